@@ -1,0 +1,13 @@
+# Libraries each build links against.
+find_package(Threads REQUIRED)
+set(ONDIX_PLATFORM_LIBS)
+if(WIN32)
+  list(APPEND ONDIX_PLATFORM_LIBS winmm shell32 ntdll)
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+else()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(LIBEDIT REQUIRED IMPORTED_TARGET libedit)
+  pkg_check_modules(LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
+  list(APPEND ONDIX_PLATFORM_LIBS PkgConfig::LIBEDIT PkgConfig::LIBPULSE)
+endif()

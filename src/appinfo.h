@@ -1,0 +1,8 @@
+#pragma once
+// The program's name and revision, shown in the banner and used by the release check.
+namespace ondix {
+inline constexpr const char* kProgramName = "Ondix";
+inline constexpr const char* kVersion = "471";
+// The banner's description text.
+extern const char* const kDescription;
+}  // namespace ondix

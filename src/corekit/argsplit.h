@@ -1,0 +1,21 @@
+#pragma once
+// Splitting a text into words by POSIX shell rules, and quoting words back.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corekit {
+
+// Blanks, tabs and line ends separate words; single quotes are literal; inside double
+// quotes a backslash escapes only '"' or '\'; outside quotes a backslash makes the next
+// character literal. An unclosed quote or a trailing backslash throws ValueError.
+std::vector<std::string> splitArgs(std::string_view text);
+
+// One word as the shell would need it: unchanged when made only of safe characters
+// (letters, digits, _ % + = : , . / - @), '' when empty, else in single quotes.
+std::string shellQuote(std::string_view word);
+
+// The words quoted with shellQuote and joined by single blanks.
+std::string shellJoin(const std::vector<std::string>& words);
+
+}  // namespace corekit

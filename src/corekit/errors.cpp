@@ -1,0 +1,20 @@
+#include "corekit/errors.h"
+
+namespace corekit {
+
+Error::Error(ErrorKind kind, const std::string& text, std::source_location where)
+    : std::runtime_error(text), kind_(kind), where_(where) {}
+
+std::string Error::kindName() const {
+  switch (kind_) {
+    case ErrorKind::Command: return "";
+    case ErrorKind::InvalidValue: return "ValueError";
+    case ErrorKind::Lookup: return "LookupError";
+    case ErrorKind::Syntax: return "SyntaxError";
+    case ErrorKind::Unsupported: return "UnsupportedError";
+    case ErrorKind::InputOutput: return "IOError";
+  }
+  return "Error";
+}
+
+}  // namespace corekit

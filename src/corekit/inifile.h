@@ -1,0 +1,73 @@
+#pragma once
+// Configuration trees and their INI text: [Section], [[Subsection]], key = value,
+// '#' and ';' comment lines. Values that would not read back plainly are written
+// quoted, so every stored text survives a write and a read unchanged.
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace corekit {
+
+// A section: ordered entries, each a text value or a sub-section. Keys compare letter for letter.
+class IniSection {
+ public:
+  IniSection() = default;
+  IniSection(const IniSection& other);  // deep copy
+  IniSection& operator=(const IniSection& other);
+  IniSection(IniSection&&) = default;
+  IniSection& operator=(IniSection&&) = default;
+
+  bool has(const std::string& key) const;
+  bool hasValue(const std::string& key) const;
+  bool hasSection(const std::string& key) const;
+  // The value under key; nullopt when absent or when the key holds a sub-section.
+  std::optional<std::string> value(const std::string& key) const;
+  // The value under key; throws LookupError when absent.
+  const std::string& at(const std::string& key) const;
+  // The sub-section under key, or nullptr.
+  IniSection* section(const std::string& key);
+  const IniSection* section(const std::string& key) const;
+  // Sets a value, replacing whatever the key held; keeps the key's position when present.
+  void set(const std::string& key, const std::string& value);
+  // Sets a sub-section (a copy of `s`), replacing whatever the key held.
+  IniSection& setSection(const std::string& key, const IniSection& s);
+  // The sub-section under key, added empty when missing (a value under key is replaced).
+  IniSection& setdefault(const std::string& key);
+  // Removes the key; false when it was absent.
+  bool remove(const std::string& key);
+  // Sets every value and sub-section of `other` into this section.
+  void update(const IniSection& other);
+  // Keys in order.
+  std::vector<std::string> keys() const;
+  // Keys of the text values, in order, with their values.
+  std::vector<std::pair<std::string, std::string>> items() const;
+  bool empty() const { return entries_.empty(); }
+  size_t size() const { return entries_.size(); }
+
+  // Merges `other` into this: sections present on both sides merge by the same rule,
+  // everything else from `other` replaces or adds.
+  void merge(const IniSection& other);
+
+  bool operator==(const IniSection& other) const;
+
+ private:
+  using Entry = std::pair<std::string, std::variant<std::string, std::unique_ptr<IniSection>>>;
+  std::vector<Entry> entries_;
+  Entry* find(const std::string& key);
+  const Entry* find(const std::string& key) const;
+};
+
+// Parses INI text (a UTF-8 byte-order mark is skipped). The root holds the top-level
+// sections; throws SyntaxError naming `sourceName` and the line on bad input.
+IniSection parseIni(const std::string& text, const std::string& sourceName);
+// The INI text of a tree whose root holds sections (two levels at most).
+std::string writeIni(const IniSection& root);
+
+// Reads and parses a file; throws IOError when unreadable, SyntaxError when malformed.
+IniSection readIniFile(const std::string& path);
+// Writes the tree atomically: a temporary file in the same folder, then a rename.
+void writeIniFile(const std::string& path, const IniSection& root);
+
+}  // namespace corekit

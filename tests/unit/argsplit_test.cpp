@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "corekit/argsplit.h"
+#include "corekit/errors.h"
+
+using corekit::shellJoin;
+using corekit::splitArgs;
+using Words = std::vector<std::string>;
+
+TEST(SplitArgs, FollowsShellRules) {
+  struct Case {
+    const char* text;
+    Words words;
+  } cases[] = {
+      {"", {}},
+      {"  a  b\tc\n", {"a", "b", "c"}},
+      {"'a b' c", {"a b", "c"}},
+      {R"("a \"b\" \x")", {R"(a "b" \x)"}},
+      {R"(a\b)", {"ab"}},
+      {R"(C:\Temp\x.wav)", {"C:Tempx.wav"}},
+      {R"('it'"'"'s')", {"it's"}},
+      {"''", {""}},
+      {R"(a"b c"d)", {"ab cd"}},
+      {R"("a\\b")", {R"(a\b)"}},
+      {"#x ;y", {"#x", ";y"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(splitArgs(c.text), c.words) << c.text;
+}
+
+TEST(SplitArgs, RefusesUnclosedQuotesAndTrailingBackslash) {
+  for (const char* bad : {"'abc", "\"abc", "abc\\", "a \"b\\\""})
+    EXPECT_THROW(splitArgs(bad), corekit::ValueError) << bad;
+}
+
+TEST(ShellJoin, QuotesOnlyWhatNeedsIt) {
+  EXPECT_EQ(shellJoin({"x", "a b", "", "it's", "a%+=:,./-@_1"}),
+            R"(x 'a b' '' 'it'"'"'s' a%+=:,./-@_1)");
+  for (const Words& w : {Words{"a b", "", "it's", "\"q\"", "\\"}, Words{"é", "#;"}})
+    EXPECT_EQ(splitArgs(shellJoin(w)), w);
+}
