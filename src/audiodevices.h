@@ -1,0 +1,22 @@
+#pragma once
+// The system's audio device names for the repeater kinds: the platform's device library,
+// or where there is none, what the SoX program reports.
+#include <string>
+#include <vector>
+
+#include "platform/audiodev.h"
+
+namespace ondix {
+
+// The input or output device names, in the system's order, enumerated afresh.
+std::vector<std::string> deviceNameList(platform::Direction direction);
+
+// The SoX query: runs "sox -V6" against a device that does not exist and reads the names
+// of the devices SoX lists. Fails when the SoX program cannot be started.
+std::vector<std::string> soxDeviceNames(platform::Direction direction);
+
+// The device names of one direction out of SoX's verbose output, in the order SoX gives them.
+std::vector<std::string> parseSoxDeviceNames(const std::string& output,
+                                             platform::Direction direction);
+
+}  // namespace ondix

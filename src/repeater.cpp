@@ -1,0 +1,95 @@
+#include "repeater.h"
+
+#include <cstdio>
+
+#include "audiodevices.h"
+#include "corekit/errors.h"
+#include "devicenames.h"
+
+namespace ondix {
+
+std::string RepeaterKind::translateSpecialDeviceNames(const std::string& spec) const {
+  return ondix::translateSpecialDeviceNames(spec);
+}
+
+std::vector<std::string> RepeaterKind::waveIns() const {
+  return deviceNameList(platform::Direction::Input);
+}
+
+std::vector<std::string> RepeaterKind::waveOuts() const {
+  return deviceNameList(platform::Direction::Output);
+}
+
+void RepeaterRegistry::registerClass(std::shared_ptr<RepeaterKind> kind) {
+  kinds_.push_back(std::move(kind));
+}
+
+RepeaterKind* RepeaterRegistry::findKind(std::string_view className) const {
+  for (const auto& k : kinds_)
+    if (k->className() == className) return k.get();
+  return nullptr;
+}
+
+std::vector<RepeaterPtr> RepeaterRegistry::findAll() const {
+  std::vector<RepeaterPtr> all;
+  for (const auto& k : kinds_) {
+    auto some = k->findAll();
+    all.insert(all.end(), some.begin(), some.end());
+  }
+  return all;
+}
+
+namespace {
+RepeaterRegistry& programRegistry() {
+  static RepeaterRegistry r;
+  return r;
+}
+RepeaterRegistry* current = nullptr;
+}  // namespace
+
+RepeaterRegistry& repeaterRegistry() { return current ? *current : programRegistry(); }
+
+ScopedRegistry::ScopedRegistry(RepeaterRegistry& r) : previous_(current) { current = &r; }
+ScopedRegistry::~ScopedRegistry() { current = previous_; }
+
+void Repeater::registerClass(std::shared_ptr<RepeaterKind> kind) {
+  repeaterRegistry().registerClass(std::move(kind));
+}
+
+std::vector<RepeaterPtr> Repeater::findAll() { return repeaterRegistry().findAll(); }
+
+bool Repeater::isRunning() const { return status() == kRunning; }
+
+std::string Repeater::waveIn() const {
+  return ondix::translateSpecialDeviceNames(rawWaveIn(), Direction::Reverse);
+}
+
+std::string Repeater::waveOut() const {
+  return ondix::translateSpecialDeviceNames(rawWaveOut(), Direction::Reverse);
+}
+
+std::string Repeater::description() const {
+  std::string shown = name();
+  if (shown.empty()) shown = waveIn() + " to " + waveOut();
+  std::string t = type();
+  if (t.size() < 3) t.resize(3, ' ');
+  return status() + "   " + t + "  " + shown;
+}
+
+void Repeater::setRunning(bool) { noSupportFor("setRunning"); }
+void Repeater::show() { noSupportFor("show"); }
+void Repeater::hide() { noSupportFor("hide"); }
+
+std::string Repeater::translateSpecialDeviceNames(const std::string& spec) const {
+  return kind().translateSpecialDeviceNames(spec);
+}
+
+std::vector<std::string> Repeater::waveIns() const { return kind().waveIns(); }
+std::vector<std::string> Repeater::waveOuts() const { return kind().waveOuts(); }
+
+void Repeater::noSupportFor(std::string_view member) const {
+  throw corekit::UnsupportedError(std::string(member) + " not defined or supported for " +
+                                  kind().className() + " repeaters.");
+}
+
+}  // namespace ondix

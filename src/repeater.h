@@ -1,0 +1,132 @@
+#pragma once
+// The abstract repeater, the kinds of repeater and their registry. A repeater object is
+// a short-lived view on a window or process outside the program: it caches nothing.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ondix {
+
+// The four status words; commands compare against them literally.
+inline constexpr std::string_view kRunning = "Running";
+inline constexpr std::string_view kStopped = "Stopped";
+inline constexpr std::string_view kFrozen = "Frozen";
+inline constexpr std::string_view kClosed = "Closed";
+
+// What device selection asks of a kind or of one repeater object.
+class DeviceSource {
+ public:
+  virtual ~DeviceSource() = default;
+  // Short name to full device name (forward translation), by this source's own rule.
+  virtual std::string translateSpecialDeviceNames(const std::string& spec) const = 0;
+  // The allowed input and output device names, enumerated afresh at every call.
+  virtual std::vector<std::string> waveIns() const = 0;
+  virtual std::vector<std::string> waveOuts() const = 0;
+};
+
+class Repeater;
+using RepeaterPtr = std::shared_ptr<Repeater>;
+
+// One kind of repeater ("SoXRepeater", "VACRepeater"): its class-level operations. The
+// kind's launch has arguments of its own, so it is a member of the concrete kind, which
+// the launch command finds with RepeaterRegistry::findKind.
+class RepeaterKind : public DeviceSource {
+ public:
+  // The kind's class name, e.g. "SoXRepeater"; it names the kind in failure texts.
+  virtual std::string className() const = 0;
+  // The type words its repeaters report: {"SoX"}, or {"MME", "KS"}.
+  virtual std::vector<std::string> typeWords() const = 0;
+  // This kind's loaded repeaters, in the order the system enumerates them.
+  virtual std::vector<RepeaterPtr> findAll() const = 0;
+
+  // Defaults shared by the kinds: the system's device lists and the translation without
+  // a type.
+  std::string translateSpecialDeviceNames(const std::string& spec) const override;
+  std::vector<std::string> waveIns() const override;
+  std::vector<std::string> waveOuts() const override;
+};
+
+// The ordered list of kinds. Filled at start-up; nothing is ever removed.
+class RepeaterRegistry {
+ public:
+  // Appends a kind; registration order is the order of findAll.
+  void registerClass(std::shared_ptr<RepeaterKind> kind);
+  const std::vector<std::shared_ptr<RepeaterKind>>& kinds() const { return kinds_; }
+  // The kind with this class name, or nullptr.
+  RepeaterKind* findKind(std::string_view className) const;
+  // The kind of this concrete class, or nullptr when it is not registered.
+  template <typename Kind>
+  Kind* find() const {
+    for (const auto& k : kinds_)
+      if (auto* p = dynamic_cast<Kind*>(k.get())) return p;
+    return nullptr;
+  }
+  // Every loaded repeater of every kind, kind by kind in registration order.
+  std::vector<RepeaterPtr> findAll() const;
+
+ private:
+  std::vector<std::shared_ptr<RepeaterKind>> kinds_;
+};
+
+// The program's registry (the one in use; see ScopedRegistry).
+RepeaterRegistry& repeaterRegistry();
+
+// Puts another registry in use for the lifetime of this object (tests).
+class ScopedRegistry {
+ public:
+  explicit ScopedRegistry(RepeaterRegistry& r);
+  ~ScopedRegistry();
+  ScopedRegistry(const ScopedRegistry&) = delete;
+  ScopedRegistry& operator=(const ScopedRegistry&) = delete;
+
+ private:
+  RepeaterRegistry* previous_;
+};
+
+// One loaded repeater of some kind. Every property is read afresh from the outside.
+class Repeater : public DeviceSource {
+ public:
+  // Registry shortcuts: append a kind; every loaded repeater of every kind.
+  static void registerClass(std::shared_ptr<RepeaterKind> kind);
+  static std::vector<RepeaterPtr> findAll();
+
+  virtual const RepeaterKind& kind() const = 0;
+  // "MME", "KS" or "SoX".
+  virtual std::string type() const = 0;
+  // The user-given name; "" when it has none or is closed.
+  virtual std::string name() const = 0;
+  // One of the four status words.
+  virtual std::string status() const = 0;
+  bool isRunning() const;
+  // Source and destination as the repeater holds them.
+  virtual std::string rawWaveIn() const = 0;
+  virtual std::string rawWaveOut() const = 0;
+  // The same, shortened by the reverse translation ("l1", "mapper", ...).
+  std::string waveIn() const;
+  std::string waveOut() const;
+  // "status   type  name", with "waveIn to waveOut" for an unnamed repeater.
+  std::string description() const;
+
+  virtual void close() = 0;
+  // Starts (true) or stops (false); nothing happens when already so. The base fails as
+  // unsupported, as do show and hide.
+  virtual void setRunning(bool wantRunning);
+  virtual void show();
+  virtual void hide();
+  // A line that, typed at the prompt, launches this same repeater again.
+  virtual std::string userCommand() const = 0;
+  // A multi-line text that begins with the description line.
+  virtual std::string info() const = 0;
+
+  // Per-object device source; the base asks the kind. A kind may replace these.
+  std::string translateSpecialDeviceNames(const std::string& spec) const override;
+  std::vector<std::string> waveIns() const override;
+  std::vector<std::string> waveOuts() const override;
+
+ protected:
+  // Throws UnsupportedError "<member> not defined or supported for <ClassName> repeaters.".
+  [[noreturn]] void noSupportFor(std::string_view member) const;
+};
+
+}  // namespace ondix
