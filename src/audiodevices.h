@@ -15,8 +15,8 @@ std::vector<std::string> deviceNameList(platform::Direction direction);
 // of the devices SoX lists. Fails when the SoX program cannot be started.
 std::vector<std::string> soxDeviceNames(platform::Direction direction);
 
-// The device names of one direction out of SoX's verbose output, in the order SoX gives them.
-std::vector<std::string> parseSoxDeviceNames(const std::string& output,
-                                             platform::Direction direction);
+// The device names that SoX's verbose output of one query lists, in the order SoX gives
+// them (each query lists the devices of its own direction).
+std::vector<std::string> parseSoxDeviceNames(const std::string& output);
 
 }  // namespace ondix
