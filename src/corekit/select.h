@@ -1,6 +1,6 @@
 #pragma once
 // Numbered choice among candidates, with the selection grammar for multiple choice.
-#include <functional>
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -8,7 +8,8 @@
 
 namespace corekit {
 
-// Shows the prompt through the terminal and reads one line; nullopt at end of input.
+// Shows the prompt through the terminal and reads one line without its end; nullopt at end
+// of input; kInterruptAnswer when the user interrupted the reading.
 std::optional<std::string> input(const std::string& prompt = "");
 
 enum class Multiple { No, Yes };
@@ -20,25 +21,42 @@ struct SelectOptions {
   AskOnSingle askOnSingle = AskOnSingle::No;
 };
 
-// Lets the user choose among the display texts; returns the chosen positions (indexes
-// into `texts`), one for a single choice, ascending for multiple choice. Throws
-// CommandError "No matches found" / "No option selected", ValueError for answers outside
-// the grammar, IOError at end of input.
-std::vector<size_t> selectIndexes(const std::vector<std::string>& texts, const SelectOptions& opts = {});
+// Lets the user choose among the display texts: the list is shown sorted by text in code
+// point order and numbered from 1. Returns the chosen indexes into `texts`: one for a
+// single choice; for multiple choice, in the order of the shown list (possibly none).
+// Throws CommandError "No matches found" / "No option selected", ValueError for answers
+// outside the grammar, IOError at end of input.
+std::vector<size_t> selectIndexes(const std::vector<std::string>& texts,
+                                  const SelectOptions& opts = {});
 
 // selectIndexes over any entries, with `ftran` giving each entry's display text.
-template <typename T>
-std::vector<T> selectMatch(const std::vector<T>& matches, std::function<std::string(const T&)> ftran,
-                           const SelectOptions& opts = {}) {
+template <typename T, typename F>
+std::vector<T> selectMatch(const std::vector<T>& matches, F ftran, const SelectOptions& opts = {}) {
   std::vector<std::string> texts;
+  texts.reserve(matches.size());
   for (const auto& m : matches) texts.push_back(ftran(m));
   std::vector<T> chosen;
   for (size_t i : selectIndexes(texts, opts)) chosen.push_back(matches[i]);
   return chosen;
 }
+// selectMatch over texts that are their own display texts.
+inline std::vector<std::string> selectMatch(const std::vector<std::string>& matches,
+                                            const SelectOptions& opts = {}) {
+  return selectMatch(
+      matches, [](const std::string& s) { return s; }, opts);
+}
+// A single choice: the one chosen entry.
+template <typename T, typename F>
+T selectOne(const std::vector<T>& matches, F ftran, std::optional<std::string> prompt = {},
+            AskOnSingle askOnSingle = AskOnSingle::No) {
+  return selectMatch(matches, ftran, SelectOptions{std::move(prompt), Multiple::No, askOnSingle})
+      .front();
+}
 
-// Positions (0-based, ascending) that `answer` selects out of `count` entries. Throws
-// ValueError for answers outside the grammar; an out-of-range number throws IndexError.
+// Positions (0-based, ascending) that `answer` selects out of `count` entries by the
+// selection grammar: "all"; numbers and ranges ("2-5" or "2..5") separated by blanks, tabs
+// or commas; a leading "!" selects every entry not named. Throws ValueError for answers
+// outside the grammar and IndexError for the first number outside 1..count.
 std::vector<size_t> collectSelections(size_t count, const std::string& answer);
 
 // Thrown by collectSelections for a number outside 1..count: "7 is not a valid index".
@@ -47,7 +65,9 @@ class IndexError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The lines of the "selection" help topic.
+// The text of the "selection" help topic, lines separated by line ends.
 std::string selectionHelp();
+// Prints the "selection" help topic through msg.
+void helpSelection();
 
 }  // namespace corekit

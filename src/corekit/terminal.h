@@ -27,7 +27,9 @@ class Terminal {
   virtual void setCompletionWords(const std::vector<std::string>&) {}
 };
 
-// A terminal over given streams, for tests and for input that is not a console.
+// A terminal over given streams, for tests and for input that is not a console. It writes
+// the prompt to `out`, drops a trailing carriage return from each line, and never yields
+// the interrupt answer.
 class StreamTerminal : public Terminal {
  public:
   StreamTerminal(std::istream& in, std::ostream& out, std::ostream& err, int width = 0);
@@ -43,10 +45,15 @@ class StreamTerminal : public Terminal {
   int width_;
 };
 
-// The process's terminal; the console unless another one was installed.
+// The process's terminal: the installed one, else the default one. Safe to call from any
+// thread.
 Terminal& terminal();
-// Installs a terminal (nullptr restores the console); the caller keeps it alive.
+// Installs a terminal (nullptr restores the default one); the caller keeps it alive.
 void setTerminal(Terminal* t);
+// Makes `t` the default terminal (the entry point installs the console here); nullptr
+// restores the built-in one, a StreamTerminal on standard input, output and error. The
+// caller keeps it alive for the rest of the run.
+void setDefaultTerminal(Terminal* t);
 
 // Installs a terminal for the lifetime of this object.
 class ScopedTerminal {
