@@ -11,34 +11,38 @@ namespace corekit {
 
 // Where the program was started from; a test hands in its own.
 struct StartupInfo {
-  std::string argv0;       // first element of the command line
-  std::string systemExe;   // the executable's path as the system reports it; may be empty
+  std::string argv0;      // first element of the command line
+  std::string systemExe;  // the executable's path as the system reports it; may be empty
 };
 
+// A Conf is a plain object: the program uses the one conf() gives, a test makes its own.
 class Conf {
  public:
-  std::string name;     // program name shown to the user, set by the entry point
-  std::string version;  // version text, set by the entry point
-  std::string appFolder;
-  std::string appName;
-  std::string appNamePrint;
+  std::string name;          // program name shown to the user, set by the entry point
+  std::string version;       // version text, set by the entry point
+  std::string appFolder;     // folder of the executable (relative when started so)
+  std::string appName;       // the executable's file name without extension, as started
+  std::string appNamePrint;  // appName with its first letter upper-cased
   std::string confExt = ".ini";
-  std::string confName;
-  std::string confFolder;
-  std::string confFile;
-  std::string userpath;
-  IniSection defaultCfg;
-  IniSection userCfg;
+  std::string confName;    // appName + confExt: the user file's name
+  std::string confFolder;  // folder of the user file
+  std::string confFile;    // confFolder joined with confName
+  std::string userpath;    // the per-user folder chosen at start-up; empty when none
+  IniSection defaultCfg;   // the defaults file as read at start-up
+  IniSection userCfg;      // the user file as last read; write() puts it back
 
-  // Finds the folders and reads both files. Throws StartupError (message and exit status
-  // for the entry point to print) when the program cannot start.
+  // Finds the folders and reads both files. Writes "Creating folder for ..." to the
+  // terminal's error stream when it makes the per-user folder. Throws StartupError when
+  // the program cannot start.
   void init(const StartupInfo& start);
-  // Re-reads the user file (created empty when missing) and rebuilds the merged view.
+  // Re-reads the user file (created empty when missing) and rebuilds userCfg and the
+  // merged view. Throws StartupError "Unable to read <path>: <reason>" when the file is
+  // unreadable or malformed: the program cannot go on without its configuration.
   void load();
-  // Writes userCfg to confFile atomically.
+  // Writes userCfg to confFile atomically; throws IOError (the file is then unchanged).
   void write();
 
-  // The merged view.
+  // The merged view: the defaults with the user file merged into them.
   const IniSection& merged() const { return merged_; }
   // The section of the merged view; throws LookupError when missing.
   const IniSection& operator[](const std::string& section) const;
@@ -49,10 +53,12 @@ class Conf {
   IniSection merged_;
 };
 
-// A failure that stops the program at start-up.
+// A failure that stops the program: the entry point prints the text on the error
+// stream and exits with the status.
 class StartupError : public std::runtime_error {
  public:
-  StartupError(const std::string& text, int status = 1) : std::runtime_error(text), status_(status) {}
+  StartupError(const std::string& text, int status = 1)
+      : std::runtime_error(text), status_(status) {}
   int status() const { return status_; }
 
  private:

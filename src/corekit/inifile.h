@@ -1,10 +1,17 @@
 #pragma once
-// Configuration trees and their INI text: [Section], [[Subsection]], key = value,
-// '#' and ';' comment lines. Values that would not read back plainly are written
-// quoted, so every stored text survives a write and a read unchanged.
+// Configuration trees and their INI text. The format:
+//   [Section]            a top-level section
+//   [[Subsection]]       a sub-section of the last top-level section
+//   key = value          an entry of the last section or sub-section
+//   # or ; at the start  a comment line (comments are not kept by a write)
+// Keys, values and names are bare or in double quotes. A bare value is the rest of the
+// line without its surrounding blanks, backslashes and all. A quoted text may hold the
+// escapes \" \\ \n \r \t and \xHH. The writer quotes a text only when its bare form
+// would not read back as itself, so every stored text survives a write and a read.
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -24,7 +31,7 @@ class IniSection {
   bool hasSection(const std::string& key) const;
   // The value under key; nullopt when absent or when the key holds a sub-section.
   std::optional<std::string> value(const std::string& key) const;
-  // The value under key; throws LookupError when absent.
+  // The value under key; throws LookupError when absent or a sub-section.
   const std::string& at(const std::string& key) const;
   // The sub-section under key, or nullptr.
   IniSection* section(const std::string& key);
@@ -37,12 +44,14 @@ class IniSection {
   IniSection& setdefault(const std::string& key);
   // Removes the key; false when it was absent.
   bool remove(const std::string& key);
-  // Sets every value and sub-section of `other` into this section.
+  // Sets every value and sub-section of `other` into this section (copies, no merging).
   void update(const IniSection& other);
-  // Keys in order.
+  // All keys in order, values and sub-sections alike.
   std::vector<std::string> keys() const;
-  // Keys of the text values, in order, with their values.
+  // The text values in order, with their keys.
   std::vector<std::pair<std::string, std::string>> items() const;
+  // The sub-sections in order, with their keys; the pointers live until this section changes.
+  std::vector<std::pair<std::string, const IniSection*>> sections() const;
   bool empty() const { return entries_.empty(); }
   size_t size() const { return entries_.size(); }
 
@@ -50,6 +59,7 @@ class IniSection {
   // everything else from `other` replaces or adds.
   void merge(const IniSection& other);
 
+  // Same keys holding equal values and equal sub-sections; the order of keys aside.
   bool operator==(const IniSection& other) const;
 
  private:
@@ -60,14 +70,18 @@ class IniSection {
 };
 
 // Parses INI text (a UTF-8 byte-order mark is skipped). The root holds the top-level
-// sections; throws SyntaxError naming `sourceName` and the line on bad input.
+// sections; throws SyntaxError "<sourceName>, line N: <reason>" on bad input.
 IniSection parseIni(const std::string& text, const std::string& sourceName);
-// The INI text of a tree whose root holds sections (two levels at most).
+// The INI text of a tree whose root holds only sections, nested two levels at most;
+// throws ValueError for any other tree. Values come before sub-sections in each section.
 std::string writeIni(const IniSection& root);
 
-// Reads and parses a file; throws IOError when unreadable, SyntaxError when malformed.
+// Reads and parses a file; throws IOError "<path>: <reason>" when unreadable, SyntaxError
+// when malformed.
 IniSection readIniFile(const std::string& path);
-// Writes the tree atomically: a temporary file in the same folder, then a rename.
+// Writes the tree atomically: a temporary file in the same folder, flushed, then renamed
+// over `path`. On failure the temporary file is removed, `path` is left as it was, and
+// IOError "<path>: <reason>" is thrown.
 void writeIniFile(const std::string& path, const IniSection& root);
 
 }  // namespace corekit

@@ -1,0 +1,57 @@
+#include "corekit/attrdict.h"
+
+#include <algorithm>
+
+#include "corekit/errors.h"
+
+namespace corekit {
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+const std::string* AttrDict::find(const std::string& storedKey) const {
+  for (const auto& [k, v] : entries_)
+    if (k == storedKey) return &v;
+  return nullptr;
+}
+
+const std::string& AttrDict::get(const std::string& key) const {
+  if (const std::string* v = find(lowerAscii(key))) return *v;
+  throw LookupError(key);
+}
+
+void AttrDict::set(const std::string& key, const std::string& value) {
+  std::string folded = lowerAscii(key);
+  for (auto& [k, v] : entries_)
+    if (k == folded) {
+      v = value;
+      return;
+    }
+  entries_.emplace_back(std::move(folded), value);
+}
+
+std::optional<std::string> AttrDict::field(const std::string& name) const {
+  if (const std::string* v = find(lowerAscii(name))) return *v;
+  return std::nullopt;
+}
+
+bool AttrDict::contains(const std::string& key) const { return find(key) != nullptr; }
+
+bool AttrDict::remove(const std::string& key) {
+  auto it = std::find_if(entries_.begin(), entries_.end(),
+                         [&](const Entry& e) { return e.first == key; });
+  if (it == entries_.end()) return false;
+  entries_.erase(it);
+  return true;
+}
+
+std::vector<std::string> AttrDict::keys() const {
+  std::vector<std::string> result;
+  for (const auto& e : entries_) result.push_back(e.first);
+  return result;
+}
+
+}  // namespace corekit
