@@ -31,7 +31,7 @@ enum class Translation { Kind, OwnType };
 
 struct FakeSpec {
   std::string type = "MME";
-  std::string name;
+  std::string name = "";
   std::string status = "Running";
   std::string rawIn = "Line 1 (Virtual Audio Cable)";
   std::string rawOut = "Microsoft Sound Mapper";
