@@ -1,2 +1,45 @@
-// Placeholder entry point until the command shell lands.
-int main() { return 0; }
+// The entry point: configuration, process set-up, then the interpreter.
+#include <clocale>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "appinfo.h"
+#include "corekit/conf.h"
+#include "corekit/errors.h"
+#include "corekit/message.h"
+#include "ondixcmd.h"
+#include "platform/console.h"
+#include "platform/system.h"
+
+namespace {
+
+// A TZ naming a zone file ("Europe/Berlin") confuses the Windows C runtime; the
+// system's own zone is used instead.
+void dropZoneFileTZ() {
+  auto tz = platform::getEnv("TZ");
+  if (tz && tz->find('/') != std::string::npos) platform::unsetEnv("TZ");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  corekit::Conf& conf = corekit::conf();
+  try {
+    conf.init({argc > 0 ? argv[0] : "", platform::executablePath()});
+    dropZoneFileTZ();
+    if (!std::setlocale(LC_ALL, ""))
+      corekit::msg("Warning, locale setup failed: unsupported locale setting");
+    platform::initConsole();
+    conf.name = ondix::kProgramName;
+    conf.version = ondix::kVersion;
+    ondix::OndixCmd cmd(conf);
+    cmd.allowScript();
+    return cmd.run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  } catch (const corekit::StartupError& e) {
+    std::cerr << e.what() << std::endl;
+    return e.status();
+  } catch (const corekit::ExitRequest& e) {
+    return e.status();
+  }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Alias expansion: the first word of a line may name an alias, whose expansion takes
+// its place, optionally with numbered parameters (%1, %2-, %0 ...) filled from the rest.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "corekit/inifile.h"
+
+namespace corekit {
+
+// Expansions in a row that a line may take; the next one fails the line.
+inline constexpr int kMaxAliasExpansions = 14;
+
+// The expansion of the alias whose name equals `word` ignoring letter case; nullopt when
+// `aliases` is null or has no such entry.
+std::optional<std::string> findAlias(const IniSection* aliases, const std::string& word);
+
+// The line with aliases expanded pass by pass. Throws SyntaxError "Too many levels of
+// alias expansion" when the expansion does not settle, and ValueError when the rest of
+// a line cannot be split for a parameterised alias.
+std::string expandAliases(const std::string& line, const IniSection* aliases);
+
+// "Aliased to " and the expansion when the line's first word is an alias; else the line.
+std::string aliasHelp(const std::string& line, const IniSection* aliases);
+
+// One parameter reference: argument `n` (1-based, 0 = the last) as split, or with
+// `toEnd` arguments n.. joined by shell quoting. nullopt when the argument is missing.
+std::optional<std::string> getArg(size_t n, bool toEnd, const std::vector<std::string>& args);
+
+// The expansion with every parameter reference replaced; nullopt when one is missing.
+std::optional<std::string> substituteParams(const std::string& expansion,
+                                            const std::vector<std::string>& args);
+
+// True when the expansion holds a parameter reference ("%" and a digit).
+bool hasParams(const std::string& expansion);
+
+}  // namespace corekit

@@ -1,0 +1,180 @@
+#include "corekit/mycmd.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "corekit/aliases.h"
+#include "corekit/cmdline.h"
+#include "corekit/errors.h"
+#include "corekit/message.h"
+#include "corekit/script/interpreter.h"
+#include "corekit/select.h"
+#include "corekit/terminal.h"
+#include "platform/console.h"
+
+namespace corekit {
+
+bool endsLoop(const CommandResult& r) {
+  if (const auto* b = std::get_if<bool>(&r)) return *b;
+  if (const auto* i = std::get_if<int>(&r)) return *i != 0;
+  if (const auto* s = std::get_if<std::string>(&r)) return !s->empty();
+  return false;
+}
+
+MyCmd::MyCmd(Conf& conf) : conf_(conf) { registerBuiltins(); }
+
+MyCmd::~MyCmd() = default;
+
+void MyCmd::addCommand(Command c) {
+  for (auto& existing : commands_) {
+    if (existing.word == c.word) {
+      existing = std::move(c);
+      return;
+    }
+  }
+  commands_.push_back(std::move(c));
+}
+
+void MyCmd::addHelpTopic(const std::string& topic, std::function<void()> show) {
+  topics_[topic] = std::move(show);
+}
+
+const MyCmd::Command* MyCmd::command(const std::string& word) const {
+  for (const auto& c : commands_)
+    if (c.word == word) return &c;
+  return nullptr;
+}
+
+int MyCmd::run(const std::vector<std::string>& args) {
+  if (!args.empty()) {
+    CommandResult r = onecmd(lineFromArgs(args));
+    if (const auto* b = std::get_if<bool>(&r)) return *b ? 1 : 0;
+    if (const auto* i = std::get_if<int>(&r)) return *i;
+    if (const auto* s = std::get_if<std::string>(&r)) {
+      terminal().err() << *s << "\n" << std::flush;
+      return 1;
+    }
+    return 0;
+  }
+  intro = strip(description) + "\n\n" + conf_.name + " revision " + conf_.version +
+          ", type \"help\" or \"?\" for help.";
+  try {
+    terminal().setTitle(conf_.name);
+  } catch (...) {  // a title is a nicety; the console may refuse it
+  }
+  cmdloop();
+  return 0;
+}
+
+void MyCmd::cmdloop() {
+  Terminal& t = terminal();
+  std::vector<std::string> words;
+  for (const auto& c : commands_) words.push_back(c.word);
+  t.setCompletionWords(words);
+  t.out() << intro << "\n" << std::flush;
+  while (true) {
+    auto line = t.readLine(prompt());
+    if (endsLoop(onecmd(line ? *line : "EOF"))) break;
+  }
+}
+
+std::string MyCmd::prompt() const { return conf_.name + "> "; }
+
+CommandResult MyCmd::emptyline() { return false; }
+
+void MyCmd::unrecognised(const std::string& line) {
+  terminal().out() << "*** Unknown syntax: " << line << "\n" << std::flush;
+}
+
+CommandResult MyCmd::onecmd(const std::string& line) {
+  try {
+    platform::clearInterrupt();
+    ParsedLine p = parseLine(_fixLine(line, false));
+    if (p.line.empty()) return emptyline();
+    const Command* c = p.command ? command(*p.command) : nullptr;
+    if (!c) {
+      unrecognised(p.line);
+      return {};
+    }
+    return c->run(p.args);
+  } catch (const ExitRequest&) {
+    throw;
+  } catch (const StartupError&) {
+    throw;
+  } catch (const KeyboardInterrupt&) {
+    platform::clearInterrupt();
+    msg("Keyboard interrupt");
+  } catch (...) {
+    msgText(err(std::current_exception(), __FILE__, __LINE__));
+  }
+  return {};
+}
+
+std::string MyCmd::lineFromArgs(const std::vector<std::string>& args) {
+  return corekit::lineFromArgs(args);
+}
+
+std::string MyCmd::_fixParm(const std::string& parm) { return fixParm(parm); }
+
+std::string MyCmd::_fixLine(const std::string& line, bool doHelp) {
+  std::string current = doHelp ? line : _doSubs(line);
+  if (!current.empty() && current[0] == '!') current = "script " + current.substr(1);
+  ParsedLine p = parseLine(current);
+  if (!p.command) return p.line;
+  std::string fixed = p.line;
+  try {
+    std::string canonical = _commandMatch(*p.command);
+    fixed.replace(fixed.find(*p.command), p.command->size(), canonical);
+  } catch (const Error&) {
+    // No match, a cancelled or unusable choice: the line stays as typed.
+  } catch (const IndexError&) {
+  }
+  if (!doHelp && parseLine(fixed).command == "help") {
+    std::string rest = fixed;
+    rest.erase(rest.find("help"), 4);
+    fixed = "help " + _fixLine(lstrip(rest), true);
+  }
+  return fixed;
+}
+
+std::map<std::string, std::string> MyCmd::_commands() const {
+  std::map<std::string, std::string> table;
+  for (const auto& c : commands_) table[toLower(c.word)] = c.word;
+  return table;
+}
+
+std::string MyCmd::_commandMatch(const std::string& cmdWord) {
+  auto table = _commands();
+  std::string typed = toLower(cmdWord);
+  if (auto it = table.find(typed); it != table.end()) return it->second;
+  std::vector<std::string> matches;
+  for (const auto& [lower, canonical] : table)
+    if (lower.starts_with(typed)) matches.push_back(canonical);
+  if (matches.empty()) throw CommandError("No valid command matches \"" + typed + "\"");
+  if (matches.size() == 1) return matches[0];
+  std::sort(matches.begin(), matches.end());
+  SelectOptions opts;
+  opts.prompt = "Which command did you mean?";
+  return matches[selectIndexes(matches, opts).at(0)];
+}
+
+const IniSection* MyCmd::aliasSection() const { return conf_.merged().section(AliasSect); }
+
+std::string MyCmd::_doSubs(const std::string& cmd) {
+  if (strip(cmd).empty()) return cmd;
+  return _translateAliases(cmd, false);
+}
+
+std::string MyCmd::_translateAliases(const std::string& cmd, bool getHelp) {
+  return getHelp ? aliasHelp(cmd, aliasSection()) : expandAliases(cmd, aliasSection());
+}
+
+std::optional<script::Value> MyCmd::setting(const std::string& name) const {
+  if (name == "name") return conf_.name;
+  if (name == "version") return conf_.version;
+  if (name == "prompt") return prompt();
+  if (name == "confFile") return conf_.confFile;
+  return std::nullopt;
+}
+
+}  // namespace corekit

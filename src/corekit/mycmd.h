@@ -1,0 +1,118 @@
+#pragma once
+// MyCmd: the reusable line-oriented command interpreter. It reads lines from the
+// process's terminal, expands aliases, matches command words by unambiguous prefix,
+// runs the command and turns every failure of a command into one error line.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "corekit/conf.h"
+#include "corekit/script/value.h"
+
+namespace corekit {
+
+namespace script {
+class Interpreter;
+}
+
+// What a command gives back: nothing, a truth value, a whole number or a text. A true
+// value, a non-zero number or a non-empty text ends the interactive loop.
+using CommandResult = std::variant<std::monostate, bool, int, std::string>;
+
+// Whether a command appears in the help listing.
+enum class Listed { Yes, No };
+
+class MyCmd {
+ public:
+  // Runs a command with its argument text (the rest of the line, trimmed).
+  using Handler = std::function<CommandResult(const std::string& args)>;
+
+  struct Command {
+    std::string word;  // canonical form; matching ignores letter case
+    std::string help;  // what "help <word>" prints
+    Handler run;
+    Listed listed = Listed::Yes;
+  };
+
+  static constexpr const char* AliasSect = "Aliases";
+
+  explicit MyCmd(Conf& conf);
+  virtual ~MyCmd();
+  MyCmd(const MyCmd&) = delete;
+  MyCmd& operator=(const MyCmd&) = delete;
+
+  // The banner, set when the interactive loop starts; empty in one-command mode.
+  std::string intro;
+  // The program's description, the first part of the banner.
+  std::string description;
+
+  // Adds a command, replacing one with the same canonical word.
+  void addCommand(Command c);
+  // Adds a help topic that is not a command: "help <topic>" runs `show`.
+  void addHelpTopic(const std::string& topic, std::function<void()> show);
+  // The command registered under exactly this canonical word, or nullptr.
+  const Command* command(const std::string& word) const;
+
+  // With arguments: runs them as one command line and gives the exit status of its
+  // result. Without: the banner, the title and the interactive loop; gives 0.
+  int run(const std::vector<std::string>& args);
+  // The interactive loop: banner, then prompt, read and run until a command gives a true result.
+  void cmdloop();
+  virtual std::string prompt() const;
+  // Runs one line: expansion, matching, dispatch; failures become error lines.
+  CommandResult onecmd(const std::string& line);
+  virtual CommandResult emptyline();
+
+  static std::string lineFromArgs(const std::vector<std::string>& args);
+  static std::string _fixParm(const std::string& parm);
+  // Alias expansion, "!" rewriting, command-word matching and help rewriting.
+  std::string _fixLine(const std::string& line, bool doHelp);
+  // Lower-cased command word -> canonical word, built afresh at each call.
+  std::map<std::string, std::string> _commands() const;
+  // The canonical word for a typed word or prefix; asks when several match. Throws
+  // CommandError when none matches or the choice is cancelled.
+  std::string _commandMatch(const std::string& cmdWord);
+  // Adds the escape command ("script", or "!" at the start of a line).
+  void allowScript();
+  // Alias expansion of a typed line; a line of blanks only stays as it is.
+  std::string _doSubs(const std::string& cmd);
+  // Alias expansion, or with getHelp the text "Aliased to ..." for an alias.
+  std::string _translateAliases(const std::string& cmd, bool getHelp);
+  // The alias listing.
+  std::string _aliases() const;
+
+  // Values the escape command can read by name (name, version, prompt, confFile).
+  virtual std::optional<script::Value> setting(const std::string& name) const;
+
+  // Built-in commands.
+  CommandResult do_help(const std::string& arg);
+  CommandResult do_about(const std::string& arg);
+  CommandResult do_quit(const std::string& arg);
+  CommandResult do_clear(const std::string& arg);
+  CommandResult do_errTrace(const std::string& arg);
+  CommandResult do_alias(const std::string& arg);
+  CommandResult do_print(const std::string& arg);
+  CommandResult do_script(const std::string& arg);
+
+ protected:
+  Conf& conf_;
+
+ private:
+  void registerBuiltins();
+  void printHelpListing();
+  void unrecognised(const std::string& line);
+  const IniSection* aliasSection() const;
+
+  std::vector<Command> commands_;
+  std::map<std::string, std::function<void()>> topics_;
+  std::unique_ptr<script::Interpreter> script_;
+};
+
+// True when the result ends the interactive loop.
+bool endsLoop(const CommandResult& r);
+
+}  // namespace corekit

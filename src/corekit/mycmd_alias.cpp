@@ -1,0 +1,82 @@
+// The alias and print commands' alias half: define, show, list and remove aliases.
+#include <algorithm>
+
+#include "corekit/argsplit.h"
+#include "corekit/cmdline.h"
+#include "corekit/errors.h"
+#include "corekit/message.h"
+#include "corekit/mycmd.h"
+
+namespace corekit {
+
+namespace {
+
+// A name that begins one of these words would hide the way out of a bad alias.
+bool isReserved(const std::string& lowerName) {
+  for (const char* word : {"about", "alias", "errtrace", "eof", "exit", "help", "quit"})
+    if (std::string(word).starts_with(lowerName)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string MyCmd::_aliases() const {
+  const IniSection* sect = aliasSection();
+  if (!sect || sect->empty()) return "No aliases";
+  auto items = sect->items();
+  if (items.empty()) return "No aliases";
+  std::sort(items.begin(), items.end());
+  std::string text = "Aliases:";
+  for (const auto& [name, expansion] : items) text += "\n   " + name + " = " + expansion;
+  return text;
+}
+
+CommandResult MyCmd::do_alias(const std::string& arg) {
+  if (arg.empty()) {
+    msgText(_aliases());
+    return {};
+  }
+  if (arg[0] == '-') {
+    std::string rest = arg.substr(1);
+    if (strip(rest).empty()) throw SyntaxError("Must specify an alias to remove");
+    auto names = splitArgs(rest);
+    conf_.load();
+    for (std::string name : names) {
+      if (!name.empty() && name[0] == '-') name.erase(0, 1);
+      name = toLower(name);
+      IniSection* sect = conf_.userCfg.section(AliasSect);
+      if (sect && sect->hasValue(name)) {
+        sect->remove(name);
+        msg("Alias " + name + " removed");
+      } else {
+        msg("No " + name + " alias");
+      }
+    }
+    conf_.write();
+    conf_.load();
+    return {};
+  }
+  auto args = splitArgs(arg);
+  std::string name = toLower(args.at(0));
+  if (isReserved(name)) throw ValueError(args[0] + " is not allowed as an alias");
+  if (args.size() == 1) {
+    const IniSection* sect = aliasSection();
+    auto expansion = sect ? sect->value(name) : std::nullopt;
+    if (expansion)
+      msg(name + " aliased to " + *expansion);
+    else
+      msg("No " + name + " alias");
+    return {};
+  }
+  size_t end = 0;
+  while (end < arg.size() && !isBlank(arg[end])) ++end;
+  std::string expansion = lstrip(arg.substr(end));
+  conf_.load();
+  conf_.userCfg.setdefault(AliasSect).set(name, expansion);
+  conf_.write();
+  conf_.load();
+  msg(name + " aliased to " + expansion);
+  return {};
+}
+
+}  // namespace corekit

@@ -1,0 +1,148 @@
+// The shell's built-in commands: help, about, quit/exit/EOF, clear/cls and errTrace.
+#include <algorithm>
+#include <ostream>
+
+#include "corekit/cmdline.h"
+#include "corekit/helptext.h"
+#include "corekit/message.h"
+#include "corekit/mycmd.h"
+#include "corekit/select.h"
+#include "corekit/terminal.h"
+#include "platform/console.h"
+
+namespace corekit {
+
+namespace {
+
+const char* const kQuitHelp = "Exit the program.  EOF, quit, and exit are identical.";
+const char* const kClearHelp = "Clears the screen.";
+
+const char* const kAliasHelp =
+    "Defines or shows one or all aliases or removes one or more aliases.  Examples:\n"
+    "   alias cl clear\n"
+    "   cl  (clears the screen)\n"
+    "   alias cl  (shows that alias)\n"
+    "   alias  (lists all aliases)\n"
+    "   alias -cl  (removes the indicated aliases)\n"
+    "Parameters are also allowed:\n"
+    "   alias pr1 print Parameter 1 is %1\n"
+    "   pr1 blah  (same as print Parameter 1 is blah)\n"
+    "   alias pr1n print Parameter 1 is %1 and the rest are %2-\n"
+    "   pr1n blah a b c  (same as print Parameter 1 is blah and the rest are a b c)";
+
+std::vector<std::string> words(const std::string& text) {
+  std::vector<std::string> out;
+  std::string w;
+  for (char c : text + " ") {
+    if (isBlank(c)) {
+      if (!w.empty()) out.push_back(w);
+      w.clear();
+    } else {
+      w += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void MyCmd::registerBuiltins() {
+  struct Entry {
+    const char* word;
+    const char* help;
+    CommandResult (MyCmd::*run)(const std::string&);
+  };
+  static const Entry table[] = {
+      {"help", "Print help for the program or its commands.", &MyCmd::do_help},
+      {"about", "Report the app name and version info (same as what prints on startup).",
+       &MyCmd::do_about},
+      {"quit", kQuitHelp, &MyCmd::do_quit},
+      {"exit", kQuitHelp, &MyCmd::do_quit},
+      {"eof", kQuitHelp, &MyCmd::do_quit},
+      {"clear", kClearHelp, &MyCmd::do_clear},
+      {"cls", kClearHelp, &MyCmd::do_clear},
+      {"errTrace",
+       "Provides a very brief traceback for the last-generated error.\n"
+       "The traceback only shows file names (no paths) and line numbers.",
+       &MyCmd::do_errTrace},
+      {"alias", kAliasHelp, &MyCmd::do_alias},
+      {"print", "Print a line of text.", &MyCmd::do_print},
+  };
+  for (const auto& e : table)
+    addCommand(
+        {e.word, e.help, [this, run = e.run](const std::string& a) { return (this->*run)(a); }});
+  addHelpTopic("selection", [] { msgText(selectionHelp()); });
+}
+
+CommandResult MyCmd::do_help(const std::string& arg) {
+  auto ws = words(arg);
+  if (ws.size() == 1) {
+    std::string aliased = _translateAliases(ws[0], true);
+    if (aliased != ws[0]) {
+      msgText(aliased);
+      return {};
+    }
+    const Command* found = nullptr;
+    int count = 0;
+    for (const auto& c : commands_) {
+      if (toLower(c.word) == toLower(ws[0])) {
+        found = &c;
+        ++count;
+      }
+    }
+    if (count == 1) {
+      msgText(formatHelp(found->help));
+      return {};
+    }
+  }
+  if (arg.empty()) {
+    printHelpListing();
+  } else if (auto it = topics_.find(arg); it != topics_.end()) {
+    it->second();
+  } else {
+    terminal().out() << "*** No help on " << arg << "\n" << std::flush;
+  }
+  return {};
+}
+
+void MyCmd::printHelpListing() {
+  std::vector<std::string> listed;
+  for (const auto& c : commands_)
+    if (c.listed == Listed::Yes) listed.push_back(c.word);
+  std::sort(listed.begin(), listed.end());
+  std::vector<std::string> topics;
+  for (const auto& [topic, show] : topics_)
+    if (!command(topic)) topics.push_back(topic);
+  int width = terminal().width();
+  std::ostream& out = terminal().out();
+  out << "\n" << topicBlock("Commands (type help <command> for more):", listed, width) << "\n";
+  if (!topics.empty()) out << topicBlock("Other help topics:", topics, width) << "\n";
+  out << std::flush;
+}
+
+CommandResult MyCmd::do_about(const std::string&) {
+  if (!intro.empty()) msgText(intro);
+  return {};
+}
+
+CommandResult MyCmd::do_quit(const std::string&) {
+  msg("Quit");
+  return true;
+}
+
+CommandResult MyCmd::do_clear(const std::string&) {
+  platform::clearScreen();
+  return std::string();
+}
+
+CommandResult MyCmd::do_errTrace(const std::string&) {
+  msgText(errTrace());
+  return {};
+}
+
+CommandResult MyCmd::do_print(const std::string& arg) {
+  msgText(arg);
+  return {};
+}
+
+}  // namespace corekit

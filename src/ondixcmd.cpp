@@ -1,0 +1,27 @@
+#include "ondixcmd.h"
+
+#include "appinfo.h"
+
+namespace ondix {
+
+// The program's commands. Adding one is one row here, beside its help text.
+const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
+  static const std::vector<Entry> table = {
+      // {"ls", "List the loaded repeaters.", &OndixCmd::do_ls},
+  };
+  return table;
+}
+
+OndixCmd::OndixCmd(corekit::Conf& conf) : MyCmd(conf) {
+  description = kDescription;
+  for (const auto& e : commandTable())
+    addCommand(
+        {e.word, e.help, [this, run = e.run](const std::string& a) { return run(*this, a); }});
+}
+
+std::optional<corekit::script::Value> OndixCmd::setting(const std::string& name) const {
+  if (name == "includeDefaultsOnLaunch") return includeDefaultsOnLaunch;
+  return MyCmd::setting(name);
+}
+
+}  // namespace ondix
