@@ -1,0 +1,252 @@
+#include "soxfx.h"
+
+#include <regex>
+
+#include "corekit/errors.h"
+#include "numbertext.h"
+
+namespace ondix {
+
+namespace {
+
+// More notches than this in one eqs word are refused: such a comb would not fit any
+// command line, and a base of almost nothing would never end.
+constexpr double kMaxNotches = 10000;
+
+std::vector<std::string> splitAtBlanks(std::string_view text) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
+  while (i < text.size()) {
+    while (i < text.size() && blank(text[i])) ++i;
+    size_t start = i;
+    while (i < text.size() && !blank(text[i])) ++i;
+    if (i > start) words.emplace_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+std::string join(const std::vector<std::string>& words, std::string_view sep) {
+  std::string out;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i) out += sep;
+    out += words[i];
+  }
+  return out;
+}
+
+std::string lowerCase(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+double toDouble(const std::string& number, const std::string& word) {
+  if (auto d = parseDouble(number)) return *d;
+  throw corekit::ValueError("Invalid number \"" + number + "\" in effect word " + word);
+}
+
+// A whole-word pattern and its replacement, in which \1, \2, \3 stand for the groups.
+struct Rule {
+  std::regex pattern;
+  std::string replacement;
+};
+
+std::string fillGroups(const std::string& replacement, const std::smatch& m) {
+  std::string out;
+  for (size_t i = 0; i < replacement.size(); ++i) {
+    char c = replacement[i];
+    if (c == '\\' && i + 1 < replacement.size() && replacement[i + 1] >= '1' &&
+        replacement[i + 1] <= '9') {
+      out += m[replacement[i + 1] - '0'].str();
+      ++i;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void applyRules(const std::vector<Rule>& rules, std::string& word) {
+  for (const Rule& r : rules) {
+    std::smatch m;
+    if (std::regex_match(word, m, r.pattern)) word = fillGroups(r.replacement, m);
+  }
+}
+
+// Steps 1 to 4: filters and quick compressors.
+const std::vector<Rule>& filterRules() {
+  static const std::vector<Rule> rules = {
+      {std::regex(R"(h([\d.]+))"), R"(highpass \1)"},
+      {std::regex(R"(l([\d.]+))"), R"(lowpass \1)"},
+      {std::regex(R"(comp([\d.]+))"), R"(compand .01,.01 -\1,-20,0,-10)"},
+      {std::regex(R"(comp([\d.]+)s)"), R"(compand .01,.01,.01,.01 -\1,-20,0,-10)"},
+  };
+  return rules;
+}
+
+// Steps 7 to 14: noise gates and level-based cut-outs.
+const std::vector<Rule>& gateRules() {
+  static const std::vector<Rule> rules = {
+      {std::regex(R"(sil(0\d+))"), R"(silence 1 0 .\1% -1 0 .\1%)"},
+      {std::regex(R"(sil([\d.]+))"), R"(silence 1 0 \1% -1 0 \1%)"},
+      {std::regex(R"(nv(\d+)@([\d.]+)/([\d.]+))"),
+       R"(vol .01 equalizer \2 \3h 55 compand .0001,.05 6:-\1.0001,-\1,-inf,0,-inf 0 0 .0015 silence 1 0 .001% -1 0 .001% -1 .022 .001% equalizer \2 \3h -55 vol 100)"},
+      {std::regex(R"(nv(\d+)@([\d.]+))"),
+       R"(vol .01 equalizer \2 400h 55 compand .0001,.05 6:-\1.0001,-\1,-inf,0,-inf 0 0 .0015 silence 1 0 .001% -1 0 .001% -1 .022 .001% equalizer \2 400h -55 vol 100)"},
+      {std::regex(R"(nv(\d+))"),
+       R"(compand .0001,.05 6:-\1.0001,-\1,-inf,0,-inf 0 0 .0015 silence 1 0 .001% -1 0 .001%)"},
+      {std::regex(R"(ov(\d+)@([\d.]+)/([\d.]+))"),
+       R"(vol .01 equalizer \2 \3h 55 compand .01,.1 -\1.01,-inf,-\1,-\1 0 0 .012 silence -l 1 .022 .001% -1 .7 .001% equalizer \2 \3h -55 vol 100)"},
+      {std::regex(R"(ov(\d+)@([\d.]+))"),
+       R"(vol .01 equalizer \2 400h 55 compand .01,.1 -\1.01,-inf,-\1,-\1 0 0 .012 silence -l 1 .022 .001% -1 .7 .001% equalizer \2 400h -55 vol 100)"},
+      {std::regex(R"(ov(\d+))"),
+       R"(compand .01,.1 -\1.01,-inf,-\1,-\1 0 0 .012 silence -l 1 .022 .01% -1 .7 .01%)"},
+  };
+  return rules;
+}
+
+// Step 5: a comb of notch equalizers at the multiples of a base frequency.
+void expandNotchComb(std::string& word) {
+  static const std::regex full(R"(eqs([\d.]+)-([\d.]+)/([\d.]+[a-zA-Z]))");
+  static const std::regex ranged(R"(eqs([\d.]+)-([\d.]+))");
+  static const std::regex single(R"(eqs([\d.]+))");
+  std::smatch m;
+  std::string base, end, width = ".0005h";
+  if (std::regex_match(word, m, full)) {
+    base = m[1], end = m[2], width = m[3];
+  } else if (std::regex_match(word, m, ranged)) {
+    base = m[1], end = m[2];
+  } else if (std::regex_match(word, m, single)) {
+    base = end = m[1];
+  } else {
+    return;
+  }
+  double b = toDouble(base, word), e = toDouble(end, word);
+  if (b <= 0) throw corekit::ValueError("Base frequency must be above zero in effect word " + word);
+  if (e / b > kMaxNotches)
+    throw corekit::ValueError("More than " + std::to_string(static_cast<int>(kMaxNotches)) +
+                              " notches in effect word " + word);
+  std::vector<std::string> effects;
+  for (double k = 1; k * b <= e; k += 1)
+    effects.push_back("equalizer " + shortestDouble(k * b) + " " + width + " -180");
+  word = join(effects, " ");
+}
+
+// Step 6: the FM-radio simulation, as SoX arguments; "fmr" adds a final low-pass.
+std::vector<std::string> fmChain(bool withLowpass) {
+  std::vector<std::string> args = {"gain",     "-3",
+                                   "treble",   "-12",
+                                   "8000",     ".4",
+                                   "gain",     "-15",
+                                   "mcompand", "0.005,0.1 -47,-40,-34,-34,-17,-33",
+                                   "100",      "0.003,0.05 -47,-40,-34,-34,-17,-33",
+                                   "400",      "0.000625,0.0125 -47,-40,-34,-34,-15,-33",
+                                   "1600",     "0.0001,0.025 -47,-40,-34,-34,-31,-31,-0,-30",
+                                   "6400",     "0,0.025 -38,-31,-28,-28,-0,-25",
+                                   "gain",     "12",
+                                   "highpass", "22",
+                                   "highpass", "22",
+                                   "sinc",     "-n",
+                                   "255",      "-b",
+                                   "16",       "-17500",
+                                   "gain",     "9"};
+  if (withLowpass) args.insert(args.end(), {"lowpass", "-1", "17801"});
+  return args;
+}
+
+std::string fmText(const std::vector<std::string>& args) {
+  std::string out;
+  for (const std::string& a : args) {
+    if (!out.empty()) out += ' ';
+    out += a.find(' ') == std::string::npos ? a : "\"" + a + "\"";
+  }
+  return out;
+}
+
+// Step 15, one occurrence: the DTMF tones of the keys, then the closing silence.
+std::string dtmfChain(const std::string& group, const std::string& word) {
+  static constexpr std::string_view keys = "123a456b789c*0#d";
+  static const char* const lowTones[] = {"697", "770", "852", "941"};
+  static const char* const highTones[] = {"1209", "1336", "1477", "1633"};
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  std::string g = lowerCase(group);
+  for (size_t slash; (slash = g.find('/', start)) != std::string::npos; start = slash + 1)
+    pieces.push_back(g.substr(start, slash - start));
+  pieces.push_back(g.substr(start));
+  // Tone length, gap after each tone, fade length, silence at the end.
+  std::string values[4] = {"0.2", "0.1", "0.02", "1"};
+  for (size_t i = 1; i < pieces.size() && i <= 4; ++i)
+    if (!pieces[i].empty()) values[i - 1] = sixDecimals(toDouble(pieces[i], word) / 1000);
+  const std::string &tone = values[0], &gap = values[1], &fade = values[2], &end = values[3];
+  std::string total = shortestDouble(toDouble(tone, word) + 2 * toDouble(fade, word));
+  std::vector<std::string> tones;
+  for (char key : pieces[0]) {
+    size_t at = keys.find(key);
+    if (at == std::string_view::npos)
+      throw corekit::ValueError("Invalid DTMF key \"" + std::string(1, key) + "\" in effect word " +
+                                word);
+    tones.push_back("synth " + total + " sine " + lowTones[at / 4] + " sine " + highTones[at % 4] +
+                    " channels 1 vol .9 fade " + fade + " " + tone + " " + fade +
+                    " : trim 0:0 0:" + gap);
+  }
+  if (tones.empty()) return "";
+  return join(tones, " : ") + " : trim 0 " + end;
+}
+
+void expandDtmf(std::string& word) {
+  static const std::regex dtmf(R"(dtmf([0-9#*abcd/.]+))", std::regex::icase);
+  std::string out;
+  auto tail = word.cbegin();
+  bool any = false;
+  for (std::sregex_iterator it(word.begin(), word.end(), dtmf), none; it != none; ++it) {
+    any = true;
+    out.append(tail, (*it)[0].first);
+    out += dtmfChain((*it)[1].str(), word);
+    tail = (*it)[0].second;
+  }
+  if (!any) return;
+  out.append(tail, word.cend());
+  word = std::move(out);
+}
+
+}  // namespace
+
+SoXFX::SoXFX(std::string_view text) : given_(text) {
+  static const std::regex noiseReduction(R"(nr([\d.:=]+),([\d.:=]+)(.*))");
+  std::vector<std::string> done;
+  for (std::string word : splitAtBlanks(text)) {
+    std::string original = word;
+    applyRules(filterRules(), word);
+    expandNotchComb(word);
+    std::string lower = lowerCase(word);
+    if (lower == "fmr" || lower == "fms") {
+      std::vector<std::string> fm = fmChain(lower == "fmr");
+      done.push_back(fmText(fm));
+      arguments_.insert(arguments_.end(), fm.begin(), fm.end());
+      continue;
+    }
+    applyRules(gateRules(), word);
+    expandDtmf(word);
+    std::smatch m;
+    if (std::regex_match(word, m, noiseReduction)) {
+      std::string rest = m[3];
+      double factor = rest.empty() ? 0.0 : toDouble(rest.substr(1), original);
+      double volume = 1.0;
+      if (factor >= 1.0) volume = factor, factor = 0.0;
+      std::string effect = "noisered - " + shortestDouble(factor);
+      if (volume != 1.0) effect = "vol " + shortestDouble(volume) + " " + effect;
+      profEffects_ =
+          "trim " + m[1].str() + " " + m[2].str() + " " + join(done, " ") + " noiseprof -";
+      word = effect;
+    }
+    for (std::string& a : splitAtBlanks(word)) arguments_.push_back(std::move(a));
+    done.push_back(std::move(word));
+  }
+  expanded_ = join(done, " ");
+}
+
+}  // namespace ondix
