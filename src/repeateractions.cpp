@@ -1,0 +1,156 @@
+#include "repeateractions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "corekit/argsplit.h"
+#include "corekit/message.h"
+#include "corekit/select.h"
+#include "repeaterlisting.h"
+
+namespace ondix {
+
+namespace {
+
+// A candidate with its line, read once per command.
+struct Candidate {
+  RepeaterPtr repeater;
+  std::string line;
+};
+
+bool isAll(const std::string& text) {
+  return text.size() == 3 && std::equal(text.begin(), text.end(), "all", [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
+}
+
+std::vector<Candidate> holding(const std::vector<Candidate>& candidates, const std::string& word) {
+  std::vector<Candidate> kept;
+  for (const auto& c : candidates)
+    if (lineHolds(c.line, word)) kept.push_back(c);
+  return kept;
+}
+
+std::vector<Candidate> choose(const std::vector<Candidate>& matches, const std::string& heading) {
+  return corekit::selectMatch(
+      matches, [](const Candidate& c) { return c.line; },
+      corekit::SelectOptions{heading, corekit::Multiple::Yes});
+}
+
+// The repeaters the typed words pick, in the order they are acted on.
+std::vector<Candidate> pick(const std::vector<Candidate>& candidates,
+                            const std::vector<std::string>& words) {
+  if (words.size() <= 1)
+    return choose(words.empty() ? candidates : holding(candidates, words[0]), "Select Repeaters");
+  std::vector<Candidate> chosen;
+  for (const auto& w : words) {
+    for (const auto& c : choose(holding(candidates, w), "Select Repeaters Matching " + w)) {
+      bool seen = std::any_of(chosen.begin(), chosen.end(),
+                              [&](const Candidate& o) { return o.repeater == c.repeater; });
+      if (!seen) chosen.push_back(c);
+    }
+  }
+  return chosen;
+}
+
+bool hasStatus(const Repeater& r, std::string_view status) { return r.status() == status; }
+
+}  // namespace
+
+void _apply(const std::string& text, const RepeaterAction& action, const std::string& actionWord,
+            const CandidateFilter& filter) {
+  std::vector<Candidate> candidates;
+  for (const auto& r : Repeater::findAll())
+    if (!filter || filter(*r)) candidates.push_back({r, ""});
+  if (candidates.empty()) {
+    corekit::msg("No repeaters to choose from.");
+    return;
+  }
+  if (isAll(text)) {
+    if (!actionWord.empty()) corekit::msg(actionWord, "all repeaters");
+    for (const auto& c : candidates) action(*c.repeater);
+    return;
+  }
+  std::vector<std::string> words = corekit::splitArgs(text);
+  for (auto& c : candidates) c.line = repeaterLine(*c.repeater);
+  for (const auto& c : pick(candidates, words)) {
+    if (!actionWord.empty()) corekit::msg(actionWord, c.line);
+    action(*c.repeater);
+  }
+}
+
+corekit::CommandResult do_close(corekit::MyCmd&, const std::string& args) {
+  _apply(
+      args, [](Repeater& r) { r.close(); }, "Closing");
+  return {};
+}
+
+corekit::CommandResult do_start(corekit::MyCmd&, const std::string& args) {
+  _apply(
+      args, [](Repeater& r) { r.setRunning(true); }, "Starting",
+      [](const Repeater& r) { return hasStatus(r, kStopped); });
+  return {};
+}
+
+corekit::CommandResult do_stop(corekit::MyCmd&, const std::string& args) {
+  _apply(
+      args, [](Repeater& r) { r.setRunning(false); }, "Stopping",
+      [](const Repeater& r) { return hasStatus(r, kRunning); });
+  return {};
+}
+
+corekit::CommandResult do_show(corekit::MyCmd&, const std::string& args) {
+  _apply(
+      args, [](Repeater& r) { r.show(); }, "Showing");
+  return {};
+}
+
+corekit::CommandResult do_hide(corekit::MyCmd&, const std::string& args) {
+  _apply(
+      args, [](Repeater& r) { r.hide(); }, "Hiding");
+  return {};
+}
+
+corekit::CommandResult do_info(corekit::MyCmd&, const std::string& args) {
+  _apply(
+      args, [](Repeater& r) { corekit::msg(r.info()); }, "");
+  return {};
+}
+
+#define ONDIX_ACTION_HELP(first, second, third, done)               \
+  first "\n" second "\n" third                                      \
+        "\n"                                                        \
+        "Otherwise, matches arguments against loaded repeaters.\n"  \
+        "If there is exactly one match, that repeater is " done     \
+        ".\n"                                                       \
+        "Otherwise, a list appears allowing selection by number.\n" \
+        "Type \"help selection\" for details on how to select by number."
+
+#define ONDIX_LISTS_ALL "With no arguments, lists all repeaters."
+
+const char* const kCloseHelp =
+    ONDIX_ACTION_HELP("Close one or more repeaters.", "With \"all,\" closes all loaded repeaters.",
+                      ONDIX_LISTS_ALL, "closed");
+const char* const kStartHelp =
+    ONDIX_ACTION_HELP("Start one or more loaded repeaters.",
+                      "With \"all,\" starts all loaded repeaters that are not running already.",
+                      ONDIX_LISTS_ALL, "started");
+const char* const kStopHelp =
+    ONDIX_ACTION_HELP("Stop one or more loaded repeaters.",
+                      "With \"all,\" stops all loaded repeaters that are not stopped already.",
+                      ONDIX_LISTS_ALL, "stopped");
+const char* const kShowHelp =
+    ONDIX_ACTION_HELP("Show one or more loaded repeaters.",
+                      "With \"all,\" shows all loaded repeaters.", ONDIX_LISTS_ALL, "shown");
+const char* const kHideHelp =
+    ONDIX_ACTION_HELP("Hide one or more loaded repeaters.",
+                      "With \"all,\" hides all loaded repeaters.", ONDIX_LISTS_ALL, "hidden");
+const char* const kInfoHelp = ONDIX_ACTION_HELP(
+    "Show information for one or more repeaters.", "With \"all,\" applies to all loaded repeaters.",
+    "With no arguments, lists all loaded repeaters.", "shown");
+
+#undef ONDIX_LISTS_ALL
+#undef ONDIX_ACTION_HELP
+
+}  // namespace ondix

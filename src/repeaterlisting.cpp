@@ -1,0 +1,84 @@
+#include "repeaterlisting.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "corekit/argsplit.h"
+#include "corekit/errors.h"
+#include "corekit/message.h"
+
+namespace ondix {
+
+namespace {
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// Takes the device word after "-f" or "-t" at `i`, advancing past it.
+void takeDevice(const std::vector<std::string>& words, size_t& i, std::optional<std::string>& slot,
+                const std::string& option, const std::string& what) {
+  if (slot) throw corekit::CommandError(option + " may only be specified once");
+  if (i + 1 >= words.size())
+    throw corekit::CommandError("Must specify a " + what + " device after " + option);
+  slot = words[++i];
+}
+
+}  // namespace
+
+std::string repeaterLine(const Repeater& r) { return r.description(); }
+
+bool lineHolds(const std::string& line, const std::string& word) {
+  return lower(line).find(lower(word)) != std::string::npos;
+}
+
+ListFilter parseListFilter(const std::vector<std::string>& words) {
+  ListFilter f;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (w == "-f")
+      takeDevice(words, i, f.from, w, "source (from)");
+    else if (w == "-t")
+      takeDevice(words, i, f.to, w, "destination (to)");
+    else if (!w.empty() && w[0] == '-')
+      throw corekit::CommandError("Unrecognized option: " + w);
+    else
+      f.words.push_back(w);
+  }
+  return f;
+}
+
+std::optional<std::string> _repeaterLister(const Repeater& r, const ListFilter& filter) {
+  if (filter.from && r.rawWaveIn() != r.translateSpecialDeviceNames(*filter.from))
+    return std::nullopt;
+  if (filter.to && r.rawWaveOut() != r.translateSpecialDeviceNames(*filter.to)) return std::nullopt;
+  std::string line = repeaterLine(r);
+  for (const auto& w : filter.words)
+    if (!lineHolds(line, w)) return std::nullopt;
+  return line;
+}
+
+std::string listRepeaters(const std::string& args) {
+  ListFilter filter = parseListFilter(corekit::splitArgs(args));
+  std::vector<std::string> lines;
+  for (const auto& r : Repeater::findAll())
+    if (auto line = _repeaterLister(*r, filter)) lines.push_back(*line);
+  return corekit::lineList(filter.any() ? "Matching repeaters" : "Loaded repeaters", lines);
+}
+
+const char* const kLsHelp =
+    "List currently loaded repeaters. Options:\n"
+    "\t-f dev: Include only repeaters whose source (from) is dev.\n"
+    "\t-t dev: Include only repeaters whose destination (to) is dev.\n"
+    "\tfilter: Include only repeaters whose descriptions include the filter string. More "
+    "than one may be given.\n"
+    "-f and -t may each only appear once, but both can appear in the same command.";
+
+corekit::CommandResult do_ls(corekit::MyCmd&, const std::string& args) {
+  corekit::msg(listRepeaters(args));
+  return {};
+}
+
+}  // namespace ondix
