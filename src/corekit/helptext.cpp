@@ -62,7 +62,7 @@ std::string columnize(const std::vector<std::string>& words, int width) {
       colWidths.push_back(cw);
       total += cw + (c ? 2 : 0);
     }
-    if (total >= w && rows < n) continue;
+    if (total > w && rows < n) continue;
     std::string out;
     for (size_t r = 0; r < rows; ++r) {
       std::string row;

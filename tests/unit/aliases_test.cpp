@@ -1,0 +1,175 @@
+// Alias expansion, parameter references, command-line quoting and line parsing.
+#include "corekit/aliases.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "corekit/cmdline.h"
+#include "corekit/errors.h"
+#include "corekit/helptext.h"
+#include "corekit/inifile.h"
+
+namespace {
+
+using corekit::IniSection;
+
+IniSection aliases(const std::vector<std::pair<std::string, std::string>>& entries) {
+  IniSection s;
+  for (const auto& [k, v] : entries) s.set(k, v);
+  return s;
+}
+
+TEST(FixParm, QuotesWhatSplittingWouldChange) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "\"\""},
+      {"plain", "plain"},
+      {"My Rep", "\"My Rep\""},
+      {"a\"b", "a\\\"b"},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"a\\'b", "a'b"},
+      {"a\\b", "a\\b"},
+      {"tab\there", "\"tab\there\""},
+      {"line\nend", "\"line\nend\""},
+      {"it's", "it's"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(corekit::fixParm(in), out) << "arg: " << in;
+}
+
+TEST(LineFromArgs, JoinsQuotedArguments) {
+  EXPECT_EQ(corekit::lineFromArgs({"launch", "My Rep"}), "launch \"My Rep\"");
+  EXPECT_EQ(corekit::lineFromArgs({""}), "\"\"");
+  EXPECT_EQ(corekit::lineFromArgs({"print", "hello"}), "print hello");
+}
+
+TEST(ParseLine, FindsCommandWordAndArguments) {
+  struct Case {
+    const char* line;
+    std::optional<std::string> command;
+    const char* args;
+    const char* parsed;
+  };
+  const Case cases[] = {
+      {"ls-f x", "ls", "-f x", "ls-f x"},
+      {"  print   hello world  ", "print", "hello world", "print   hello world"},
+      {"?", "help", "", "help "},
+      {"? alias", "help", "alias", "help  alias"},
+      {"!2+4", std::nullopt, "", "!2+4"},
+      {" \t ", std::nullopt, "", ""},
+      {"errTrace_2 x", "errTrace_2", "x", "errTrace_2 x"},
+      {"\"\"", std::nullopt, "", "\"\""},
+  };
+  for (const auto& c : cases) {
+    auto p = corekit::parseLine(c.line);
+    EXPECT_EQ(p.command, c.command) << "line: " << c.line;
+    EXPECT_EQ(p.args, c.args) << "line: " << c.line;
+    EXPECT_EQ(p.line, c.parsed) << "line: " << c.line;
+  }
+}
+
+TEST(ExpandAliases, ExpandsFirstWordWithParameters) {
+  IniSection a = aliases({
+      {"cl", "clear"},
+      {"pr1", "print Parameter 1 is %1"},
+      {"pr1n", "print Parameter 1 is %1 and the rest are %2-"},
+      {"last", "print %0 and %0-"},
+      {"Upper", "print upper"},
+      {"bang", "!2+4"},
+      {"outer", "cl now"},
+      {"many", "print %10"},
+      {"pct", "print 100% done"},
+  });
+  const std::pair<const char*, const char*> cases[] = {
+      {"cl", "clear"},
+      {"CL extra", "clear extra"},
+      {"cl   spaced  out ", "clear spaced  out"},
+      {"  cl", "  cl"},  // one word with blanks before it is no alias
+      {"  cl x", "clear x"},
+      {"pr1 blah", "print Parameter 1 is blah"},
+      {"pr1", "pr1"},  // missing parameter: not expanded
+      {"pr1n blah a b c", "print Parameter 1 is blah and the rest are a b c"},
+      {"pr1n blah x 'a b'", "print Parameter 1 is blah and the rest are x 'a b'"},
+      {"pr1n blah", "print Parameter 1 is blah and the rest are "},
+      {"pr1 \"two words\" more", "print Parameter 1 is two words"},
+      {"last a b", "print b and b"},
+      {"upper", "print upper"},
+      {"bang", "!2+4"},
+      {"outer", "clear now"},
+      {"many 1 2 3", "many 1 2 3"},
+      {"pct x", "print 100% done x"},
+      {"print cl", "print cl"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases)
+    EXPECT_EQ(corekit::expandAliases(in, &a), out) << "line: " << in;
+  EXPECT_EQ(corekit::expandAliases("cl x", nullptr), "cl x");
+}
+
+TEST(ExpandAliases, UnsplittableRestFailsForParameterisedAlias) {
+  IniSection a = aliases({{"pr1", "print %1"}, {"cl", "clear"}});
+  EXPECT_THROW(corekit::expandAliases("pr1 'open", &a), corekit::ValueError);
+  EXPECT_EQ(corekit::expandAliases("cl 'open", &a), "clear 'open");
+}
+
+// A chain c0 -> c1 -> ... -> c(n-1) -> "print end" expands n times.
+IniSection chain(int n) {
+  IniSection a;
+  for (int i = 0; i < n; ++i)
+    a.set("c" + std::to_string(i), i + 1 < n ? "c" + std::to_string(i + 1) : "print end");
+  return a;
+}
+
+TEST(ExpandAliases, FourteenExpansionsInARowAreTheLimit) {
+  IniSection ok = chain(corekit::kMaxAliasExpansions);
+  EXPECT_EQ(corekit::expandAliases("c0", &ok), "print end");
+  IniSection deep = chain(corekit::kMaxAliasExpansions + 1);
+  try {
+    corekit::expandAliases("c0", &deep);
+    ADD_FAILURE() << "a chain of 15 expanded";
+  } catch (const corekit::SyntaxError& e) {
+    EXPECT_STREQ(e.what(), "Too many levels of alias expansion");
+  }
+}
+
+TEST(ExpandAliases, LoopIsRefused) {
+  IniSection a = aliases({{"a1", "a2"}, {"a2", "a1"}});
+  EXPECT_THROW(corekit::expandAliases("a1", &a), corekit::SyntaxError);
+  IniSection self = aliases({{"x", "x %1"}});
+  EXPECT_THROW(corekit::expandAliases("x y", &self), corekit::SyntaxError);
+}
+
+TEST(GetArg, ReferencesAndRanges) {
+  const std::vector<std::string> args = {"a", "b c", "", "d"};
+  EXPECT_EQ(corekit::getArg(1, false, args), "a");
+  EXPECT_EQ(corekit::getArg(2, false, args), "b c");  // as split, not quoted
+  EXPECT_EQ(corekit::getArg(0, false, args), "d");
+  EXPECT_EQ(corekit::getArg(5, false, args), std::nullopt);
+  EXPECT_EQ(corekit::getArg(2, true, args), "'b c' '' d");
+  EXPECT_EQ(corekit::getArg(0, true, {"it's"}), "'it'\"'\"'s'");
+  EXPECT_EQ(corekit::getArg(5, true, args), "");
+  EXPECT_EQ(corekit::getArg(0, false, {}), std::nullopt);
+  EXPECT_EQ(corekit::getArg(1, true, {}), "");
+}
+
+TEST(AliasHelp, NamesTheExpansion) {
+  IniSection a = aliases({{"xl", "clear"}});
+  EXPECT_EQ(corekit::aliasHelp("xl", &a), "Aliased to clear");
+  EXPECT_EQ(corekit::aliasHelp("XL", &a), "Aliased to clear");
+  EXPECT_EQ(corekit::aliasHelp("other", &a), "other");
+}
+
+TEST(FormatHelp, RemovesCommonIndentation) {
+  EXPECT_EQ(corekit::formatHelp("First.\n    a\n      b"), "First.\na\n  b");
+  EXPECT_EQ(corekit::formatHelp("\n    a\n      b"), "a\n  b");
+  EXPECT_EQ(corekit::formatHelp("First.\n    a\n\n    b"), "First.\n    a\n\n    b");
+  EXPECT_EQ(corekit::formatHelp("One\tline"), "One   line");
+}
+
+TEST(Columnize, FillsColumnsWithinWidth) {
+  EXPECT_EQ(corekit::columnize({"a", "bb", "c"}, 80), "a  bb  c\n");
+  EXPECT_EQ(corekit::columnize({"aaaa", "bb", "cccc", "d"}, 10), "aaaa  cccc\nbb    d\n");
+  EXPECT_EQ(corekit::columnize({}, 80), "");
+}
+
+}  // namespace
