@@ -1,5 +1,6 @@
 #pragma once
 // The process's surroundings: its own path, environment, per-user folder, files.
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -7,22 +8,21 @@ namespace platform {
 
 // The running executable's full path as the system reports it; empty when unknown.
 std::string executablePath();
+// Environment variables by UTF-8 name; an empty value is a value, not a missing variable.
 std::optional<std::string> getEnv(const std::string& name);
 void setEnv(const std::string& name, const std::string& value);
 void unsetEnv(const std::string& name);
 // The per-user base folder for settings: APPDATA when set and an existing folder; then
-// the shell's roaming application-data folder (Windows) or $XDG_CONFIG_HOME, ~/.config.
+// the shell's roaming application-data folder (Windows) or $XDG_CONFIG_HOME, ~/.config
+// (elsewhere; these two may not exist yet). nullopt when there is none.
 std::optional<std::string> perUserBaseFolder();
 // The target of a symbolic link as written in it, or nullopt when `path` is no link.
 std::optional<std::string> readLink(const std::string& path);
 // The system's folder separator for joined paths ('\\' on Windows, '/' elsewhere).
 char pathSeparator();
 
-}  // namespace platform
-
-#include <filesystem>
-namespace platform {
 // Converts between UTF-8 texts and filesystem paths (wide on Windows).
 std::filesystem::path toPath(const std::string& utf8);
 std::string fromPath(const std::filesystem::path& p);
+
 }  // namespace platform

@@ -1,0 +1,77 @@
+#!/bin/bash
+# A private PulseAudio server for tests: its own runtime folder, null sinks as devices,
+# no system service, no autospawn; works as root.
+#
+#   pulse-test-env.sh start DIR [SINK_DESCRIPTION...]
+#       Starts the server with its files in DIR (created) and prints the environment that
+#       clients need, as lines NAME=VALUE (PULSE_SERVER, PULSE_RUNTIME_PATH, ...). Each
+#       description gives one null sink (default: "Line 1 (Virtual Audio Cable)" and
+#       "Ondix Test Speakers"); every null sink also gives a source "Monitor of ...".
+#   pulse-test-env.sh stop DIR
+#       Stops the server started with DIR.
+#
+# Shell use:  eval "$(scripts/pulse-test-env.sh start /tmp/p | sed 's/^/export /')"
+set -euo pipefail
+
+usage() { echo "usage: pulse-test-env.sh start|stop DIR [SINK_DESCRIPTION...]" >&2; exit 2; }
+[ $# -ge 2 ] || usage
+action="$1"
+dir="$(mkdir -p "$2" && cd "$2" && pwd)"
+shift 2
+
+stop_server() {
+  [ -f "$dir/pid" ] || return 0
+  local pid
+  pid="$(cat "$dir/pid")"
+  if kill "$pid" 2>/dev/null; then
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+  rm -f "$dir/pid"
+}
+
+case "$action" in
+  stop) stop_server; exit 0 ;;
+  start) ;;
+  *) usage ;;
+esac
+
+stop_server
+[ $# -gt 0 ] || set -- "Line 1 (Virtual Audio Cable)" "Ondix Test Speakers"
+
+mkdir -p "$dir/runtime" "$dir/state" "$dir/home"
+chmod 700 "$dir/runtime"
+socket="$dir/runtime/native"
+rm -f "$socket"
+
+modules=(-L "module-native-protocol-unix socket=$socket auth-anonymous=1")
+n=0
+for description in "$@"; do
+  n=$((n + 1))
+  # Double quotes inside the description would end the property value early.
+  description="${description//\"/}"
+  modules+=(-L "module-null-sink sink_name=ondix_test_sink_$n rate=48000 sink_properties=\"device.description='$description'\"")
+done
+
+export XDG_RUNTIME_DIR="$dir/runtime" PULSE_RUNTIME_PATH="$dir/runtime"
+export PULSE_STATE_PATH="$dir/state" HOME="$dir/home"
+unset PULSE_SERVER
+# -n: no default script, only the modules named here (no hardware, no D-Bus, no X11).
+setsid pulseaudio --system=no --daemonize=no --exit-idle-time=-1 --disallow-exit=no \
+  --use-pid-file=no --log-target=file:"$dir/pulseaudio.log" --log-level=notice \
+  -n "${modules[@]}" </dev/null >/dev/null 2>&1 &
+echo $! >"$dir/pid"
+
+for _ in $(seq 100); do
+  if [ -S "$socket" ] && PULSE_SERVER="unix:$socket" pactl info >/dev/null 2>&1; then
+    echo "PULSE_SERVER=unix:$socket"
+    echo "PULSE_RUNTIME_PATH=$dir/runtime"
+    echo "ONDIX_PULSE_DIR=$dir"
+    exit 0
+  fi
+  kill -0 "$(cat "$dir/pid")" 2>/dev/null || break
+  sleep 0.1
+done
+echo "pulse-test-env: the server did not start; see $dir/pulseaudio.log" >&2
+stop_server
+exit 1

@@ -1,0 +1,32 @@
+#!/bin/bash
+# Installs the Debian packages that building, running and testing Ondix need; only the
+# missing ones, so a second run is quick. Needs root or sudo.
+set -euo pipefail
+
+packages=(
+  # native build
+  g++ cmake ninja-build pkg-config libedit-dev libpulse-dev libgtest-dev googletest
+  # Windows build, and running it under Wine (with a virtual display)
+  g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth
+  # sound for the tests: a private PulseAudio server with null sinks, and SoX
+  pulseaudio pulseaudio-utils sox libsox-fmt-pulse
+  # tests and benchmarks
+  python3 procps time hyperfine util-linux
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status="$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)"
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "setup: run as root or install sudo" >&2; exit 1; }
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q "${missing[@]}"

@@ -1,0 +1,71 @@
+#!/bin/bash
+# Installs what is missing, builds the native and the Windows build, and runs every test
+# of both (the Windows one under Wine). Ends non-zero when anything fails.
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+native="${ONDIX_BUILD_NATIVE:-$root/build-native}"
+windows="${ONDIX_BUILD_WINDOWS:-$root/build-windows}"
+export ONDIX_BUILD_NATIVE="$native" ONDIX_BUILD_WINDOWS="$windows"
+
+bash "$root/scripts/setup.sh" || exit 1
+bash "$root/scripts/build.sh" all || exit 1
+
+work="$(mktemp -d /tmp/ondix-test.XXXXXX)"
+xvfb_pid=""
+cleanup() {
+  bash "$root/scripts/pulse-test-env.sh" stop "$work/pulse" >/dev/null 2>&1
+  (source "$root/scripts/wine-prefix.sh" && wineserver -k) >/dev/null 2>&1
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# One virtual display for every Windows program that opens a window.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+if [ -s "$work/display" ]; then
+  export DISPLAY=":$(head -n1 "$work/display")"
+else
+  echo "test: Xvfb did not start; Windows tests run without a display" >&2
+fi
+
+# A private sound server with null sinks, for the tests that play or list devices.
+if pulse_env="$(bash "$root/scripts/pulse-test-env.sh" start "$work/pulse")"; then
+  while IFS= read -r line; do export "$line"; done <<<"$pulse_env"
+else
+  echo "test: no private PulseAudio server; sound tests will skip" >&2
+fi
+
+# Wine boots its services once for the whole run, not once per test.
+(source "$root/scripts/wine-prefix.sh" && wineserver -p && wine cmd /c exit) </dev/null >/dev/null 2>&1
+
+total_passed=0
+total_failed=0
+status=0
+run_ctest() {  # title, build folder
+  echo "=== $1 tests ==="
+  local log="$work/ctest-$1.log"
+  ctest --test-dir "$2" --output-on-failure 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  [ "$rc" -eq 0 ] || status=1
+  local summary
+  summary="$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n1)"
+  if [ -n "$summary" ]; then
+    local failed all
+    failed="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")"
+    all="$(sed -E 's/.* tests failed out of ([0-9]+).*/\1/' <<<"$summary")"
+    total_failed=$((total_failed + failed))
+    total_passed=$((total_passed + all - failed))
+  elif [ "$rc" -ne 0 ]; then
+    total_failed=$((total_failed + 1))
+  fi
+}
+run_ctest native "$native"
+run_ctest windows "$windows"
+
+echo "=== both builds ==="
+echo "ondix: $total_passed passed, $total_failed failed"
+exit "$status"
