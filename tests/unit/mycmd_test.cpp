@@ -36,7 +36,8 @@ class ShellTest : public ::testing::Test {
     conf.init({(dir / "ondix").string(), ""});
     conf.name = "Ondix";
     conf.version = "471";
-    cmd = std::make_unique<ondix::OndixCmd>(conf);
+    cmd = std::make_unique<MyCmd>(conf);
+    cmd->description = "A test program.";
     cmd->allowScript();
   }
   void TearDown() override {
@@ -67,7 +68,7 @@ class ShellTest : public ::testing::Test {
   std::ostringstream out, errs;
   corekit::StreamTerminal term{in, out, errs, 80};
   corekit::ScopedTerminal scoped{term};
-  std::unique_ptr<ondix::OndixCmd> cmd;
+  std::unique_ptr<MyCmd> cmd;
   CommandResult result;
 };
 
@@ -249,13 +250,13 @@ TEST_F(ShellTest, InteractiveLoopShowsBannerAndStopsAtQuit) {
   in.str("print one\nquit\nprint two\n");
   EXPECT_EQ(cmd->run({}), 0);
   std::string shown = out.str();
-  EXPECT_NE(shown.find("\n\nOndix revision 471, type \"help\" or \"?\" for help.\nOndix> one\n"),
-            std::string::npos)
+  const char* banner = "Ondix revision 471, type \"help\" or \"?\" for help.";
+  EXPECT_EQ(shown.rfind("A test program.\n\n" + std::string(banner) + "\nOndix> one\n", 0), 0u)
       << shown;
   EXPECT_NE(shown.find("Ondix> Quit\n"), std::string::npos);
   EXPECT_EQ(shown.find("two"), std::string::npos);
   out.str("");
-  EXPECT_EQ(run("about").find("Ondix manages audio repeaters"), 0u);
+  EXPECT_EQ(run("about"), "A test program.\n\n" + std::string(banner) + "\n");
 }
 
 TEST_F(ShellTest, EndOfInputQuits) {
@@ -328,15 +329,25 @@ TEST_F(ShellTest, EscapeCommandEvaluatesAndKeepsVariables) {
   EXPECT_EQ(run("!conf('Nope', 'x')"), "LookupError: no section \"Nope\"\n");
   EXPECT_EQ(run("!name + ' ' + version"), "Ondix 471\n");
   EXPECT_EQ(run("!prompt == 'Ondix> '"), "True\n");
-  EXPECT_EQ(run("!includeDefaultsOnLaunch"), "True\n");
-  cmd->includeDefaultsOnLaunch = false;
-  EXPECT_EQ(run("!setting('includeDefaultsOnLaunch')"), "False\n");
   EXPECT_EQ(run("!2 +"), "SyntaxError: unexpected end of the line\n");
   EXPECT_EQ(run("!"), "None\n");
 }
 
+TEST_F(ShellTest, ProgramInterpreterShowsItsSwitchToScripts) {
+  ondix::OndixCmd ondixCmd(conf);
+  ondixCmd.allowScript();
+  out.str("");
+  ondixCmd.onecmd("!includeDefaultsOnLaunch");
+  ondixCmd.includeDefaultsOnLaunch = false;
+  ondixCmd.onecmd("!setting('includeDefaultsOnLaunch')");
+  ondixCmd.onecmd("!version");
+  EXPECT_EQ(out.str(), "True\nFalse\n471\n");
+  ASSERT_NE(ondixCmd.command("quit"), nullptr);  // the shell's commands are all there
+  EXPECT_EQ(ondixCmd.command("script")->listed, corekit::Listed::No);
+}
+
 TEST_F(ShellTest, ScriptNeedsAllowScript) {
-  ondix::OndixCmd plain(conf);
+  MyCmd plain(conf);
   in.str("");
   out.str("");
   plain.onecmd("!2+4");

@@ -1,0 +1,265 @@
+"""The command shell driven through the real program: one-command mode and its exit
+statuses, the interactive loop, prefix matching with a numbered choice, aliases and
+their limits, and where the configuration files are found."""
+import os
+import shlex
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+BIN = os.environ.get("ONDIX_BIN", "")
+RUNNER = shlex.split(os.environ.get("ONDIX_RUNNER", ""))
+TARGET = os.environ.get("ONDIX_TARGET") or ("win32" if BIN.endswith(".exe") else "posix")
+BANNER_LINE = 'Ondix revision 471, type "help" or "?" for help.'
+
+
+def host_path(path):
+    """A path as the program sees it (a Wine drive path for the Windows build)."""
+    if TARGET == "win32" and RUNNER:
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
+    return path
+
+
+class Result:
+    def __init__(self, proc):
+        self.status = proc.returncode
+        self.out = proc.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+        self.err = proc.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
+
+
+class Install:
+    """A copy of the program and its defaults file in a temporary folder, with an empty
+    per-user base folder (APPDATA) of its own."""
+
+    def __init__(self, portable=True, defaults=None):
+        self.root = tempfile.mkdtemp(prefix="ondix-shell-")
+        self.prog = os.path.join(self.root, "prog")
+        self.appdata = os.path.join(self.root, "appdata")
+        os.makedirs(self.prog)
+        os.makedirs(self.appdata)
+        self.exe = os.path.join(self.prog, os.path.basename(BIN))
+        shutil.copy2(BIN, self.exe)
+        source_defaults = os.path.join(os.path.dirname(BIN), "ondix_defaults.ini")
+        target_defaults = os.path.join(self.prog, "ondix_defaults.ini")
+        if defaults is None:
+            shutil.copy2(source_defaults, target_defaults)
+        else:
+            with open(target_defaults, "w", newline="\n") as f:
+                f.write(defaults)
+        self.portable = portable
+        if portable:
+            open(self.user_file, "w").close()
+
+    @property
+    def user_file(self):
+        folder = self.prog if self.portable else os.path.join(self.appdata, "ondix")
+        return os.path.join(folder, "ondix.ini")
+
+    def run(self, *args, input="", exe=None, cwd=None):
+        env = dict(os.environ)
+        env["APPDATA"] = host_path(self.appdata)
+        proc = subprocess.run(RUNNER + [exe or self.exe] + list(args),
+                              input=input.encode("utf-8"), capture_output=True, env=env,
+                              cwd=cwd or self.root, timeout=120)
+        return Result(proc)
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class ShellTestCase(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(BIN and os.path.exists(BIN), "ONDIX_BIN names no program")
+        self.inst = Install()
+        self.addCleanup(self.inst.remove)
+
+    def interactive(self, *lines, inst=None):
+        return (inst or self.inst).run(input="".join(line + "\n" for line in lines))
+
+
+class OneCommandMode(ShellTestCase):
+    def test_exit_status_follows_the_result(self):
+        cases = [
+            # arguments, status, text on stdout (contained), exact stderr
+            (["print", "hello"], 0, "hello\n", ""),
+            (["quit"], 1, "Quit\n", ""),
+            (["exit"], 1, "Quit\n", ""),
+            (["clear"], 1, None, "\n"),
+            (["about"], 0, None, ""),
+            ([""], 0, '*** Unknown syntax: ""\n', ""),
+            (["nosuch", "x"], 0, "*** Unknown syntax: nosuch x\n", ""),
+            (["alias", "-"], 0, "SyntaxError: Must specify an alias to remove\n", ""),
+            (["!2+4"], 0, "6\n", ""),
+            (["!7/2"], 0, "3.5\n", ""),
+            # An argument with blanks arrives quoted: here a text for the escape command.
+            (["script", "7 / 2"], 0, "7 / 2\n", ""),
+            (["print", "My Rep", 'say "hi"'], 0, '"My Rep" "say \\"hi\\""\n', ""),
+        ]
+        for args, status, out, err in cases:
+            with self.subTest(args=args):
+                r = self.inst.run(*args)
+                self.assertEqual(r.status, status, r.out + r.err)
+                if out is not None:
+                    self.assertIn(out, r.out)
+                self.assertEqual(r.err, err)
+                self.assertNotIn(BANNER_LINE, r.out)
+                self.assertNotIn("Ondix> ", r.out)
+
+    def test_about_prints_nothing(self):
+        self.assertEqual(self.inst.run("about").out, "")
+
+    def test_started_by_bare_name(self):
+        # A start from the search path has no folder in its first argument; the program
+        # still finds itself and its files.
+        name = os.path.basename(self.inst.exe)
+        if RUNNER:
+            r = self.inst.run("print", "found", exe=name, cwd=self.inst.prog)
+        else:
+            env_path = self.inst.prog + os.pathsep + os.environ.get("PATH", "")
+            env = dict(os.environ, PATH=env_path, APPDATA=self.inst.appdata)
+            proc = subprocess.run([name, "print", "found"], capture_output=True, env=env,
+                                  cwd=self.inst.root, timeout=120)
+            r = Result(proc)
+        self.assertEqual((r.status, r.out, r.err), (0, "found\n", ""))
+
+
+class InteractiveLoop(ShellTestCase):
+    def test_banner_prompt_and_end_of_input(self):
+        r = self.interactive("print one")
+        self.assertEqual(r.status, 0)
+        self.assertIn("\n\n" + BANNER_LINE + "\nOndix> one\nOndix> Quit\n", r.out)
+
+    def test_quit_stops_reading(self):
+        r = self.interactive("quit", "print never")
+        self.assertEqual(r.status, 0)
+        self.assertNotIn("never", r.out)
+
+    def test_help_listing_and_topics(self):
+        r = self.interactive("help", "help selection", "help sel", "help zz yy", "help script")
+        listing = r.out[:r.out.index("Handling Selection Lists:")]
+        words = listing.split("Commands (type help <command> for more):")[1]
+        words = words.split("Other help topics:")[0].split()
+        for word in ["about", "alias", "clear", "cls", "eof", "errTrace", "exit", "help",
+                     "print", "quit"]:
+            self.assertIn(word, words)
+        self.assertNotIn("script", listing)
+        self.assertIn("Other help topics:", listing)
+        self.assertIn("*** No help on sel\n", r.out)
+        self.assertIn("*** No help on zz yy\n", r.out)
+        self.assertIn("!2+4", r.out)
+
+    def test_failure_is_one_line_and_traced(self):
+        r = self.interactive("errTrace", "!1/0", "errTrace")
+        self.assertIn("No error has been recorded yet.", r.out)
+        self.assertIn("ValueError: division by zero\n", r.out)
+        trace = r.out.split("ValueError: division by zero\nOndix> ")[1].splitlines()[0]
+        self.assertRegex(trace, r"^mycmd\.cpp \d+, operators\.cpp \d+$")
+
+    def test_escape_keeps_variables_and_reads_configuration(self):
+        r = self.interactive("alias greet print hi", "!x = 20", "!x + 1",
+                             "!conf('Aliases', 'greet')", " !2+4")
+        self.assertIn("Ondix> None\nOndix> 21\nOndix> print hi\n", r.out)
+        self.assertIn("*** Unknown syntax: !2+4\n", r.out)
+
+
+class PrefixMatching(ShellTestCase):
+    def choices(self, out):
+        """The numbered words of the first choice shown, by number."""
+        listed = out.split("Which command did you mean?\n")[1].split("Selection")[0]
+        return {int(n): w for n, w in (line.split() for line in listed.splitlines())}
+
+    def test_numbered_choice(self):
+        r = self.interactive("e", "")
+        self.assertIn("*** Unknown syntax: e\n", r.out)
+        choices = self.choices(r.out)
+        self.assertEqual(sorted(choices.values()), list(choices.values()))
+        for word in ["eof", "errTrace", "exit"]:
+            self.assertIn(word, choices.values())
+        number = {w: n for n, w in choices.items()}["errTrace"]
+        r = self.interactive("e", str(number), "e", "x", "e", "0", "CLS_")
+        self.assertIn("Selection (or Enter to cancel): No error has been recorded yet.\n", r.out)
+        self.assertEqual(r.out.count("Which command did you mean?"), 3)
+        # An answer that is no number, and 0, leave the word as typed.
+        self.assertEqual(r.out.count("*** Unknown syntax: e\n"), 2)
+        self.assertIn("*** Unknown syntax: CLS_\n", r.out)
+
+    def test_unique_prefix_and_letter_case(self):
+        r = self.interactive("pri hello", "PRINT loud", "ErrTrace")
+        self.assertIn("Ondix> hello\nOndix> loud\nOndix> No error has been recorded yet.\n", r.out)
+
+
+class Aliases(ShellTestCase):
+    def test_parameters(self):
+        r = self.interactive("alias pr1 print Parameter 1 is %1",
+                             "alias pr1n print Parameter 1 is %1 and the rest are %2-",
+                             "pr1 blah", "pr1", "pr1n blah a b c", "pr1n blah x 'a b'", "pr1n blah")
+        self.assertIn("Ondix> Parameter 1 is blah\n", r.out)
+        self.assertIn("*** Unknown syntax: pr1\n", r.out)
+        self.assertIn("Parameter 1 is blah and the rest are a b c\n", r.out)
+        self.assertIn("Parameter 1 is blah and the rest are x 'a b'\n", r.out)
+        self.assertIn("Ondix> Parameter 1 is blah and the rest are\n", r.out)
+
+    def test_limits(self):
+        lines = ["alias a1 a2", "alias a2 a1", "a1"]
+        # c0 -> c1 -> ... : fourteen expansions in a row work, fifteen are refused.
+        lines += ["alias c%d c%d" % (i, i + 1) for i in range(15)]
+        lines += ["alias c15 print deep end", "c2", "c1", "c0"]
+        r = self.interactive(*lines)
+        self.assertEqual(r.out.count("SyntaxError: Too many levels of alias expansion\n"), 3)
+        self.assertEqual(r.out.count("Ondix> deep end\n"), 1)
+
+    def test_reserved_names_and_removal(self):
+        r = self.interactive("alias e x", "alias q", "alias cl clear", "alias -cl -zz", "alias")
+        self.assertIn("ValueError: e is not allowed as an alias\n", r.out)
+        self.assertIn("ValueError: q is not allowed as an alias\n", r.out)
+        self.assertIn("Alias cl removed\nNo zz alias\n", r.out)
+        self.assertIn("Ondix> No aliases\n", r.out)
+
+    def test_text_with_quotes_hash_and_semicolon_survives_restart(self):
+        expansion = "print \"a # b\" ; 'c;d' #x = [y] \\z"
+        r = self.interactive("alias odd " + expansion)
+        self.assertIn("odd aliased to " + expansion + "\n", r.out)
+        r = self.interactive("alias odd", "odd")
+        self.assertIn("Ondix> odd aliased to " + expansion + "\n", r.out)
+        self.assertIn("Ondix> \"a # b\" ; 'c;d' #x = [y] \\z\n", r.out)
+        r = self.inst.run("odd")
+        self.assertEqual((r.status, r.out), (0, "\"a # b\" ; 'c;d' #x = [y] \\z\n"))
+
+
+class ConfigurationFiles(unittest.TestCase):
+    def make(self, portable):
+        inst = Install(portable=portable, defaults="[Aliases]\nfromdefaults = print defaults\n")
+        self.addCleanup(inst.remove)
+        return inst
+
+    def test_portable_keeps_the_user_file_beside_the_program(self):
+        inst = self.make(portable=True)
+        r = inst.run("alias", "mine", "print", "mine")
+        self.assertEqual((r.status, r.err), (0, ""))
+        with open(inst.user_file) as f:
+            self.assertIn("mine", f.read())
+        self.assertEqual(os.listdir(inst.appdata), [])
+        self.assertEqual(inst.run("mine").out, "mine\n")
+        self.assertEqual(inst.run("fromdefaults").out, "defaults\n")
+
+    def test_per_user_folder_is_made_once(self):
+        inst = self.make(portable=False)
+        r = inst.run("alias", "mine", "print", "mine")
+        self.assertEqual(r.status, 0)
+        self.assertIn("Creating folder for Ondix user files: ", r.err)
+        self.assertTrue(os.path.isfile(inst.user_file))
+        self.assertFalse(os.path.exists(os.path.join(inst.prog, "ondix.ini")))
+        r = inst.run("mine")
+        self.assertEqual((r.out, r.err), ("mine\n", ""))
+        self.assertEqual(inst.run("fromdefaults").out, "defaults\n")
+
+    def test_defaults_alias_cannot_be_removed(self):
+        inst = self.make(portable=True)
+        r = inst.run(input="alias -fromdefaults\nfromdefaults\n")
+        self.assertIn("No fromdefaults alias\n", r.out)
+        self.assertIn("Ondix> defaults\n", r.out)
+
+
+if __name__ == "__main__":
+    unittest.main()
