@@ -6,11 +6,13 @@
 
 #include "appinfo.h"
 #include "corekit/conf.h"
+#include "corekit/console_terminal.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "ondixcmd.h"
 #include "platform/console.h"
 #include "platform/system.h"
+#include "repeaterkinds.h"
 
 namespace {
 
@@ -31,8 +33,10 @@ int main(int argc, char** argv) {
     if (!std::setlocale(LC_ALL, ""))
       corekit::msg("Warning, locale setup failed: unsupported locale setting");
     platform::initConsole();
+    corekit::setDefaultTerminal(&corekit::consoleTerminal());
     conf.name = ondix::kProgramName;
     conf.version = ondix::kVersion;
+    ondix::registerRepeaterKinds();
     ondix::OndixCmd cmd(conf);
     cmd.allowScript();
     return cmd.run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
