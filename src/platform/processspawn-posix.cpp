@@ -1,0 +1,270 @@
+// Starting programs with posix_spawn, their output and error merged into one pipe.
+//
+// A repeater must outlive Ondix: its process gets its own process group, so that Ctrl+C
+// at Ondix's prompt does not reach it, and it starts with SIGPIPE ignored, so that a
+// message written after Ondix has exited (and the pipe has lost its reader) fails with
+// EPIPE instead of killing it. SoX with -q writes only warnings and errors and carries
+// on when writing one fails. Every other signal starts at its default action.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "corekit/errors.h"
+#include "platform/process.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+enum class StandardInput { Inherited, NullDevice };
+enum class ProcessGroup { Own, Shared };
+
+std::string errnoText(int code) { return std::strerror(code); }
+
+// The environment for the child: ours, with the request's variables set or replaced.
+std::vector<std::string> childEnvironment(
+    const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::vector<std::string> env;
+  std::vector<bool> used(changes.size(), false);
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view entry(*e);
+    std::string_view name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (size_t i = 0; i < changes.size(); ++i) {
+      if (changes[i].first == name) {
+        if (!used[i]) env.push_back(changes[i].first + "=" + changes[i].second);
+        used[i] = replaced = true;
+      }
+    }
+    if (!replaced) env.emplace_back(entry);
+  }
+  for (size_t i = 0; i < changes.size(); ++i)
+    if (!used[i]) env.push_back(changes[i].first + "=" + changes[i].second);
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (auto& t : texts) out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+int decodeStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+int waitForChild(pid_t pid) {
+  int status = 0;
+  for (;;) {
+    if (waitpid(pid, &status, 0) == pid) return decodeStatus(status);
+    if (errno != EINTR) return -1;
+  }
+}
+
+// Spawns serialise so that the SIGPIPE disposition switched around a spawn is restored
+// to what it was.
+std::mutex spawnMutex;
+
+struct Spawned {
+  pid_t pid;
+  int readFd;
+};
+
+Spawned spawnPiped(const SpawnRequest& request, StandardInput input, ProcessGroup group) {
+  std::vector<std::string> args = request.args;
+  if (args.empty()) args.push_back(request.program);
+  const std::string& program = request.program.empty() ? args.front() : request.program;
+  if (program.empty()) throw corekit::IOError("Cannot start a program without a name");
+  std::vector<std::string> env = childEnvironment(request.environment);
+  std::vector<char*> argv = pointers(args);
+  std::vector<char*> envp = pointers(env);
+
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0)
+    throw corekit::IOError("Cannot create a pipe: " + errnoText(errno));
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input == StandardInput::NullDevice)
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (group == ProcessGroup::Own) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attr, 0);
+  }
+  posix_spawnattr_setflags(&attr, flags);
+  sigset_t noSignals;
+  sigemptyset(&noSignals);
+  posix_spawnattr_setsigmask(&attr, &noSignals);
+  sigset_t defaults;
+  sigfillset(&defaults);
+  sigdelset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+
+  pid_t pid = 0;
+  int rc;
+  {
+    // An ignored signal stays ignored across exec: that is how the child gets SIGPIPE ignored.
+    std::lock_guard lock(spawnMutex);
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &previous);
+    if (request.program.empty())
+      rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+    else
+      rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+    sigaction(SIGPIPE, &previous, nullptr);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    throw corekit::IOError("Cannot start " + program + ": " + errnoText(rc));
+  }
+  return {pid, fds[0]};
+}
+
+class PosixChild : public ChildProcess {
+ public:
+  PosixChild(pid_t pid, int fd) : pid_(pid), fd_(fd) {}
+  ~PosixChild() override {
+    if (fd_ >= 0) close(fd_);
+    if (reaped_) return;
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) != 0) return;
+    // Still running (a repeater): reap it when it ends, so that it leaves no zombie.
+    // The thread holds nothing but the id, so it is safe at program exit.
+    std::thread([pid = pid_] { waitForChild(pid); }).detach();
+  }
+  PosixChild(const PosixChild&) = delete;
+  PosixChild& operator=(const PosixChild&) = delete;
+
+  int pid() const override { return pid_; }
+
+  std::optional<std::string> readLine() override {
+    for (;;) {
+      size_t nl = buffer_.find('\n', scanned_);
+      if (nl != std::string::npos) {
+        std::string line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        scanned_ = 0;
+        return trimCarriageReturn(std::move(line));
+      }
+      scanned_ = buffer_.size();
+      if (fd_ < 0) {
+        if (buffer_.empty()) return std::nullopt;
+        std::string rest = std::move(buffer_);
+        buffer_.clear();
+        scanned_ = 0;
+        return trimCarriageReturn(std::move(rest));
+      }
+      char chunk[4096];
+      ssize_t n = read(fd_, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        close(fd_);
+        fd_ = -1;
+        continue;
+      }
+      buffer_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+
+  int wait() override {
+    if (!reaped_) {
+      status_ = waitForChild(pid_);
+      reaped_ = true;
+    }
+    return status_;
+  }
+
+ private:
+  static std::string trimCarriageReturn(std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+
+  pid_t pid_;
+  int fd_;
+  std::string buffer_;
+  size_t scanned_ = 0;
+  bool reaped_ = false;
+  int status_ = -1;
+};
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<ChildProcess> spawnWithOutputPipe(const SpawnRequest& request) {
+  Spawned s = spawnPiped(request, StandardInput::Inherited, ProcessGroup::Own);
+  return std::make_unique<PosixChild>(s.pid, s.readFd);
+}
+
+std::string runAndCapture(const SpawnRequest& request) {
+  Spawned s = spawnPiped(request, StandardInput::NullDevice, ProcessGroup::Shared);
+  std::string output;
+  char chunk[4096];
+  for (;;) {
+    ssize_t n = read(s.readFd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    output.append(chunk, static_cast<size_t>(n));
+  }
+  close(s.readFd);
+  waitForChild(s.pid);
+  return output;
+}
+
+// An empty entry in PATH stands for the working folder, so an empty old value gives the
+// folder alone rather than "folder:".
+std::string prependPath(const std::string& folder, const std::string& pathValue) {
+  if (pathValue.empty()) return folder;
+  return folder + ":" + pathValue;
+}
+
+// Empty PATH entries (the working folder) are not searched.
+std::string findOnPath(const std::string& program) {
+  if (program.empty()) return {};
+  if (program.find('/') != std::string::npos) return isExecutableFile(program) ? program : "";
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (true) {
+    size_t colon = rest.find(':');
+    std::string_view dir = rest.substr(0, colon);
+    if (!dir.empty()) {
+      std::string candidate(dir);
+      if (candidate.back() != '/') candidate += '/';
+      candidate += program;
+      if (isExecutableFile(candidate)) return candidate;
+    }
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return {};
+}
+
+}  // namespace platform
