@@ -127,6 +127,27 @@ TEST_F(ShellTest, CommandMatchFailures) {
   EXPECT_THROW(cmd->_commandMatch("c"), corekit::CommandError);
 }
 
+TEST_F(ShellTest, FixLineRewritesEscapeWordsAndHelpTopics) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"errtrace x", "errTrace x"},
+      {"  pri   a  b ", "print   a  b"},
+      {"!2+4", "script 2+4"},
+      {" !2+4", "!2+4"},
+      {"? pr", "help print"},
+      {"HELP  pri  x", "help print  x"},
+      {"help errtrace", "help errTrace"},
+      {"help !x", "help script x"},
+      {"help zz", "help zz"},
+      {"help", "help "},
+      {"zz top", "zz top"},
+      {"", ""},
+  };
+  for (const auto& [line, fixed] : cases) EXPECT_EQ(cmd->_fixLine(line, false), fixed) << line;
+  run("alias pp print");
+  EXPECT_EQ(cmd->_fixLine("pp x", false), "print x");
+  EXPECT_EQ(cmd->_fixLine("pp x", true), "pp x");  // topics are not expanded
+}
+
 TEST_F(ShellTest, QuitExitAndEofEndTheLoop) {
   for (const char* line : {"quit", "exit", "EOF", "q"}) {
     EXPECT_EQ(run(line), "Quit\n") << line;
