@@ -90,4 +90,6 @@ std::string errTrace() {
 
 std::optional<FailureRecord> lastFailure() { return lastRecord; }
 
+void forgetLastFailure() { lastRecord.reset(); }
+
 }  // namespace corekit

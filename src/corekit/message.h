@@ -105,6 +105,8 @@ struct FailureRecord {
 };
 // The last failure recorded by err; nullopt before the first one. Main thread only.
 std::optional<FailureRecord> lastFailure();
+// Forgets the last failure, as at start-up.
+void forgetLastFailure();
 
 // "name (N):" followed by the sorted (ignoring letter case) non-empty entries on lines of
 // their own, four blanks in; "name: 0" when no entry is left.

@@ -142,6 +142,7 @@ std::vector<Text> wrapChunks(std::vector<Text> pending, int width, const Text& i
         line += pending[next].substr(0, take);
         pending[next].erase(0, take);
       }
+      if (pending[next].empty()) ++next;
     }
     size_t end = line.find_last_not_of(U' ');
     line.erase(end == Text::npos ? 0 : end + 1);
