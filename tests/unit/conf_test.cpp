@@ -184,3 +184,20 @@ TEST_F(ConfTest, SymbolicLinkLeadsToTheProgramsFolder) {
   EXPECT_EQ(conf.appName, "ondix");
   EXPECT_EQ(conf.get("Aliases", "ll"), "ls");
 }
+
+TEST_F(ConfTest, NonAsciiFoldersAndNamesWork) {
+  const std::string exe2 = dir.write("Prögramme €/ondix-Gerät", "");
+  dir.write("Prögramme €/ondix-Gerät_defaults.ini", "[Aliases]\nä = ö\n");
+  fakes::ScopedEnv env("APPDATA", dir / "appdata");
+  conf.init({exe2, ""});
+  EXPECT_EQ(conf.appFolder, dir / "Prögramme €");
+  EXPECT_EQ(conf.appName, "ondix-Gerät");
+  EXPECT_EQ(conf.confFile, dir / "appdata/ondix-Gerät/ondix-Gerät.ini");
+  EXPECT_EQ(term.errors(),
+            "Creating folder for Ondix-Gerät user files: " + (dir / "appdata/ondix-Gerät") + "\n");
+  conf.userCfg.setdefault("Aliases").set("ü", "print ß");
+  conf.write();
+  conf.load();
+  EXPECT_EQ(conf.get("Aliases", "ä"), "ö");
+  EXPECT_EQ(conf.get("Aliases", "ü"), "print ß");
+}

@@ -220,7 +220,7 @@ class TempFolder {
   const std::filesystem::path& path() const { return path_; }
   // The path of `name` inside the folder, as a text.
   std::string operator/(const std::string& name) const {
-    return platform::fromPath(path_ / platform::toPath(name));
+    return platform::fromPath((path_ / platform::toPath(name)).make_preferred());
   }
   // Writes a file inside the folder (folders on the way are made) and gives its path.
   std::string write(const std::string& name, const std::string& text) const {
