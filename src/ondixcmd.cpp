@@ -1,6 +1,8 @@
 #include "ondixcmd.h"
 
 #include "appinfo.h"
+#include "repeateractions.h"
+#include "repeaterlisting.h"
 
 namespace ondix {
 
@@ -8,6 +10,13 @@ namespace ondix {
 const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
   static const std::vector<Entry> table = {
       // {"ls", "List the loaded repeaters.", &OndixCmd::do_ls},
+      {"ls", kLsHelp, do_ls},
+      {"close", kCloseHelp, do_close},
+      {"start", kStartHelp, do_start},
+      {"stop", kStopHelp, do_stop},
+      {"show", kShowHelp, do_show},
+      {"hide", kHideHelp, do_hide},
+      {"info", kInfoHelp, do_info},
   };
   return table;
 }
