@@ -1,0 +1,122 @@
+#include "soxoptions.h"
+
+#include <algorithm>
+
+#include "corekit/argsplit.h"
+#include "devicenames.h"
+#include "soxfx.h"
+
+namespace ondix {
+
+namespace {
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+SoXOptions::SoXOptions(std::string_view opts, OptionsMode mode) : mode_(mode) {
+  if (!opts.empty()) add(opts);
+  if (mode == OptionsMode::CommandLine && !elements_.empty()) {
+    path_ = elements_.front();
+    elements_.erase(elements_.begin());
+  }
+}
+
+SoXOptions::SoXOptions(const std::vector<std::string>& opts, OptionsMode mode) : mode_(mode) {
+  if (!opts.empty()) add(opts);
+  if (mode == OptionsMode::CommandLine && !elements_.empty()) {
+    path_ = elements_.front();
+    elements_.erase(elements_.begin());
+  }
+}
+
+void SoXOptions::add(std::string_view text) { merge(corekit::splitArgs(text)); }
+
+void SoXOptions::add(const std::vector<std::string>& words) { merge(words); }
+
+// Options with their values replace earlier values of the same option; the first word
+// that is not an option ("-d" and "-t" count as such words), or an option followed by
+// another option or the input marker (a flag), starts the part that is appended as it is.
+void SoXOptions::merge(const std::vector<std::string>& words) {
+  size_t i = 0;
+  auto appendRest = [&] { elements_.insert(elements_.end(), words.begin() + i, words.end()); };
+  while (i < words.size()) {
+    const std::string& word = words[i];
+    if (!word.starts_with("-") || word == "-d" || word == "-t") return appendRest();
+    std::string option, value;
+    bool withEquals = false;
+    if (size_t eq = word.find('='); eq != std::string::npos) {
+      option = word.substr(0, eq);
+      value = word.substr(eq + 1);
+      withEquals = true;
+      i += 1;
+    } else if (i + 1 >= words.size()) {
+      option = word;
+      i += 1;
+    } else {
+      const std::string& next = words[i + 1];
+      if (next.starts_with("-") || equalsIgnoringCase(next, "waveIn")) return appendRest();
+      option = word;
+      value = next;
+      i += 2;
+    }
+    auto match = std::find_if(elements_.begin(), elements_.end(), [&](const std::string& e) {
+      return e == option || e.starts_with(option + "=");
+    });
+    if (match != elements_.end()) {
+      if (*match != option) {
+        *match = option + "=" + value;
+      } else if (!value.empty()) {
+        // A flag given last and now given a value gets the value after it.
+        auto after = match + 1;
+        if (after == elements_.end())
+          elements_.push_back(value);
+        else
+          *after = value;
+      }
+    } else if (withEquals) {
+      elements_.push_back(option + "=" + value);
+    } else if (value.empty()) {
+      elements_.push_back(option);
+    } else {
+      elements_.push_back(option);
+      elements_.push_back(value);
+    }
+  }
+}
+
+std::string SoXOptions::stringForm() const {
+  std::string out;
+  for (const std::string& e : elements_) out += " " + quoteIfNeeded(e);
+  return out;
+}
+
+std::string SoXOptions::expandCustomEffects(const SoXOptions& opts) {
+  return SoXFX(opts.stringForm()).expanded();
+}
+
+bool SoXOptions::isNonDeviceEndpoint(std::string_view s) {
+  if (s.starts_with("|") || s == "-d" || s == "-n") return true;
+  if (s.find("://") != std::string_view::npos) return true;
+  if (s.size() >= 4 && equalsIgnoringCase(s.substr(0, 4), "ftp:")) return true;
+  // A file extension: a dot in the last path component with something other than dots
+  // before it (".wav" alone is a hidden name, "take." has an empty extension).
+  size_t slash = s.find_last_of("/\\");
+  std::string_view last = slash == std::string_view::npos ? s : s.substr(slash + 1);
+  size_t firstOther = last.find_first_not_of('.');
+  return firstOther != std::string_view::npos &&
+         last.find('.', firstOther) != std::string_view::npos;
+}
+
+Endpoint SoXOptions::endpoint(const std::string& spec) {
+  return {spec, isNonDeviceEndpoint(spec) ? EndpointKind::NonDevice : EndpointKind::Device};
+}
+
+}  // namespace ondix
