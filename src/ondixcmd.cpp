@@ -1,6 +1,7 @@
 #include "ondixcmd.h"
 
 #include "appinfo.h"
+#include "launchcommand.h"
 #include "repeateractions.h"
 #include "repeaterlisting.h"
 
@@ -10,6 +11,11 @@ namespace ondix {
 const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
   static const std::vector<Entry> table = {
       // {"ls", "List the loaded repeaters.", &OndixCmd::do_ls},
+      {"launch", kLaunchHelp, do_launch},
+      {"mme", kMmeHelp, do_mme},
+      {"ks", kKsHelp, do_ks},
+      {"sox", kSoxHelp, do_sox},
+      {"sfx", kSfxHelp, do_sfx},
       {"ls", kLsHelp, do_ls},
       {"close", kCloseHelp, do_close},
       {"start", kStartHelp, do_start},

@@ -10,10 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "corekit/errors.h"
 #include "corekit/terminal.h"
 #include "platform/system.h"
 #include "devicenames.h"
 #include "repeater.h"
+#include "soxkind.h"
+#include "soxoptions.h"
 
 namespace fakes {
 
@@ -261,6 +264,40 @@ class ScopedEnv {
   }
   std::string name_;
   std::optional<std::string> old_;
+};
+
+// ---- SoX launches: a SoX kind that records launches instead of starting processes -----
+
+// One launch as the kind received it, with the arguments it prepared.
+struct SoXLaunch {
+  std::string waveIn;
+  std::string waveOut;
+  std::string name;
+  std::vector<std::string> arguments;  // the prepared list, without the program
+};
+
+// A SoX kind with given device lists. Its launch prepares the options as the real one does
+// (so that their effects give the marker's command) and records the launch; with
+// `failLaunch` set it then fails as a process that ended at once.
+class FakeSoXKind : public ondix::SoXKind {
+ public:
+  std::string className() const override { return "SoXRepeater"; }
+  std::vector<std::string> typeWords() const override { return {"SoX"}; }
+  std::vector<ondix::RepeaterPtr> findAll() const override { return {}; }
+  std::vector<std::string> waveIns() const override { return ins; }
+  std::vector<std::string> waveOuts() const override { return outs; }
+  ondix::RepeaterPtr launch(const std::string& waveIn, const std::string& waveOut,
+                            ondix::SoXOptions& opts, const std::string& name) const override {
+    opts.prepareCommandLine("/opt/sox", waveIn, waveOut, name);
+    launches.push_back({waveIn, waveOut, name, opts.elements()});
+    if (failLaunch) throw corekit::ValueError("SoX process run failure");
+    return nullptr;
+  }
+
+  std::vector<std::string> ins;
+  std::vector<std::string> outs;
+  bool failLaunch = false;
+  mutable std::vector<SoXLaunch> launches;
 };
 
 }  // namespace fakes

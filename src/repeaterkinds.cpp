@@ -1,0 +1,9 @@
+#include "repeaterkinds.h"
+
+#include "soxrepeater.h"
+
+namespace ondix {
+
+void registerRepeaterKinds() { registerSoXRepeaterKind(); }
+
+}  // namespace ondix

@@ -1,0 +1,22 @@
+#pragma once
+// What the launch command needs of the SoX repeater kind.
+#include <string>
+
+#include "repeater.h"
+
+namespace ondix {
+
+class SoXOptions;
+
+// A repeater kind that starts SoX processes.
+class SoXKind : public RepeaterKind {
+ public:
+  // Starts a SoX process from `waveIn` to `waveOut` (device names, or file names and the
+  // other non-device endpoints) with `opts`, which is prepared in place, so that its
+  // effects afterwards give the marker's command. Fails when the process cannot be
+  // started or is gone shortly after its start.
+  virtual RepeaterPtr launch(const std::string& waveIn, const std::string& waveOut,
+                             SoXOptions& opts, const std::string& name) const = 0;
+};
+
+}  // namespace ondix

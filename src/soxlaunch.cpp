@@ -1,0 +1,66 @@
+// Starting and ending SoX processes.
+#include <algorithm>
+
+#include "corekit/errors.h"
+#include "corekit/terminal.h"
+#include "platform/soxinstall.h"
+#include "platform/system.h"
+#include "soxpath.h"
+#include "soxprocess.h"
+#include "soxrelay.h"
+#include "soxrepeater.h"
+
+namespace ondix {
+
+namespace {
+
+constexpr int kSettleMilliseconds = 500;
+constexpr int kTerminateGraceMilliseconds = 2000;
+
+// The endpoint after fixing its name against the devices of its direction. Where device
+// names may look like file names, one that equals a device's name is a device.
+Endpoint fixedEndpoint(const std::string& spec, const std::vector<std::string>& devices) {
+  Endpoint e = SoXOptions::endpoint(fixDevName(spec, devices));
+  if (platform::deviceNameShape() == platform::DeviceNameShape::MayLookLikeFile &&
+      std::find(devices.begin(), devices.end(), e.spec) != devices.end())
+    e.kind = EndpointKind::Device;
+  return e;
+}
+
+std::unique_ptr<platform::ChildProcess> start(const std::string& folder, SoXOptions& opts,
+                                              const Endpoint& in, const Endpoint& out,
+                                              const std::string& name) {
+  opts.prepareCommandLine(folder, in, out, name);
+  platform::SpawnRequest request;
+  request.program = opts.program();
+  request.commandLine = opts.commandLine();
+  request.args = opts.arguments();
+  request.environment = {
+      {"PATH", platform::prependPath(folder, platform::getEnv("PATH").value_or(""))}};
+  request.window = platform::ShowWindow::Hidden;
+  return platform::spawnWithOutputPipe(request);
+}
+
+}  // namespace
+
+RepeaterPtr SoXRepeaterKind::launch(const std::string& waveIn, const std::string& waveOut,
+                                    SoXOptions& opts, const std::string& name) const {
+  std::string folder = soxFolder();
+  Endpoint in = fixedEndpoint(waveIn, waveIns());
+  Endpoint out = fixedEndpoint(waveOut, waveOuts());
+  auto child = start(folder, opts, in, out, name);
+  int pid = child->pid();
+  relayOutput(std::move(child));
+  corekit::pause(kSettleMilliseconds);
+  auto process = findSoXProcessById(pid);
+  if (!process) throw corekit::ValueError("SoX process run failure");
+  return std::make_shared<SoXRepeater>(*this, std::move(*process));
+}
+
+void SoXRepeater::close() {
+  platform::terminateProcess(process_.pid, kTerminateGraceMilliseconds);
+  closed_ = true;
+  corekit::pause(kSettleMilliseconds);
+}
+
+}  // namespace ondix

@@ -1,0 +1,71 @@
+#include "soxrepeater.h"
+
+#include <cstdio>
+
+#include "corekit/errors.h"
+#include "corekit/message.h"
+#include "devicenames.h"
+#include "soxprocess.h"
+
+namespace ondix {
+
+SoXRepeater::SoXRepeater(const SoXRepeaterKind& kind, platform::ProcessInfo process)
+    : kind_(kind),
+      process_(std::move(process)),
+      options_(process_.args, OptionsMode::CommandLine),
+      name_(options_.name()),
+      waveIn_(options_.waveIn()),
+      waveOut_(options_.waveOut()) {}
+
+std::string SoXRepeater::name() const { return closed_ ? std::string() : name_; }
+
+std::string SoXRepeater::status() const { return std::string(closed_ ? kClosed : kRunning); }
+
+std::string SoXRepeater::info() const {
+  std::string shownName = name().empty() ? "<no name>" : name();
+  return description() + "\nName " + shownName + ", from " + waveIn() + " to " + waveOut() +
+         ".\nProcessID " + std::to_string(process_.pid) +
+         ".\nOptions/effects: " + options_.effects() + "\n";
+}
+
+std::string SoXRepeater::userCommand() const {
+  std::string options;
+  try {
+    options = options_.cmd();
+  } catch (const std::exception& e) {
+    corekit::safePrint(std::string("Failed to get cmd for repeater: ") + e.what());
+    options = options_.effects();
+  }
+  std::string line =
+      "SoX " + quoteIfNeeded(waveIn()) + " " + quoteIfNeeded(waveOut()) + " " + options;
+  if (!name().empty()) line += " :" + name();
+  return line;
+}
+
+std::string fixDevName(const std::string& endpoint, const std::vector<std::string>& devices) {
+  auto trim = [](const std::string& s) {
+    const char* blanks = " \t\r\n\f\v";
+    size_t first = s.find_first_not_of(blanks);
+    if (first == std::string::npos) return std::string();
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+  };
+  std::string wanted = trim(endpoint);
+  const std::string* match = nullptr;
+  for (const auto& d : devices) {
+    if (trim(d) != wanted) continue;
+    if (match) return endpoint;  // more than one: leave it as it is
+    match = &d;
+  }
+  return match ? *match : endpoint;
+}
+
+std::vector<RepeaterPtr> SoXRepeaterKind::findAll() const {
+  std::vector<RepeaterPtr> found;
+  for (auto& process : findMarkedSoXProcesses())
+    found.push_back(std::make_shared<SoXRepeater>(*this, std::move(process)));
+  return found;
+}
+
+void registerSoXRepeaterKind() { Repeater::registerClass(std::make_shared<SoXRepeaterKind>()); }
+
+}  // namespace ondix

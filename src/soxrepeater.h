@@ -1,0 +1,65 @@
+#pragma once
+// SoX repeaters: SoX processes started by Ondix and found again through the comment
+// marker in their command lines, by this run or any other.
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "soxkind.h"
+#include "soxoptions.h"
+
+namespace ondix {
+
+// The kind: finds marked SoX processes and starts new ones.
+class SoXRepeaterKind : public SoXKind {
+ public:
+  std::string className() const override { return "SoXRepeater"; }
+  std::vector<std::string> typeWords() const override { return {"SoX"}; }
+  // One repeater per marked SoX process, in process-table order. A process whose marker
+  // cannot be read fails the whole listing.
+  std::vector<RepeaterPtr> findAll() const override;
+  // Resolves the SoX folder once per run, restores device names that lost blanks at their
+  // ends, starts SoX with the folder in front of PATH, passes its output on as messages,
+  // and after 0.5 s fails with ValueError "SoX process run failure" when it is gone.
+  RepeaterPtr launch(const std::string& waveIn, const std::string& waveOut, SoXOptions& opts,
+                     const std::string& name) const override;
+};
+
+// Registers the SoX kind with the program's registry (once, at start-up).
+void registerSoXRepeaterKind();
+
+// One SoX process. Its name and endpoints are read from the marker when it is built.
+class SoXRepeater : public Repeater {
+ public:
+  // Throws the marker readers' failure when the command line holds no readable marker.
+  SoXRepeater(const SoXRepeaterKind& kind, platform::ProcessInfo process);
+
+  const RepeaterKind& kind() const override { return kind_; }
+  std::string type() const override { return "SoX"; }
+  std::string name() const override;
+  std::string status() const override;
+  std::string rawWaveIn() const override { return waveIn_; }
+  std::string rawWaveOut() const override { return waveOut_; }
+  // Ends the process (on POSIX SIGTERM, then SIGKILL after 2 s), then waits 0.5 s.
+  void close() override;
+  std::string info() const override;
+  std::string userCommand() const override;
+
+  int processId() const { return process_.pid; }
+  const SoXOptions& options() const { return options_; }
+
+ private:
+  const SoXRepeaterKind& kind_;
+  platform::ProcessInfo process_;
+  SoXOptions options_;
+  std::string name_;
+  std::string waveIn_;
+  std::string waveOut_;
+  bool closed_ = false;
+};
+
+// The one device name that equals `endpoint` once blanks at both ends are trimmed from
+// both; else the endpoint unchanged.
+std::string fixDevName(const std::string& endpoint, const std::vector<std::string>& devices);
+
+}  // namespace ondix

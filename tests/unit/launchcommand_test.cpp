@@ -1,0 +1,371 @@
+#include "launchcommand.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corekit/conf.h"
+#include "corekit/errors.h"
+#include "corekit/inifile.h"
+#include "fakes.h"
+#include "ondixcmd.h"
+#include "platform/soxinstall.h"
+#include "selectdevs.h"
+
+using ondix::IncludeDefaults;
+
+namespace {
+
+bool holds(const std::vector<std::string>& words, const std::string& w) {
+  return std::find(words.begin(), words.end(), w) != words.end();
+}
+
+// A portable program folder with its two configuration files, a registry holding a
+// window-like kind (for loaded repeaters with names) and a recording SoX kind, and a
+// terminal that answers questions from a script.
+class LaunchTest : public ::testing::Test {
+ protected:
+  LaunchTest() {
+    exe = dir.write("app/ondix", "");
+    registry.registerClass(loaded);
+    registry.registerClass(sox);
+    sox->ins = {"Mic A", "Mic B", "Line 1 (Virtual Audio Cable)"};
+    sox->outs = {"Speakers", "Line 1 (Virtual Audio Cable)", "Line 10 (Virtual Audio Cable)"};
+    start();
+  }
+
+  // (Re)starts the configuration with these file contents.
+  void start(const std::string& defaults = "", const std::string& user = "") {
+    dir.write("app/ondix_defaults.ini", defaults);
+    dir.write("app/ondix.ini", user);
+    corekit::conf().init({exe, ""});
+  }
+  void answers(const std::vector<std::string>& lines) {
+    term.reset();
+    term = std::make_unique<fakes::ScriptedTerminal>(lines);
+  }
+  corekit::IniSection userFile() const { return corekit::readIniFile(dir / "app/ondix.ini"); }
+  const corekit::IniSection* saved(const std::string& name) const {
+    user_ = userFile();
+    const corekit::IniSection* reps = user_.section("Repeaters");
+    return reps ? reps->section(name) : nullptr;
+  }
+  std::string output() const { return term->output(); }
+
+  fakes::TempFolder dir;
+  std::string exe;
+  std::shared_ptr<fakes::FakeKind> loaded =
+      std::make_shared<fakes::FakeKind>("VACRepeater", std::vector<std::string>{"MME", "KS"});
+  std::shared_ptr<fakes::FakeSoXKind> sox = std::make_shared<fakes::FakeSoXKind>();
+  ondix::RepeaterRegistry registry;
+  ondix::ScopedRegistry scope{registry};
+  std::unique_ptr<fakes::ScriptedTerminal> term = std::make_unique<fakes::ScriptedTerminal>();
+  mutable corekit::IniSection user_;
+};
+
+// ---- Dispatch and the SoX launch's words ----------------------------------------------
+
+TEST_F(LaunchTest, SoXTypeWordInAnyLetterCase) {
+  for (const char* line : {"sox in.wav out.wav", "SOX in.wav out.wav", "SoX in.wav out.wav"})
+    ondix::launch(line, IncludeDefaults::Yes);
+  ASSERT_EQ(sox->launches.size(), 3u);
+  for (const auto& l : sox->launches) {
+    EXPECT_EQ(l.waveIn, "in.wav");
+    EXPECT_EQ(l.waveOut, "out.wav");
+    EXPECT_EQ(l.name, "");
+  }
+}
+
+TEST_F(LaunchTest, WindowKindsAnswerThatTheyAreNotAvailable) {
+  struct Case {
+    std::string line;
+    std::string text;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"mme", "MME repeaters are not available on this system"},
+           {"Mme l1 mapper :hall", "MME repeaters are not available on this system"},
+           {"ks hall", "KS repeaters are not available on this system"},
+           {"KS /Input:x /Output:y", "KS repeaters are not available on this system"}}) {
+    try {
+      ondix::launch(c.line, IncludeDefaults::Yes);
+      ADD_FAILURE() << c.line << " did not fail";
+    } catch (const corekit::UnsupportedError& e) {
+      EXPECT_EQ(std::string(e.what()), c.text) << c.line;
+    }
+  }
+  EXPECT_TRUE(sox->launches.empty());
+  EXPECT_EQ(userFile().section("Repeaters"), nullptr);
+}
+
+TEST_F(LaunchTest, ShortcutCommandsPutTheirTypeWordInFront) {
+  ondix::OndixCmd cmd(corekit::conf());
+  ondix::do_sox(cmd, "in.wav out.wav :take");
+  ASSERT_EQ(sox->launches.size(), 1u);
+  EXPECT_EQ(sox->launches[0].name, "take");
+  EXPECT_THROW(ondix::do_mme(cmd, ""), corekit::UnsupportedError);
+  EXPECT_THROW(ondix::do_ks(cmd, "hall"), corekit::UnsupportedError);
+}
+
+TEST_F(LaunchTest, SoXNeedsSourceAndDestination) {
+  for (const char* line : {"sox", "sox in.wav"})
+    EXPECT_THROW(ondix::launch(line, IncludeDefaults::Yes), corekit::CommandError) << line;
+  EXPECT_TRUE(sox->launches.empty());
+}
+
+TEST_F(LaunchTest, UnclosedQuoteFailsBeforeAnything) {
+  EXPECT_THROW(ondix::launch("sox \"in.wav out.wav :x", IncludeDefaults::Yes), corekit::ValueError);
+  EXPECT_TRUE(sox->launches.empty());
+}
+
+TEST_F(LaunchTest, FirstColonWordNamesLaterOnesStayOptions) {
+  ondix::launch("sox in.wav out.wav vol 2 :night :late", IncludeDefaults::Yes);
+  ondix::launch("sox in.wav out.wav : vol 2", IncludeDefaults::Yes);
+  ASSERT_EQ(sox->launches.size(), 2u);
+  EXPECT_EQ(sox->launches[0].name, "night");
+  EXPECT_TRUE(holds(sox->launches[0].arguments, ":late"));
+  EXPECT_FALSE(holds(sox->launches[0].arguments, ":night"));
+  EXPECT_EQ(sox->launches[1].name, "");
+  EXPECT_TRUE(holds(sox->launches[1].arguments, ":"));
+}
+
+TEST_F(LaunchTest, TypedOptionsReplaceDefaultsAndDefaultsCanBeLeftOut) {
+  start("[DefaultSoXOptions]\nall = --buffer 1024\n");
+  ondix::launch("sox in.wav out.wav --buffer 2048", IncludeDefaults::Yes);
+  ondix::launch("sox in.wav out.wav", IncludeDefaults::Yes);
+  ondix::launch("sox in.wav out.wav", IncludeDefaults::No);
+  ASSERT_EQ(sox->launches.size(), 3u);
+  EXPECT_TRUE(holds(sox->launches[0].arguments, "2048"));
+  EXPECT_FALSE(holds(sox->launches[0].arguments, "1024"));
+  EXPECT_TRUE(holds(sox->launches[1].arguments, "1024"));
+  EXPECT_FALSE(holds(sox->launches[2].arguments, "--buffer"));
+}
+
+TEST_F(LaunchTest, InterpreterSwitchDecidesAboutDefaults) {
+  start("[DefaultSoXOptions]\nall = --buffer 1024\n");
+  ondix::OndixCmd cmd(corekit::conf());
+  cmd.includeDefaultsOnLaunch = false;
+  ondix::do_launch(cmd, "SoX in.wav out.wav");
+  cmd.includeDefaultsOnLaunch = true;
+  ondix::do_launch(cmd, "SoX in.wav out.wav");
+  ASSERT_EQ(sox->launches.size(), 2u);
+  EXPECT_FALSE(holds(sox->launches[0].arguments, "--buffer"));
+  EXPECT_TRUE(holds(sox->launches[1].arguments, "--buffer"));
+}
+
+// ---- Saving a named SoX repeater -------------------------------------------------------
+
+TEST_F(LaunchTest, NamedLaunchSavesChosenDevicesAndEffects) {
+  start("[DefaultSoXOptions]\nall = --buffer 1024\n");
+  ondix::launch("sox -d l1 :night vol 2", IncludeDefaults::Yes);
+  ASSERT_EQ(sox->launches.size(), 1u);
+  EXPECT_EQ(sox->launches[0].waveOut, "Line 1 (Virtual Audio Cable)");
+  const corekit::IniSection* night = saved("night");
+  ASSERT_NE(night, nullptr);
+  EXPECT_EQ(night->value("Type"), "SoX");
+  EXPECT_EQ(night->value("Input"), "-d");
+  EXPECT_EQ(night->value("Output"), "Line 1 (Virtual Audio Cable)");
+  EXPECT_EQ(night->value("Options"), " --buffer 1024 vol 2");
+  // The merged view sees it at once.
+  EXPECT_EQ(corekit::conf().get("Repeaters", "night"), std::nullopt);
+  ASSERT_NE(corekit::conf().merged().section("Repeaters"), nullptr);
+  EXPECT_NE(corekit::conf().merged().section("Repeaters")->section("night"), nullptr);
+}
+
+TEST_F(LaunchTest, SavingKeepsOtherKeysOfTheEntry) {
+  start("", "[Repeaters]\n[[night]]\nType = MME\nNote = kept\n");
+  ondix::launch("sox in.wav out.wav :night", IncludeDefaults::Yes);
+  const corekit::IniSection* night = saved("night");
+  ASSERT_NE(night, nullptr);
+  EXPECT_EQ(night->value("Type"), "SoX");
+  EXPECT_EQ(night->value("Note"), "kept");
+  EXPECT_EQ(night->value("Options"), "");
+}
+
+TEST_F(LaunchTest, NothingIsSavedWithoutNameOrWhenTheLaunchFails) {
+  ondix::launch("sox in.wav out.wav", IncludeDefaults::Yes);
+  sox->failLaunch = true;
+  EXPECT_THROW(ondix::launch("sox in.wav out.wav :broken", IncludeDefaults::Yes),
+               corekit::ValueError);
+  EXPECT_EQ(userFile().section("Repeaters"), nullptr);
+}
+
+TEST_F(LaunchTest, CancelledDeviceChoiceLaunchesNothing) {
+  answers({""});
+  EXPECT_THROW(ondix::launch("sox mic speakers :x", IncludeDefaults::Yes), corekit::CommandError);
+  EXPECT_TRUE(sox->launches.empty());
+  EXPECT_EQ(userFile().section("Repeaters"), nullptr);
+}
+
+// ---- Device selection ------------------------------------------------------------------
+
+TEST_F(LaunchTest, DeviceSelectionCases) {
+  struct Case {
+    std::string source, destination;
+    std::vector<std::string> answers;
+    std::string wantSource, wantDestination;  // empty: a failure is expected
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      // Non-device endpoints stay as typed, without a question.
+      {"-d", "out.wav", {}, "-d", "out.wav", ""},
+      {"|cat in.raw", "-n", {}, "|cat in.raw", "-n", ""},
+      {"http://host/a", "take.", {}, "http://host/a", "take.", ""},
+      // Short names are translated; one match is taken even when it only contains the spec.
+      {"-d", "l1", {}, "-d", "Line 1 (Virtual Audio Cable)", ""},
+      {"mic a", "speak", {}, "Mic A", "Speakers", ""},
+      // Several matches: a numbered choice in sorted order; an exact name gets no preference.
+      {"mic", "-n", {"2"}, "Mic B", "-n", ""},
+      {"-n", "Line 1", {"1"}, "-n", "Line 1 (Virtual Audio Cable)", ""},
+      {"nosuch", "speakers", {}, "", "", "No matches found"},
+      {"-d", "nosuch", {}, "", "", "No matches found"},
+      {"mic", "-n", {""}, "", "", "No option selected"},
+  };
+  for (const Case& c : cases) {
+    answers(c.answers);
+    SCOPED_TRACE(c.source + " -> " + c.destination);
+    if (c.wantSource.empty()) {
+      try {
+        ondix::selectDevs(c.source, c.destination, *sox, ondix::NonDeviceEndpoints::Allowed);
+        ADD_FAILURE() << "no failure";
+      } catch (const corekit::CommandError& e) {
+        EXPECT_EQ(std::string(e.what()), c.failure);
+      }
+      continue;
+    }
+    auto chosen =
+        ondix::selectDevs(c.source, c.destination, *sox, ondix::NonDeviceEndpoints::Allowed);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->source, c.wantSource);
+    EXPECT_EQ(chosen->destination, c.wantDestination);
+  }
+}
+
+TEST_F(LaunchTest, ChoiceListShowsItsHeading) {
+  answers({"1"});
+  ondix::selectDevs("-d", "line", *sox, ondix::NonDeviceEndpoints::Allowed);
+  EXPECT_NE(output().find("Select the WaveOut Device"), std::string::npos);
+  answers({"1"});
+  ondix::selectDevs("mic", "-n", *sox, ondix::NonDeviceEndpoints::Allowed);
+  EXPECT_NE(output().find("Select the WaveIn Device"), std::string::npos);
+}
+
+TEST_F(LaunchTest, FileLikeSpecsMustMatchDevicesWhenNotAllowed) {
+  EXPECT_THROW(ondix::selectDevs("in.wav", "speakers", *sox, ondix::NonDeviceEndpoints::NotAllowed),
+               corekit::CommandError);
+}
+
+TEST_F(LaunchTest, DeviceNameWithDotsIsADeviceWhereNamesMayLookLikeFiles) {
+  sox->ins = {"cableA.monitor", "cableA.monitor.2"};
+  answers({"2"});
+  auto chosen =
+      ondix::selectDevs("cableA.monitor", "b.wav", *sox, ondix::NonDeviceEndpoints::Allowed);
+  ASSERT_TRUE(chosen);
+  if (platform::deviceNameShape() == platform::DeviceNameShape::MayLookLikeFile) {
+    // Equal to a device's name: matched like any device spec, so both names are offered.
+    EXPECT_EQ(chosen->source, "cableA.monitor.2");
+  } else {
+    EXPECT_EQ(chosen->source, "cableA.monitor");
+  }
+  // A file-like spec that equals no device name stays a file everywhere.
+  answers({});
+  chosen = ondix::selectDevs("cableA.mon", "b.wav", *sox, ondix::NonDeviceEndpoints::Allowed);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->source, "cableA.mon");
+}
+
+// ---- Saved repeaters -------------------------------------------------------------------
+
+constexpr const char* kSaved =
+    "[Repeaters]\n"
+    "[[night]]\nType = sox\nInput = -d\nOutput = Speakers\nOptions = \" vol 2\"\n"
+    "[[day]]\nType = SoX\nInput = in.wav\nOutput = out.wav\nOptions = \"\"\n"
+    "[[hall]]\nType = MME\nOptions = /BufferMs:40\n";
+
+TEST_F(LaunchTest, SavedSoXRepeaterLaunchesAsSavedWithoutDefaults) {
+  start("[DefaultSoXOptions]\nall = --buffer 1024\n", kSaved);
+  ondix::launch("night /ignored", IncludeDefaults::Yes);
+  ASSERT_EQ(sox->launches.size(), 1u);
+  const auto& l = sox->launches[0];
+  EXPECT_EQ(l.waveIn, "-d");
+  EXPECT_EQ(l.waveOut, "Speakers");
+  EXPECT_EQ(l.name, "night");
+  EXPECT_TRUE(holds(l.arguments, "vol"));
+  EXPECT_FALSE(holds(l.arguments, "--buffer"));
+  EXPECT_FALSE(holds(l.arguments, "/ignored"));
+}
+
+TEST_F(LaunchTest, SavedNamesAreExactAndLaunchedLeftToRight) {
+  start("", kSaved);
+  try {
+    ondix::launch("day Night night", IncludeDefaults::Yes);
+    ADD_FAILURE() << "Night was launched";
+  } catch (const corekit::CommandError& e) {
+    EXPECT_EQ(std::string(e.what()), "No saved repeater named Night");
+  }
+  ASSERT_EQ(sox->launches.size(), 1u);
+  EXPECT_EQ(sox->launches[0].name, "day");
+}
+
+TEST_F(LaunchTest, SavedWindowRepeaterIsNotAvailable) {
+  start("", kSaved);
+  try {
+    ondix::launch("hall /BufferMs:50", IncludeDefaults::Yes);
+    ADD_FAILURE() << "hall was launched";
+  } catch (const corekit::UnsupportedError& e) {
+    EXPECT_EQ(std::string(e.what()), "MME repeaters are not available on this system");
+  }
+}
+
+TEST_F(LaunchTest, NoSavedSectionMeansNoSavedRepeater) {
+  EXPECT_THROW(ondix::launch("night", IncludeDefaults::Yes), corekit::CommandError);
+  EXPECT_THROW(ondix::launch("", IncludeDefaults::Yes), corekit::CommandError);
+}
+
+TEST_F(LaunchTest, LaunchWithoutWordsOffersSavedRepeatersNotLoaded) {
+  start("",
+        "[Repeaters]\n[[night]]\nType = SoX\nInput = a.wav\nOutput = b.wav\nOptions = \"\"\n"
+        "[[day]]\nType = SoX\nInput = c.wav\nOutput = d.wav\nOptions = \"\"\n"
+        "[[dusk]]\nType = SoX\nInput = e.wav\nOutput = f.wav\nOptions = \"\"\n");
+  // Loaded names are compared exactly: "Dusk" does not hide "dusk".
+  loaded->add({"MME", "night"});
+  loaded->add({"MME", "Dusk"});
+  answers({"all"});
+  ondix::launch("", IncludeDefaults::Yes);
+  ASSERT_EQ(sox->launches.size(), 2u);
+  EXPECT_EQ(sox->launches[0].name, "day");
+  EXPECT_EQ(sox->launches[1].name, "dusk");
+  EXPECT_NE(output().find("Select Repeaters To Launch"), std::string::npos);
+}
+
+TEST_F(LaunchTest, LaunchWithoutWordsTakesALoneCandidateAndRefusesNone) {
+  start("",
+        "[Repeaters]\n[[night]]\nType = SoX\nInput = a.wav\nOutput = b.wav\nOptions = \"\"\n"
+        "[[day]]\nType = SoX\nInput = c.wav\nOutput = d.wav\nOptions = \"\"\n");
+  loaded->add({"SoX", "night"});
+  ondix::launch("", IncludeDefaults::Yes);  // no question: the terminal has no answers
+  ASSERT_EQ(sox->launches.size(), 1u);
+  EXPECT_EQ(sox->launches[0].name, "day");
+  loaded->add({"SoX", "day"});
+  try {
+    ondix::launch("", IncludeDefaults::Yes);
+    ADD_FAILURE() << "launched although all are loaded";
+  } catch (const corekit::CommandError& e) {
+    EXPECT_EQ(std::string(e.what()), "No matches found");
+  }
+}
+
+// ---- The effect chain ------------------------------------------------------------------
+
+TEST_F(LaunchTest, EffectChainGoesToStandardOutput) {
+  ondix::showEffectChain("h100  l3000");
+  EXPECT_EQ(output(), "highpass 100 lowpass 3000\n");
+  term->clearOutput();
+  ondix::showEffectChain("vol 2 nr3:0,0:1,0.21");
+  EXPECT_EQ(output(), "vol 2 noisered - 0.21\nProfile effects: trim 3:0 0:1 vol 2 noiseprof -\n");
+  EXPECT_THROW(ondix::showEffectChain("eqs..-3"), corekit::ValueError);
+}
+
+}  // namespace
