@@ -4,6 +4,7 @@
 
 #include "corekit/errors.h"
 #include "platform/process.h"
+#include "platform/soxinstall.h"
 
 namespace ondix {
 
@@ -44,9 +45,10 @@ std::vector<std::string> parseSoxDeviceNames(const std::string& output) {
 
 std::vector<std::string> soxDeviceNames(platform::Direction direction) {
   platform::SpawnRequest request;
-  request.program = platform::findOnPath("sox");
+  request.program = platform::findOnPath(platform::soxProgramName());
   if (request.program.empty())
-    throw corekit::IOError("Cannot list audio devices: the sox program was not found");
+    throw corekit::IOError(std::string("Cannot list audio devices: ") + platform::soxProgramName() +
+                           " was not found on PATH");
   auto words = queryWords(direction);
   request.args = {request.program};
   request.args.insert(request.args.end(), words.begin(), words.end());
