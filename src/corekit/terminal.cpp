@@ -1,5 +1,6 @@
 #include "corekit/terminal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <iostream>
