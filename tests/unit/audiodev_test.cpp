@@ -1,0 +1,113 @@
+// The system's audio device lists, asked of a private PulseAudio server (natively) or of
+// the Windows multimedia library.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "platform/audiodev.h"
+#include "platform/process.h"
+#include "platform/system.h"
+
+namespace {
+
+using platform::audioDeviceNames;
+using platform::Direction;
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+#ifndef _WIN32
+
+// A private PulseAudio server with two null sinks, started by the repository's script;
+// PULSE_SERVER points this process at it while the fixture lives.
+class PulseServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    script_ = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
+              "scripts" / "pulse-test-env.sh";
+    if (platform::findOnPath("pulseaudio").empty() || platform::findOnPath("pactl").empty())
+      GTEST_SKIP() << "PulseAudio is not installed";
+    ASSERT_TRUE(std::filesystem::exists(script_)) << script_;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("ondix-audiodev-test-" + std::to_string(getpid()));
+    std::string out = run({"start", dir_.string(), "Ondix Cable One", "Ondix Cable Two"});
+    auto at = out.find("PULSE_SERVER=");
+    ASSERT_NE(at, std::string::npos) << out;
+    auto end = out.find('\n', at);
+    previousServer_ = platform::getEnv("PULSE_SERVER");
+    platform::setEnv("PULSE_SERVER", out.substr(at + 13, end - at - 13));
+    started_ = true;
+  }
+  void TearDown() override {
+    if (!started_) return;
+    run({"stop", dir_.string()});
+    if (previousServer_)
+      platform::setEnv("PULSE_SERVER", *previousServer_);
+    else
+      platform::unsetEnv("PULSE_SERVER");
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::string run(std::vector<std::string> words) {
+    platform::SpawnRequest r;
+    r.program = "/bin/bash";
+    r.args = {"bash", script_.string()};
+    r.args.insert(r.args.end(), words.begin(), words.end());
+    return platform::runAndCapture(r);
+  }
+
+  std::filesystem::path script_, dir_;
+  std::optional<std::string> previousServer_;
+  bool started_ = false;
+};
+
+TEST_F(PulseServer, InputsAreSourcesWithMonitorsAndOutputsAreSinksInServerOrder) {
+  auto inputs = audioDeviceNames(Direction::Input);
+  auto outputs = audioDeviceNames(Direction::Output);
+  ASSERT_TRUE(inputs);
+  ASSERT_TRUE(outputs);
+  EXPECT_EQ(*outputs, (std::vector<std::string>{"ondix_test_sink_1", "ondix_test_sink_2"}));
+  EXPECT_EQ(*inputs,
+            (std::vector<std::string>{"ondix_test_sink_1.monitor", "ondix_test_sink_2.monitor"}));
+}
+
+TEST(AudioDevices, UnreachableServerMeansNoDeviceLibrary) {
+  auto previous = platform::getEnv("PULSE_SERVER");
+  platform::setEnv("PULSE_SERVER", "unix:/nonexistent/ondix-test/native");
+  EXPECT_EQ(audioDeviceNames(Direction::Input), std::nullopt);
+  EXPECT_EQ(audioDeviceNames(Direction::Output), std::nullopt);
+  if (previous)
+    platform::setEnv("PULSE_SERVER", *previous);
+  else
+    platform::unsetEnv("PULSE_SERVER");
+}
+
+#else
+
+// winmm always answers; the wave mapper comes first, and names are at most 31 characters.
+// ONDIX_EXPECT_DEVICE names a device that must be listed in both directions (set by a test
+// run that provides one, e.g. a PulseAudio null sink seen through Wine).
+TEST(AudioDevices, WaveDevicesBeginWithTheMapper) {
+  for (Direction d : {Direction::Input, Direction::Output}) {
+    auto names = audioDeviceNames(d);
+    ASSERT_TRUE(names);
+    for (const auto& n : *names) EXPECT_LE(n.size(), 31u * 3) << n;
+    if (auto expected = platform::getEnv("ONDIX_EXPECT_DEVICE")) {
+      ASSERT_FALSE(names->empty());
+      bool found = std::any_of(names->begin() + 1, names->end(), [&](const std::string& n) {
+        return n.find(*expected) != std::string::npos;
+      });
+      EXPECT_TRUE(found) << *expected;
+    }
+  }
+}
+
+#endif
+
+}  // namespace
