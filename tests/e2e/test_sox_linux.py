@@ -1,0 +1,268 @@
+"""SoX repeaters on Linux with real parts: a private PulseAudio server with null sinks,
+the real sox program and the ondix binary. Launch, list from another instance, sound
+that really flows, info, saving and relaunching by name, close, a recorder whose WAV
+file is complete after close, a job that ends at once, processes without the marker,
+and quitting while a repeater prints."""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import wave
+
+BIN = os.environ.get("ONDIX_BIN", "")
+TARGET = os.environ.get("ONDIX_TARGET", "posix")
+HERE = os.path.dirname(os.path.abspath(__file__))
+PULSE_SCRIPT = os.path.join(HERE, "..", "..", "scripts", "pulse-test-env.sh")
+NEEDED = ("pulseaudio", "pactl", "sox", "soxi")
+AVAILABLE = TARGET == "posix" and bool(BIN) and all(shutil.which(p) for p in NEEDED)
+
+SINK1, SINK2, SINK3 = "ondix_test_sink_1", "ondix_test_sink_2", "ondix_test_sink_3"
+MARKER = "--comment=Ondix|"
+
+TICKER = """import sys, time
+while True:
+    sys.stderr.write("tick\\n")
+    sys.stderr.flush()
+    sys.stdout.buffer.write(bytes(160))
+    sys.stdout.flush()
+    time.sleep(0.01)
+"""
+
+
+def marked_pids():
+    """SoX processes whose command line holds our marker (other programs never count)."""
+    pids = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                words = f.read().split(b"\0")
+        except OSError:
+            continue
+        if os.path.basename(words[0]) == b"sox" and any(MARKER.encode() in w for w in words):
+            pids.append(int(entry))
+    return pids
+
+
+def command_line(pid):
+    with open(f"/proc/{pid}/cmdline", "rb") as f:
+        return f.read().split(b"\0")[:-1]
+
+
+@unittest.skipUnless(AVAILABLE, "needs the posix build, PulseAudio and SoX")
+class SoXRepeatersOnPulseAudio(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="ondix-sox-")
+        cls.pulse_dir = os.path.join(cls.root, "pulse")
+        r = subprocess.run(["bash", PULSE_SCRIPT, "start", cls.pulse_dir,
+                            "Ondix Cable One", "Ondix Cable Two", "Ondix Cable Three"],
+                           capture_output=True, text=True, timeout=60)
+        if r.returncode != 0:
+            shutil.rmtree(cls.root, ignore_errors=True)
+            raise unittest.SkipTest("private PulseAudio server did not start: " + r.stderr)
+        cls.env = dict(os.environ)
+        for line in r.stdout.splitlines():
+            name, _, value = line.partition("=")
+            cls.env[name] = value
+        # A portable copy of the program: its user file stays in this test's folder.
+        cls.prog = os.path.join(cls.root, "prog")
+        os.makedirs(cls.prog)
+        cls.exe = os.path.join(cls.prog, "ondix")
+        shutil.copy2(BIN, cls.exe)
+        shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), cls.prog)
+        cls.user_file = os.path.join(cls.prog, "ondix.ini")
+        open(cls.user_file, "w").close()
+
+    @classmethod
+    def tearDownClass(cls):
+        for pid in marked_pids():
+            os.kill(pid, signal.SIGKILL)
+        subprocess.run(["bash", PULSE_SCRIPT, "stop", cls.pulse_dir], timeout=60)
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def setUp(self):
+        self.assertEqual(marked_pids(), [], "marked SoX processes left from elsewhere")
+        self.work = tempfile.mkdtemp(dir=self.root)
+        self.addCleanup(self.close_all)
+
+    def close_all(self):
+        if marked_pids():
+            self.ondix("close", "all")
+        for pid in marked_pids():
+            os.kill(pid, signal.SIGKILL)
+
+    # ---- helpers ----
+
+    def ondix(self, *args, input=None):
+        r = subprocess.run([self.exe] + list(args), input=input, capture_output=True,
+                           text=True, env=self.env, cwd=self.work, timeout=60,
+                           stdin=None if input is not None else subprocess.DEVNULL)
+        return r
+
+    def tone(self, sink, seconds=4):
+        """Plays a 440 Hz tone into a sink; ended at the test's end if still playing."""
+        p = subprocess.Popen(["sox", "-q", "-n", "-t", "pulseaudio", sink,
+                              "synth", str(seconds), "sine", "440"], env=self.env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (p.kill(), p.wait()))
+        return p
+
+    def rms(self, source, seconds=1.0):
+        """RMS amplitude of what a source delivers over `seconds`."""
+        r = subprocess.run(["sox", "-q", "-t", "pulseaudio", source, "-n",
+                            "trim", "0", str(seconds), "stat"],
+                           capture_output=True, text=True, env=self.env, timeout=30)
+        m = re.search(r"RMS\s+amplitude:\s+([0-9.]+)", r.stderr)
+        self.assertIsNotNone(m, r.stderr)
+        return float(m.group(1))
+
+    def sound_at(self, source_sink, dest_monitor):
+        """RMS at the destination's monitor while a tone plays into the source sink."""
+        player = self.tone(source_sink, seconds=4)
+        time.sleep(1.0)  # let the stream and the repeater settle
+        level = self.rms(dest_monitor)
+        player.wait(timeout=30)
+        return level
+
+    def read_user_file(self):
+        with open(self.user_file, encoding="utf-8") as f:
+            return f.read()
+
+    # ---- tests ----
+
+    def test_repeater_carries_sound_and_another_instance_lists_and_closes_it(self):
+        self.assertLess(self.sound_at(SINK1, SINK2 + ".monitor"), 0.01,
+                        "sound arrives without any repeater")
+        r = self.ondix("sox", SINK1 + ".monitor", SINK2)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertNotIn("Error", r.stdout)
+        pids = marked_pids()
+        self.assertEqual(len(pids), 1)
+        # Device names with dots are devices: each endpoint follows "-t pulseaudio".
+        words = command_line(pids[0])
+        self.assertIn(b"-t", words)
+        i = words.index(SINK1.encode() + b".monitor")
+        self.assertEqual(words[i - 2:i], [b"-t", b"pulseaudio"])
+
+        listing = self.ondix("ls").stdout
+        self.assertIn("Loaded repeaters (1):", listing)
+        self.assertIn(f"Running   SoX  {SINK1}.monitor to {SINK2}", listing)
+
+        self.assertGreater(self.sound_at(SINK1, SINK2 + ".monitor"), 0.3)
+
+        r = self.ondix("close", SINK2)
+        self.assertIn(f"Closing Running   SoX  {SINK1}.monitor to {SINK2}", r.stdout)
+        self.assertEqual(marked_pids(), [])
+        self.assertIn("Loaded repeaters: 0", self.ondix("ls").stdout)
+        self.assertLess(self.sound_at(SINK1, SINK2 + ".monitor"), 0.01)
+
+    def test_info_save_and_relaunch_by_name(self):
+        r = self.ondix("sox", SINK1 + ".monitor", SINK3, ":hall", "vol", "0.5")
+        self.assertEqual(r.stdout, "")
+        saved = self.read_user_file()
+        self.assertIn("[[hall]]", saved)
+        self.assertRegex(saved, r"Type = SoX")
+        self.assertIn(f"Input = {SINK1}.monitor", saved)
+        self.assertIn(f"Output = {SINK3}", saved)
+        self.assertIn('Options = " vol 0.5"', saved)
+
+        pid = marked_pids()[0]
+        info = self.ondix("info", "hall").stdout.splitlines()
+        self.assertEqual(info[:4], [
+            "Running   SoX  hall",
+            f"Name hall, from {SINK1}.monitor to {SINK3}.",
+            f"ProcessID {pid}.",
+            "Options/effects:  vol 0.5",
+        ])
+
+        self.ondix("close", "hall")
+        self.assertEqual(marked_pids(), [])
+        r = self.ondix("launch", "hall")
+        self.assertEqual(r.stdout, "")
+        self.assertIn("Running   SoX  hall", self.ondix("ls").stdout)
+        words = command_line(marked_pids()[0])
+        self.assertIn(b"--comment=Ondix|hall|3|7| vol 0.5", words)
+        self.assertEqual(words[-2:], [b"vol", b"0.5"])
+        self.assertGreater(self.sound_at(SINK1, SINK3 + ".monitor"), 0.1)
+
+        # A saved name is exact.
+        self.assertIn("No saved repeater named Hall", self.ondix("launch", "Hall").stdout)
+
+    def test_recorder_file_is_complete_after_close(self):
+        take = os.path.join(self.work, "take.wav")
+        player = self.tone(SINK3, seconds=4)
+        r = self.ondix("sox", SINK3 + ".monitor", take, ":rec")
+        self.assertEqual(r.stdout, "")
+        time.sleep(1.5)
+        self.ondix("close", "rec")
+        player.wait(timeout=30)
+        self.assertEqual(marked_pids(), [])
+
+        size = os.path.getsize(take)
+        with open(take, "rb") as f:
+            header = f.read(44)
+        self.assertEqual(header[:4], b"RIFF")
+        self.assertEqual(int.from_bytes(header[4:8], "little"), size - 8)
+        with wave.open(take) as w:
+            frames, channels, width = w.getnframes(), w.getnchannels(), w.getsampwidth()
+        self.assertGreater(frames, 0)
+        self.assertEqual(size, 44 + frames * channels * width)
+        r = subprocess.run(["soxi", "-s", take], capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(int(r.stdout), frames)
+
+    def test_finite_job_is_a_run_failure(self):
+        short = os.path.join(self.work, "short.wav")
+        r = self.ondix("sox", "-n", short, "synth", "0.1", "sine", "300", ":beep")
+        self.assertIn("SoX process run failure", r.stdout)
+        self.assertTrue(os.path.exists(short), "SoX did its work all the same")
+        self.assertNotIn("beep", self.read_user_file())
+        self.assertIn("Loaded repeaters: 0", self.ondix("ls").stdout)
+
+    def test_processes_without_our_marker_are_never_listed(self):
+        strangers = [
+            ["sox", "-q", "-t", "pulseaudio", SINK1 + ".monitor", "-t", "pulseaudio", SINK2],
+            ["sox", "-q", "-t", "pulseaudio", SINK1 + ".monitor",
+             "--comment=Other|x|5|7|", "-t", "pulseaudio", SINK2],
+            # Our marker, but not a SoX program.
+            ["sh", "-c", "sleep 60", "--comment=Ondix|fake|1|2|"],
+        ]
+        procs = [subprocess.Popen(cmd, env=self.env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL) for cmd in strangers]
+        try:
+            time.sleep(0.5)
+            for p in procs:
+                self.assertIsNone(p.poll(), "a stranger ended early")
+            self.assertIn("Loaded repeaters: 0", self.ondix("ls").stdout)
+        finally:
+            for p in procs:
+                p.kill()
+                p.wait()
+
+    def test_quitting_while_a_repeater_prints(self):
+        ticker = os.path.join(self.work, "ticker.py")
+        with open(ticker, "w") as f:
+            f.write(TICKER)
+        line = (f'sox "|{sys.executable} {ticker}" {SINK2} '
+                "-r 8000 -e signed -b 16 -c 1 -t raw waveIn waveOut\n")
+        p = subprocess.Popen([self.exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, env=self.env, cwd=self.work)
+        p.stdin.write(line.encode())
+        p.stdin.flush()
+        time.sleep(2.0)  # the repeater prints all the while
+        out, err = p.communicate(timeout=60)  # end of input: the program quits
+        self.assertGreaterEqual(p.returncode, 0, "ended by a signal: " + err.decode())
+        self.assertIn(b"tick", out)
+        self.assertNotIn(b"SoX process run failure", out)
+        self.assertNotIn(b"terminate called", err)
+
+
+if __name__ == "__main__":
+    unittest.main()
