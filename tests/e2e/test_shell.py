@@ -2,6 +2,7 @@
 statuses, the interactive loop, prefix matching with a numbered choice, aliases and
 their limits, and where the configuration files are found."""
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -56,12 +57,27 @@ class Install:
         folder = self.prog if self.portable else os.path.join(self.appdata, "ondix")
         return os.path.join(folder, "ondix.ini")
 
+    def command(self, exe, args):
+        if not (TARGET == "win32" and RUNNER) or self.portable:
+            return RUNNER + [exe] + list(args)
+        # Wine puts its own profile folder into APPDATA whatever the caller sets; the
+        # system's command interpreter sets it for the program instead. Only plain words
+        # pass through it unchanged.
+        for word in args:
+            self.assertPlain(word)
+        line = "set APPDATA=%s&& %s %s" % (host_path(self.appdata), host_path(exe), " ".join(args))
+        return RUNNER + ["cmd", "/c", line]
+
+    @staticmethod
+    def assertPlain(word):
+        if not re.fullmatch(r"[A-Za-z0-9_.-]+", word):
+            raise ValueError("not a plain word for the Windows command interpreter: " + word)
+
     def run(self, *args, input="", exe=None, cwd=None):
         env = dict(os.environ)
         env["APPDATA"] = host_path(self.appdata)
-        proc = subprocess.run(RUNNER + [exe or self.exe] + list(args),
-                              input=input.encode("utf-8"), capture_output=True, env=env,
-                              cwd=cwd or self.root, timeout=120)
+        proc = subprocess.run(self.command(exe or self.exe, args), input=input.encode("utf-8"),
+                              capture_output=True, env=env, cwd=cwd or self.root, timeout=240)
         return Result(proc)
 
     def remove(self):
