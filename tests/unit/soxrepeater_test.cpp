@@ -1,0 +1,113 @@
+#include "soxrepeater.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "corekit/errors.h"
+#include "fakes.h"
+#include "platform/soxdevice.h"
+
+using ondix::fixDevName;
+
+namespace {
+
+// A process record as the process table gives it, for the prepared argument list.
+platform::ProcessInfo record(int pid, std::vector<std::string> args) {
+  platform::ProcessInfo p;
+  p.pid = pid;
+  p.imageName = "sox";
+  args.insert(args.begin(), "/usr/bin/sox");
+  p.args = args;
+  return p;
+}
+
+// The arguments of a process started with these endpoints, options and name.
+std::vector<std::string> prepared(const std::string& in, const std::string& out,
+                                  const std::string& options, const std::string& name) {
+  ondix::SoXOptions opts(options);
+  opts.prepareCommandLine("/usr/bin", in, out, name);
+  return opts.elements();
+}
+
+TEST(FixDevName, RestoresBlanksOnlyForOneTrimmedMatch) {
+  const std::vector<std::string> devices = {"Mic In ", " Line 1 ", "Twin", "Twin "};
+  struct Case {
+    std::string endpoint, want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Mic In", "Mic In "},      // lost trailing blank restored
+           {"Line 1", " Line 1 "},     // both ends
+           {"  Mic In  ", "Mic In "},  // blanks trimmed from the endpoint too
+           {"Twin", "Twin"},           // two devices match: unchanged
+           {"take.wav", "take.wav"},   // no device: unchanged
+           {"mic in", "mic in"},       // letter case counts
+       })
+    EXPECT_EQ(fixDevName(c.endpoint, devices), c.want) << c.endpoint;
+  EXPECT_EQ(fixDevName("x", {}), "x");
+}
+
+class SoXRepeaterTest : public ::testing::Test {
+ protected:
+  ondix::SoXRepeaterKind kind;
+  fakes::ScriptedTerminal term;
+};
+
+TEST_F(SoXRepeaterTest, NamedRepeaterReadsItsMarker) {
+  ondix::SoXRepeater r(kind, record(4242, prepared("Mic In (Example Card)",
+                                                   "Speakers (Example Card)", "vol 2", "Desk")));
+  EXPECT_EQ(r.type(), "SoX");
+  EXPECT_EQ(r.name(), "Desk");
+  EXPECT_EQ(r.status(), "Running");
+  EXPECT_EQ(r.rawWaveIn(), "Mic In (Example Card)");
+  EXPECT_EQ(r.rawWaveOut(), "Speakers (Example Card)");
+  EXPECT_EQ(r.description(), "Running   SoX  Desk");
+  EXPECT_EQ(r.info(),
+            "Running   SoX  Desk\nName Desk, from Mic In (Example Card) to Speakers (Example "
+            "Card).\nProcessID 4242.\nOptions/effects:  vol 2\n");
+  EXPECT_EQ(r.userCommand(),
+            "SoX \"Mic In (Example Card)\" \"Speakers (Example Card)\"  vol 2 :Desk");
+}
+
+TEST_F(SoXRepeaterTest, UnnamedRepeaterWithoutOptions) {
+  ondix::SoXRepeater r(kind,
+                       record(7, prepared("Line 1 (Virtual Audio Cable)", "out.wav", "", "")));
+  EXPECT_EQ(r.name(), "");
+  EXPECT_EQ(r.description(), "Running   SoX  l1 to out.wav");
+  EXPECT_EQ(r.info(),
+            "Running   SoX  l1 to out.wav\nName <no name>, from l1 to out.wav.\nProcessID 7.\n"
+            "Options/effects: \n");
+  // One space after the endpoints for the empty options part.
+  EXPECT_EQ(r.userCommand(), "SoX l1 out.wav ");
+}
+
+TEST_F(SoXRepeaterTest, FourFieldMarkerReadsWithEmptyCommand) {
+  const std::string type = platform::soxDeviceType();
+  ondix::SoXRepeater r(kind, record(9, {"-q", "-t", type, "Mic", "--comment=Ondix|old|3|7", "-t",
+                                        type, "Spk", "vol", "3"}));
+  EXPECT_EQ(r.name(), "old");
+  EXPECT_EQ(r.userCommand(), "SoX Mic Spk  :old");
+  EXPECT_NE(r.info().find("Options/effects: vol 3\n"), std::string::npos);
+}
+
+TEST_F(SoXRepeaterTest, UnreadableMarkerFailsTheObject) {
+  EXPECT_THROW(ondix::SoXRepeater(kind, record(1, {"-q", "-n", "-n"})), corekit::LookupError);
+  EXPECT_THROW(ondix::SoXRepeater(kind, record(1, {"-q", "-n", "--comment=Ondix|x|a|b|", "-n"})),
+               corekit::ValueError);
+}
+
+TEST_F(SoXRepeaterTest, WindowActionsAreUnsupported) {
+  ondix::SoXRepeater r(kind, record(3, prepared("a.wav", "b.wav", "", "x")));
+  try {
+    r.setRunning(false);
+    ADD_FAILURE() << "stop did not fail";
+  } catch (const corekit::UnsupportedError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "setRunning not defined or supported for SoXRepeater repeaters.");
+  }
+  EXPECT_THROW(r.show(), corekit::UnsupportedError);
+  EXPECT_THROW(r.hide(), corekit::UnsupportedError);
+}
+
+}  // namespace
