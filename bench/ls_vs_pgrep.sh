@@ -13,6 +13,7 @@ RUNS=${RUNS:-21}
 
 [ -x "$ONDIX" ] || { echo "ondix binary not found: $ONDIX" >&2; exit 2; }
 command -v sox >/dev/null || { echo "sox is needed" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (package time)" >&2; exit 2; }
 
 work=$(mktemp -d)
 pids=()
@@ -50,17 +51,20 @@ import os, statistics, subprocess, sys, time
 
 runs, n, ondix = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
 
+def peak_kib(cmd):
+    """Peak resident memory of the program itself: /usr/bin/time starts it from a small
+    process, so the memory of this Python process does not count."""
+    r = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, capture_output=True, text=True)
+    return int(r.stderr.strip().splitlines()[-1])
+
 def measure(cmd):
-    times, peaks = [], []
+    times = []
     for _ in range(runs):
         start = time.perf_counter()
-        p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        out = p.stdout.read()
-        _, status, usage = os.wait4(p.pid, 0)
+        p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         times.append(time.perf_counter() - start)
-        peaks.append(usage.ru_maxrss)  # KiB
-        p.returncode = os.waitstatus_to_exitcode(status)
-    return statistics.median(times), max(peaks), out.decode(errors="replace"), p.returncode
+    peak = max(peak_kib(cmd) for _ in range(3))
+    return statistics.median(times), peak, p.stdout.decode(errors="replace"), p.returncode
 
 ls_t, ls_mem, ls_out, ls_rc = measure([ondix, "ls"])
 pg_t, pg_mem, pg_out, _ = measure(["pgrep", "-f", "--", "--comment=Ondix|"])
