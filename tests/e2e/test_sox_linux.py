@@ -59,6 +59,7 @@ def command_line(pid):
 class SoXRepeatersOnPulseAudio(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        cls.foreign = set(marked_pids())
         cls.root = tempfile.mkdtemp(prefix="ondix-sox-")
         cls.pulse_dir = os.path.join(cls.root, "pulse")
         r = subprocess.run(["bash", PULSE_SCRIPT, "start", cls.pulse_dir,
@@ -82,13 +83,15 @@ class SoXRepeatersOnPulseAudio(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        for pid in marked_pids():
+        for pid in set(marked_pids()) - cls.foreign:
             os.kill(pid, signal.SIGKILL)
         subprocess.run(["bash", PULSE_SCRIPT, "stop", cls.pulse_dir], timeout=60)
         shutil.rmtree(cls.root, ignore_errors=True)
 
     def setUp(self):
-        self.assertEqual(marked_pids(), [], "marked SoX processes left from elsewhere")
+        if marked_pids():
+            # Someone's repeaters run on this machine: the tests would list and close them.
+            self.skipTest("SoX repeaters of another Ondix are running")
         self.work = tempfile.mkdtemp(dir=self.root)
         self.addCleanup(self.close_all)
 
@@ -123,12 +126,19 @@ class SoXRepeatersOnPulseAudio(unittest.TestCase):
         self.assertIsNotNone(m, r.stderr)
         return float(m.group(1))
 
-    def sound_at(self, source_sink, dest_monitor):
-        """RMS at the destination's monitor while a tone plays into the source sink."""
-        player = self.tone(source_sink, seconds=4)
-        time.sleep(1.0)  # let the stream and the repeater settle
-        level = self.rms(dest_monitor)
-        player.wait(timeout=30)
+    def sound_at(self, source_sink, dest_monitor, measurements=5):
+        """The highest RMS at the destination's monitor over a few one-second measurements
+        while a tone plays into the source sink. PulseAudio streams buffer up to about two
+        seconds each, so sound that flows may arrive only after a few seconds."""
+        player = self.tone(source_sink, seconds=measurements * 1.5 + 2)
+        time.sleep(1.0)
+        level = 0.0
+        for _ in range(measurements):
+            level = max(level, self.rms(dest_monitor))
+            if level > 0.3:
+                break
+        player.kill()
+        player.wait()
         return level
 
     def read_user_file(self):
@@ -138,7 +148,7 @@ class SoXRepeatersOnPulseAudio(unittest.TestCase):
     # ---- tests ----
 
     def test_repeater_carries_sound_and_another_instance_lists_and_closes_it(self):
-        self.assertLess(self.sound_at(SINK1, SINK2 + ".monitor"), 0.01,
+        self.assertLess(self.sound_at(SINK1, SINK2 + ".monitor", measurements=3), 0.01,
                         "sound arrives without any repeater")
         r = self.ondix("sox", SINK1 + ".monitor", SINK2)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
@@ -161,7 +171,7 @@ class SoXRepeatersOnPulseAudio(unittest.TestCase):
         self.assertIn(f"Closing Running   SoX  {SINK1}.monitor to {SINK2}", r.stdout)
         self.assertEqual(marked_pids(), [])
         self.assertIn("Loaded repeaters: 0", self.ondix("ls").stdout)
-        self.assertLess(self.sound_at(SINK1, SINK2 + ".monitor"), 0.01)
+        self.assertLess(self.sound_at(SINK1, SINK2 + ".monitor", measurements=3), 0.01)
 
     def test_info_save_and_relaunch_by_name(self):
         r = self.ondix("sox", SINK1 + ".monitor", SINK3, ":hall", "vol", "0.5")
