@@ -44,7 +44,8 @@ class Interpreter {
   Settings settings_;
 };
 
-// Checks a function's arguments: exactly `count` of them, all texts; throws ValueError otherwise.
+// Checks a function's arguments: minCount to maxCount of them, all texts; gives the texts.
+// Throws ValueError otherwise.
 std::vector<std::string> textArgs(const std::string& function, const std::vector<Value>& args,
                                   size_t minCount, size_t maxCount);
 
