@@ -1,7 +1,8 @@
 // Audio devices from the Windows multimedia library: the wave devices by ID, the wave
 // mapper (ID -1) first.
-#include <mmsystem.h>
 #include <windows.h>
+// After windows.h, which it builds on:
+#include <mmsystem.h>
 
 #include "platform/audiodev.h"
 #include "platform/utf16.h"

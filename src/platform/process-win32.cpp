@@ -1,6 +1,7 @@
 // The process table from a Toolhelp snapshot; command lines read from each process.
-#include <tlhelp32.h>
 #include <windows.h>
+// After windows.h, which they build on:
+#include <tlhelp32.h>
 #include <winternl.h>
 
 #include <cwctype>

@@ -91,3 +91,46 @@ TEST(WindowsCommandLine, ProgramNameIsAlwaysQuotedAndCannotHoldAQuote) {
   EXPECT_EQ(quoteWindowsProgram(R"(C:\sox\sox.exe)"), R"("C:\sox\sox.exe")");
   EXPECT_THROW(quoteWindowsProgram(R"(C:\a"b\sox.exe)"), corekit::ValueError);
 }
+
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it builds on:
+#include <shellapi.h>
+
+#include "platform/utf16.h"
+
+// The system's own splitter agrees with ours on the tricky cases.
+TEST(WindowsCommandLine, AgreesWithCommandLineToArgvW) {
+  const char* lines[] = {
+      "prog",
+      R"x("C:\Program Files\sox\sox.exe" -q -t waveaudio "Mic In (Example Card)")x",
+      R"(C:\a\"b c)",
+      R"("a b"c d)",
+      R"(p a"b c"d)",
+      R"(p a\\\"b)",
+      R"(p a\\"b c")",
+      R"(p a\\\\"b")",
+      R"(p "C:\My Folder\\")",
+      R"(p \\server\share)",
+      R"(p "" "")",
+      R"(p "a""b")",
+      R"(p """a")",
+      R"(p """")",
+      R"(p """""")",
+      R"(p a"")",
+      R"(p "a b)",
+      R"(p a\)",
+      "p \t a \t",
+      R"(p "--comment=Ondix|Desk|3|7| vol 2" é)",
+  };
+  for (const char* line : lines) {
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(platform::toWide(line).c_str(), &count);
+    ASSERT_NE(argv, nullptr) << line;
+    Words system;
+    for (int i = 0; i < count; ++i) system.push_back(platform::fromWide(argv[i]));
+    LocalFree(argv);
+    EXPECT_EQ(splitWindowsCommandLine(line), system) << line;
+  }
+}
+#endif
