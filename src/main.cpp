@@ -27,8 +27,9 @@ void dropZoneFileTZ() {
 
 int main(int argc, char** argv) {
   corekit::Conf& conf = corekit::conf();
+  const std::vector<std::string> args = platform::programArguments(argc, argv);
   try {
-    conf.init({argc > 0 ? argv[0] : "", platform::executablePath()});
+    conf.init({args.empty() ? "" : args[0], platform::executablePath()});
     dropZoneFileTZ();
     if (!std::setlocale(LC_ALL, ""))
       corekit::msg("Warning, locale setup failed: unsupported locale setting");
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     ondix::registerRepeaterKinds();
     ondix::OndixCmd cmd(conf);
     cmd.allowScript();
-    return cmd.run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    return cmd.run(std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
   } catch (const corekit::StartupError& e) {
     std::cerr << e.what() << std::endl;
     return e.status();

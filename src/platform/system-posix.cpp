@@ -26,6 +26,10 @@ std::string homeFolder() {
 
 std::string executablePath() { return readLink("/proc/self/exe").value_or(std::string()); }
 
+std::vector<std::string> programArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + (argc > 0 ? argc : 0));
+}
+
 std::optional<std::string> getEnv(const std::string& name) {
   const char* v = std::getenv(name.c_str());
   if (!v) return std::nullopt;

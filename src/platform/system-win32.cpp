@@ -1,6 +1,8 @@
 // The process's surroundings on Windows: wide-character API calls behind UTF-8 texts.
-#include <shlobj.h>
 #include <windows.h>
+// After windows.h:
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstdlib>
 #include <vector>
@@ -26,6 +28,17 @@ std::string executablePath() {
     if (n < buf.size()) return fromWide(std::wstring(buf.data(), n));
     buf.resize(buf.size() * 2);
   }
+}
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+  int count = 0;
+  if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i) args.push_back(fromWide(wide[i]));
+    LocalFree(wide);
+    return args;
+  }
+  return std::vector<std::string>(argv, argv + (argc > 0 ? argc : 0));
 }
 
 // The system's environment block is the reference (child processes inherit it); the C

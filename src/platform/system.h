@@ -3,11 +3,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 // The running executable's full path as the system reports it; empty when unknown.
 std::string executablePath();
+// The program's command-line arguments in UTF-8, the program word first. On Windows they
+// are read from the wide command line (main's argv holds the ANSI code page's texts).
+std::vector<std::string> programArguments(int argc, char** argv);
 // Environment variables by UTF-8 name; an empty value is a value, not a missing variable.
 std::optional<std::string> getEnv(const std::string& name);
 void setEnv(const std::string& name, const std::string& value);
