@@ -11,51 +11,65 @@ namespace platform {
 // One entry of the process table.
 struct ProcessInfo {
   int pid = 0;
-  std::string imageName;                 // "sox" / "sox.exe"
-  std::string commandLine;               // Windows: the text as started; POSIX: the words joined by blanks
-  std::vector<std::string> args;         // the command line as words (Windows: split by its own rules)
+  std::string imageName;          // "sox" / "sox.exe"
+  std::string commandLine;        // Windows: the text as started; POSIX: the words joined by blanks
+  std::vector<std::string> args;  // the command line as words (Windows: split by its own rules)
 };
 
 // The processes whose image name is `imageName` (letter case ignored on Windows, where
-// ".exe" may be omitted) and whose command line contains `needle`, in table order.
+// ".exe" may be omitted; on POSIX the kernel's process name or the last component of
+// argv[0]) and whose command line contains `needle`, in table order. Processes that end
+// during the scan, zombies and kernel threads are left out. Throws corekit::IOError when
+// the table cannot be read.
 std::vector<ProcessInfo> findProcesses(const std::string& imageName, const std::string& needle);
-// The process with this id, when it still runs.
+// The process with this id, when it still runs (a zombie does not).
 std::optional<ProcessInfo> findProcessById(int pid);
-// Ends a process: on Windows at once; on POSIX SIGTERM, then SIGKILL when it is still
-// there after `graceMilliseconds`. False when there was no such process.
+// Ends a process and returns once it is gone: on Windows at once; on POSIX SIGTERM, then
+// SIGKILL when it is still there after `graceMilliseconds`. False when there was no such
+// process (ids of 0 and below never name one); corekit::IOError when it may not be ended.
 bool terminateProcess(int pid, int graceMilliseconds = 2000);
 
 enum class ShowWindow { Hidden, Normal };
 
 struct SpawnRequest {
-  std::string program;                    // full path of the executable
-  std::string commandLine;                // Windows: the command-line text as given to the system
-  std::vector<std::string> args;          // POSIX: the argument vector, program name first
+  std::string program;            // full path of the executable
+  std::string commandLine;        // Windows: the command-line text as given to the system
+  std::vector<std::string> args;  // POSIX: the argument vector, program name first
   std::vector<std::pair<std::string, std::string>> environment;  // variables set or replaced
   ShowWindow window = ShowWindow::Hidden;
 };
 
 // A started child whose standard output and error arrive merged through one pipe.
+// Destroying the object closes our end of the pipe and leaves the child running; on POSIX
+// a child not yet waited for is reaped in the background when it ends.
 class ChildProcess {
  public:
   virtual ~ChildProcess() = default;
   virtual int pid() const = 0;
-  // The next line of output without its line end; nullopt when the pipe is closed.
+  // The next line of output without its line end ("\n" or "\r\n"); a last line without
+  // one is given too; nullopt when the pipe is closed and read to its end.
   virtual std::optional<std::string> readLine() = 0;
   // Waits for the process to end and gives its exit status.
   virtual int wait() = 0;
 };
 
-// Starts the program; throws corekit::IOError (with the system's reason) when it cannot be started.
+// Starts the program with our standard input, made to outlive Ondix: on Windows without
+// a console (so Ctrl+C at ours does not reach it); on POSIX in its own process group, all
+// signals at their defaults except SIGPIPE, which it ignores, so that writing after our end
+// of the pipe has closed fails instead of killing it. Throws corekit::IOError (with the
+// system's reason) when it cannot be started.
 std::unique_ptr<ChildProcess> spawnWithOutputPipe(const SpawnRequest& request);
 
-// Runs a program to its end with stdin from the null device and gives its merged output.
+// Runs a program to its end with stdin from the null device and gives its merged output;
+// the exit status is not looked at. Throws corekit::IOError when it cannot be started.
 std::string runAndCapture(const SpawnRequest& request);
 
-// Prepends a folder to a PATH-style variable value with the system's list separator.
+// Prepends a folder to a PATH-style variable value with the system's list separator; an
+// empty value gives the folder alone (an empty entry would stand for the working folder).
 std::string prependPath(const std::string& folder, const std::string& pathValue);
 
-// The full path of a program found on PATH, or empty.
+// The full path of a program found on PATH (on Windows also with the PATHEXT extensions),
+// or empty; a name with a folder is only checked. The working folder is not searched.
 std::string findOnPath(const std::string& program);
 
 }  // namespace platform
