@@ -1,0 +1,93 @@
+"""SoX repeaters in the Windows build, run under Wine: a stand-in sox.exe of our own
+(it prints its command line, then runs until ended) found through SoXPath. Launch,
+listing from a second ondix.exe, close, and a process that ends at once."""
+import os
+import shlex
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+BIN = os.environ.get("ONDIX_BIN", "")
+RUNNER = shlex.split(os.environ.get("ONDIX_RUNNER", ""))
+TARGET = os.environ.get("ONDIX_TARGET", "")
+FIXTURES = os.environ.get("ONDIX_FIXTURES", "")
+FAKE_SOX = os.path.join(FIXTURES, "sox.exe")
+AVAILABLE = TARGET == "win32" and bool(BIN) and os.path.exists(FAKE_SOX)
+
+
+def host_path(path):
+    """A path as the program sees it (a Wine drive path when run through Wine)."""
+    if RUNNER:
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
+    return path
+
+
+@unittest.skipUnless(AVAILABLE, "needs the Windows build and its stand-in sox.exe")
+class SoXRepeatersOnWindows(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="ondix-soxwin-")
+        cls.prog = os.path.join(cls.root, "prog")
+        cls.soxdir = os.path.join(cls.root, "sox folder")
+        os.makedirs(cls.prog)
+        os.makedirs(cls.soxdir)
+        cls.exe = os.path.join(cls.prog, "ondix.exe")
+        shutil.copy2(BIN, cls.exe)
+        shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), cls.prog)
+        shutil.copy2(FAKE_SOX, os.path.join(cls.soxdir, "sox.exe"))
+        # Portable use: the user file beside the program names the SoX folder.
+        with open(os.path.join(cls.prog, "ondix.ini"), "w", newline="\r\n") as f:
+            f.write("[Global]\nSoXPath = %s\n" % host_path(cls.soxdir))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.ondix("close", "all")
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    @classmethod
+    def ondix(cls, *args):
+        """The program's output. It goes through a file: under Wine a started sox.exe keeps
+        the program's own output pipe open for as long as it runs."""
+        env = dict(os.environ, ONDIX_PROBE_VARIABLES="PATH")
+        with tempfile.TemporaryFile(dir=cls.root) as out:
+            subprocess.run(RUNNER + [cls.exe] + list(args), stdout=out,
+                           stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, env=env,
+                           cwd=cls.root, timeout=120)
+            out.seek(0)
+            return out.read().decode("utf-8", "replace").replace("\r\n", "\n")
+
+    def tearDown(self):
+        self.ondix("close", "all")
+
+    def test_launch_list_from_another_instance_and_close(self):
+        out = self.ondix("sox", "in.wav", "out.wav", ":wtest", "vol", "2")
+        # The stand-in's own lines come through the output relay as messages, which are
+        # wrapped to the console's width: compare with blanks collapsed.
+        flat = " ".join(out.split())
+        self.assertIn("fake sox: ", flat)
+        self.assertIn('"%s\\sox.exe" -q in.wav' % host_path(self.soxdir), flat)
+        self.assertIn('"--comment=Ondix|wtest|1|3| vol 2" out.wav vol 2', flat)
+        # SoX starts with its folder in front of PATH.
+        self.assertIn(("PATH=" + host_path(self.soxdir) + ";").lower(), flat.lower())
+        self.assertNotIn("Error", out)
+
+        listing = self.ondix("ls")
+        self.assertIn("Loaded repeaters (1):", listing)
+        self.assertIn("Running   SoX  wtest", listing)
+        info = self.ondix("info", "wtest")
+        self.assertIn("Name wtest, from in.wav to out.wav.", info)
+        self.assertIn("Options/effects:  vol 2", info)
+
+        self.assertIn("Closing Running   SoX  wtest", self.ondix("close", "wtest"))
+        self.assertIn("Loaded repeaters: 0", self.ondix("ls"))
+
+    def test_process_that_ends_at_once_is_a_run_failure(self):
+        out = self.ondix("sox", "in.wav", "out.wav", "--fake-exit", ":gone")
+        self.assertIn("fake sox: ", out)
+        self.assertIn("SoX process run failure", out)
+        self.assertIn("Loaded repeaters: 0", self.ondix("ls"))
+
+
+if __name__ == "__main__":
+    unittest.main()
