@@ -2,91 +2,48 @@
 statuses, the interactive loop, prefix matching with a numbered choice, aliases and
 their limits, and where the configuration files are found."""
 import os
-import re
-import shlex
-import shutil
-import subprocess
-import tempfile
+import sys
 import unittest
 
-BIN = os.environ.get("ONDIX_BIN", "")
-RUNNER = shlex.split(os.environ.get("ONDIX_RUNNER", ""))
-TARGET = os.environ.get("ONDIX_TARGET") or ("win32" if BIN.endswith(".exe") else "posix")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ondixtest  # noqa: E402
+
 BANNER_LINE = 'Ondix revision 471, type "help" or "?" for help.'
 
 
-def host_path(path):
-    """A path as the program sees it (a Wine drive path for the Windows build)."""
-    if TARGET == "win32" and RUNNER:
-        return "Z:" + os.path.abspath(path).replace("/", "\\")
-    return path
-
-
 class Result:
-    def __init__(self, proc):
-        self.status = proc.returncode
-        self.out = proc.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
-        self.err = proc.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
+    def __init__(self, result):
+        self.status, self.out, self.err = result
 
 
 class Install:
-    """A copy of the program and its defaults file in a temporary folder, with an empty
-    per-user base folder (APPDATA) of its own."""
+    """A private copy of the program (ondixtest.Sandbox), in portable use or with the
+    user file in the sandbox's per-user folder."""
 
     def __init__(self, portable=True, defaults=None):
-        self.root = tempfile.mkdtemp(prefix="ondix-shell-")
-        self.prog = os.path.join(self.root, "prog")
-        self.appdata = os.path.join(self.root, "appdata")
-        os.makedirs(self.prog)
-        os.makedirs(self.appdata)
-        self.exe = os.path.join(self.prog, os.path.basename(BIN))
-        shutil.copy2(BIN, self.exe)
-        source_defaults = os.path.join(os.path.dirname(BIN), "ondix_defaults.ini")
-        target_defaults = os.path.join(self.prog, "ondix_defaults.ini")
-        if defaults is None:
-            shutil.copy2(source_defaults, target_defaults)
-        else:
-            with open(target_defaults, "w", newline="\n") as f:
-                f.write(defaults)
+        self.box = ondixtest.Sandbox(defaults=defaults)
         self.portable = portable
+        self.prog = self.box.app_dir
+        self.appdata = self.box.appdata_dir
+        self.exe = self.box.program
         if portable:
-            open(self.user_file, "w").close()
+            self.box.write_user("", portable=True)
 
     @property
     def user_file(self):
-        folder = self.prog if self.portable else os.path.join(self.appdata, "ondix")
-        return os.path.join(folder, "ondix.ini")
+        return self.box.portable_user_file if self.portable else self.box.per_user_file
 
-    def command(self, exe, args):
-        if not (TARGET == "win32" and RUNNER) or self.portable:
-            return RUNNER + [exe] + list(args)
-        # Wine puts its own profile folder into APPDATA whatever the caller sets; the
-        # system's command interpreter sets it for the program instead. Only plain words
-        # pass through it unchanged.
-        for word in args:
-            self.assertPlain(word)
-        line = "set APPDATA=%s&& %s %s" % (host_path(self.appdata), host_path(exe), " ".join(args))
-        return RUNNER + ["cmd", "/c", line]
-
-    @staticmethod
-    def assertPlain(word):
-        if not re.fullmatch(r"[A-Za-z0-9_.-]+", word):
-            raise ValueError("not a plain word for the Windows command interpreter: " + word)
-
-    def run(self, *args, input="", exe=None, cwd=None):
-        env = dict(os.environ)
-        env["APPDATA"] = host_path(self.appdata)
-        proc = subprocess.run(self.command(exe or self.exe, args), input=input.encode("utf-8"),
-                              capture_output=True, env=env, cwd=cwd or self.root, timeout=240)
-        return Result(proc)
+    def run(self, *args, input=""):
+        return Result(self.box.run(list(args), stdin=input))
 
     def remove(self):
-        shutil.rmtree(self.root, ignore_errors=True)
+        self.box.cleanup()
 
 
 class ShellTestCase(unittest.TestCase):
     def setUp(self):
-        self.assertTrue(BIN and os.path.exists(BIN), "ONDIX_BIN names no program")
+        self.assertTrue(ondixtest.BIN and os.path.exists(ondixtest.BIN),
+                        "ONDIX_BIN names no program")
         self.inst = Install()
         self.addCleanup(self.inst.remove)
 
@@ -129,14 +86,13 @@ class OneCommandMode(ShellTestCase):
         # A start from the search path has no folder in its first argument; the program
         # still finds itself and its files.
         name = os.path.basename(self.inst.exe)
-        if RUNNER:
-            r = self.inst.run("print", "found", exe=name, cwd=self.inst.prog)
+        if ondixtest.UNDER_WINE:
+            r = Result(ondixtest.run(["print", "found"], program=name, cwd=self.inst.prog))
         else:
-            env_path = self.inst.prog + os.pathsep + os.environ.get("PATH", "")
-            env = dict(os.environ, PATH=env_path, APPDATA=self.inst.appdata)
-            proc = subprocess.run([name, "print", "found"], capture_output=True, env=env,
-                                  cwd=self.inst.root, timeout=120)
-            r = Result(proc)
+            path = self.inst.prog + os.pathsep + os.environ.get("PATH", "")
+            env = dict(self.inst.box.env(), PATH=path)
+            r = Result(ondixtest.run(["print", "found"], program=name, env=env,
+                                     cwd=self.inst.box.root))
         self.assertEqual((r.status, r.out, r.err), (0, "found\n", ""))
 
 
