@@ -156,6 +156,13 @@ class PrefixMatching(ShellTestCase):
         self.assertEqual(r.out.count("*** Unknown syntax: e\n"), 2)
         self.assertIn("*** Unknown syntax: CLS_\n", r.out)
 
+    def test_clear_close_and_cls(self):
+        r = self.interactive("c", "")
+        choices = self.choices(r.out)
+        self.assertEqual([w for w in choices.values() if w in ("clear", "close", "cls")],
+                         ["clear", "close", "cls"])
+        self.assertIn("Selection (or Enter to cancel): *** Unknown syntax: c\n", r.out)
+
     def test_unique_prefix_and_letter_case(self):
         r = self.interactive("pri hello", "PRINT loud", "ErrTrace")
         self.assertIn("Ondix> hello\nOndix> loud\nOndix> No error has been recorded yet.\n", r.out)
