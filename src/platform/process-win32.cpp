@@ -8,6 +8,7 @@
 
 #include "corekit/errors.h"
 #include "platform/process.h"
+#include "platform/syserror.h"
 #include "platform/utf16.h"
 #include "platform/wincmdline.h"
 
@@ -29,19 +30,6 @@ class Handle {
  private:
   HANDLE h_;
 };
-
-std::string systemMessage(DWORD code) {
-  wchar_t* text = nullptr;
-  DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = n ? std::wstring(text, n) : L"error " + std::to_wstring(code);
-  if (text) LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                              message.back() == L' ' || message.back() == L'.'))
-    message.pop_back();
-  return fromWide(message);
-}
 
 bool equalsIgnoringCase(std::wstring_view a, std::wstring_view b) {
   if (a.size() != b.size()) return false;
@@ -126,7 +114,7 @@ template <typename Visit>
 void forEachProcess(Visit visit) {
   Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot)
-    throw corekit::IOError("Cannot read the process table: " + systemMessage(GetLastError()));
+    throw corekit::IOError("Cannot read the process table: " + systemErrorText(GetLastError()));
   PROCESSENTRY32W entry = {};
   entry.dwSize = sizeof entry;
   for (BOOL ok = Process32FirstW(snapshot.get(), &entry); ok;
@@ -172,7 +160,7 @@ bool terminateProcess(int pid, int graceMilliseconds) {
     DWORD error = GetLastError();
     if (error == ERROR_INVALID_PARAMETER) return false;  // no such process
     throw corekit::IOError("Cannot end process " + std::to_string(pid) + ": " +
-                           systemMessage(error));
+                           systemErrorText(error));
   }
   DWORD exitCode = 0;
   if (GetExitCodeProcess(process.get(), &exitCode) && exitCode != STILL_ACTIVE) return false;
@@ -180,7 +168,7 @@ bool terminateProcess(int pid, int graceMilliseconds) {
     DWORD error = GetLastError();
     if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return true;
     throw corekit::IOError("Cannot end process " + std::to_string(pid) + ": " +
-                           systemMessage(error));
+                           systemErrorText(error));
   }
   // Termination is immediate; the wait covers the system's cleanup only.
   WaitForSingleObject(process.get(), static_cast<DWORD>(std::max(graceMilliseconds, 0)));

@@ -19,6 +19,7 @@
 
 #include "corekit/errors.h"
 #include "platform/process.h"
+#include "platform/syserror.h"
 
 extern char** environ;
 
@@ -29,7 +30,6 @@ namespace {
 enum class StandardInput { Inherited, NullDevice };
 enum class ProcessGroup { Own, Shared };
 
-std::string errnoText(int code) { return std::strerror(code); }
 
 // The environment for the child: ours, with the request's variables set or replaced.
 std::vector<std::string> childEnvironment(
@@ -94,7 +94,7 @@ Spawned spawnPiped(const SpawnRequest& request, StandardInput input, ProcessGrou
 
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0)
-    throw corekit::IOError("Cannot create a pipe: " + errnoText(errno));
+    throw corekit::IOError("Cannot create a pipe: " + systemErrorText(errno));
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -139,7 +139,7 @@ Spawned spawnPiped(const SpawnRequest& request, StandardInput input, ProcessGrou
   close(fds[1]);
   if (rc != 0) {
     close(fds[0]);
-    throw corekit::IOError("Cannot start " + program + ": " + errnoText(rc));
+    throw corekit::IOError("Cannot start " + program + ": " + systemErrorText(rc));
   }
   return {pid, fds[0]};
 }

@@ -10,6 +10,7 @@
 
 #include "corekit/errors.h"
 #include "platform/process.h"
+#include "platform/syserror.h"
 #include "platform/utf16.h"
 #include "platform/wincmdline.h"
 
@@ -18,19 +19,6 @@ namespace platform {
 namespace {
 
 enum class StandardInput { Inherited, NullDevice };
-
-std::string systemMessage(DWORD code) {
-  wchar_t* text = nullptr;
-  DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = n ? std::wstring(text, n) : L"error " + std::to_wstring(code);
-  if (text) LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                              message.back() == L' ' || message.back() == L'.'))
-    message.pop_back();
-  return fromWide(message);
-}
 
 bool sameNameIgnoringCase(std::wstring_view a, std::wstring_view b) {
   return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
@@ -86,7 +74,7 @@ Spawned spawnPiped(const SpawnRequest& request, StandardInput input) {
 
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0))
-    throw corekit::IOError("Cannot create a pipe: " + systemMessage(GetLastError()));
+    throw corekit::IOError("Cannot create a pipe: " + systemErrorText(GetLastError()));
 
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
@@ -127,7 +115,7 @@ Spawned spawnPiped(const SpawnRequest& request, StandardInput input) {
   if (!ok) {
     CloseHandle(readEnd);
     throw corekit::IOError("Cannot start " + (request.program.empty() ? text : request.program) +
-                           ": " + systemMessage(error));
+                           ": " + systemErrorText(error));
   }
   CloseHandle(created.hThread);
   return {created.hProcess, created.dwProcessId, readEnd};
