@@ -19,17 +19,9 @@ struct Listing {
   bool failed = false;
 };
 
-void collectSource(pa_context*, const pa_source_info* info, int eol, void* userdata) {
-  auto* listing = static_cast<Listing*>(userdata);
-  if (eol < 0) listing->failed = true;
-  if (eol != 0) {
-    listing->done = true;
-    return;
-  }
-  if (info && info->name) listing->names.emplace_back(info->name);
-}
-
-void collectSink(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
+// Gathers the names of one listing; the same for sources and sinks.
+template <typename Info>
+void collectNames(pa_context*, const Info* info, int eol, void* userdata) {
   auto* listing = static_cast<Listing*>(userdata);
   if (eol < 0) listing->failed = true;
   if (eol != 0) {
@@ -73,9 +65,10 @@ class PulseSession {
 
   std::optional<std::vector<std::string>> list(Direction direction) {
     Listing listing;
-    pa_operation* op = direction == Direction::Input
-                           ? pa_context_get_source_info_list(context_, collectSource, &listing)
-                           : pa_context_get_sink_info_list(context_, collectSink, &listing);
+    pa_operation* op =
+        direction == Direction::Input
+            ? pa_context_get_source_info_list(context_, collectNames<pa_source_info>, &listing)
+            : pa_context_get_sink_info_list(context_, collectNames<pa_sink_info>, &listing);
     if (!op) return std::nullopt;
     bool finished = runUntil(
         [&] { return listing.done || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); });

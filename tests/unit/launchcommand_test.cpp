@@ -213,7 +213,7 @@ TEST_F(LaunchTest, DeviceSelectionCases) {
       {"-d", "out.wav", {}, "-d", "out.wav", ""},
       {"|cat in.raw", "-n", {}, "|cat in.raw", "-n", ""},
       {"http://host/a", "take.", {}, "http://host/a", "take.", ""},
-      // Short names are translated; one match is taken even when it only contains the spec.
+      // Short names are translated; one match is taken even when it only contains the typed text.
       {"-d", "l1", {}, "-d", "Line 1 (Virtual Audio Cable)", ""},
       {"mic a", "speak", {}, "Mic A", "Speakers", ""},
       // Several matches: a numbered choice in sorted order; an exact name gets no preference.
