@@ -123,7 +123,7 @@ std::vector<ProcessInfo> findProcesses(const std::string& imageName, const std::
   std::vector<ProcessInfo> found;
   ProcDir proc;
   std::string raw, comm, joined;
-  char path[64];
+  char path[300];  // room for any directory entry name
   while (dirent* entry = readdir(proc.get())) {
     if (!isPid(entry->d_name)) continue;
     std::snprintf(path, sizeof path, "%s/cmdline", entry->d_name);

@@ -18,7 +18,7 @@ namespace {
 using platform::audioDeviceNames;
 using platform::Direction;
 
-bool contains(const std::vector<std::string>& names, const std::string& name) {
+[[maybe_unused]] bool contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 

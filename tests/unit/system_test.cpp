@@ -45,7 +45,9 @@ TEST(System, PerUserBaseFolderTakesAppDataOnlyWhenItIsAnExistingFolder) {
   for (const std::string& value : {temp / "missing", file, std::string()}) {
     ScopedEnv env("APPDATA", value);
     auto base = platform::perUserBaseFolder();
-    if (base) EXPECT_NE(*base, value);
+    if (base) {
+      EXPECT_NE(*base, value);
+    }
   }
 }
 
