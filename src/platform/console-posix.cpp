@@ -1,5 +1,6 @@
-// The console on POSIX systems: libedit line editing when stdin is a terminal, plain
-// line reading otherwise; Ctrl+C through a SIGINT handler that only sets a flag.
+// The console on POSIX systems: libedit line editing when stdin is a terminal and the
+// library can be loaded (it is, on the first such line), plain line reading otherwise;
+// Ctrl+C through a SIGINT handler that only sets a flag.
 #include <langinfo.h>
 #include <signal.h>
 #include <strings.h>
@@ -13,18 +14,46 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 // libedit's readline.h needs stdio.h first.
 #include <editline/readline.h>
 
 #include "platform/console.h"
+#include "platform/dynlib.h"
 
 namespace platform {
 namespace {
 
 volatile sig_atomic_t interruptFlag = 0;
 std::vector<std::string> completionWords;
-bool editorReady = false;
+
+// The readline interface of libedit used here: functions, then variables, by their names.
+// clang-format off
+#define ONDIX_EDIT_SYMBOLS(X)                                                                    \
+  X(readline) X(rl_initialize) X(add_history) X(rl_completion_matches)                           \
+  X(rl_readline_name) X(rl_line_buffer) X(rl_attempted_completion_function)                      \
+  X(rl_attempted_completion_over) X(rl_completion_append_character)
+// clang-format on
+
+struct EditApi {
+#define ONDIX_EDIT_MEMBER(name) decltype(&::name) name = nullptr;
+  ONDIX_EDIT_SYMBOLS(ONDIX_EDIT_MEMBER)
+#undef ONDIX_EDIT_MEMBER
+};
+
+std::optional<EditApi> loadEditApi() {
+  void* library = openLibrary("libedit.so.2");
+  if (!library) return std::nullopt;
+  EditApi api;
+#define ONDIX_EDIT_BIND(name) \
+  if (!bindSymbol(library, #name, api.name)) return std::nullopt;
+  ONDIX_EDIT_SYMBOLS(ONDIX_EDIT_BIND)
+#undef ONDIX_EDIT_BIND
+  return api;
+}
+
+const EditApi* editor = nullptr;  // set once the library is loaded and set up
 
 extern "C" void onInterrupt(int) { interruptFlag = 1; }
 
@@ -52,10 +81,11 @@ char* nextCompletion(const char* text, int state) {
 }
 
 char** completeLine(const char* text, int start, int) {
-  rl_attempted_completion_over = 1;  // never fall back to file names
-  std::string before(rl_line_buffer, std::min<size_t>(start, std::strlen(rl_line_buffer)));
+  *editor->rl_attempted_completion_over = 1;  // never fall back to file names
+  const char* line = *editor->rl_line_buffer;
+  std::string before(line, std::min<size_t>(start, std::strlen(line)));
   if (before.find_first_not_of(" \t") != std::string::npos) return nullptr;
-  return rl_completion_matches(text, nextCompletion);
+  return editor->rl_completion_matches(text, nextCompletion);
 }
 
 // libedit reads multibyte input by the LC_CTYPE locale; without a UTF-8 one, non-ASCII
@@ -66,21 +96,24 @@ void ensureUtf8Ctype() {
   if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
 }
 
-void prepareEditor() {
-  if (editorReady) return;
-  editorReady = true;
+// Loads and sets up the line editor on first use; false when the library is missing.
+bool prepareEditor() {
+  static const std::optional<EditApi> api = loadEditApi();
+  if (editor) return true;
+  if (!api) return false;
+  editor = &*api;
   ensureUtf8Ctype();
-  rl_readline_name = "ondix";
-  rl_initialize();
-  rl_attempted_completion_function = completeLine;
-  rl_completion_append_character = ' ';
+  *editor->rl_readline_name = "ondix";
+  editor->rl_initialize();
+  *editor->rl_attempted_completion_function = completeLine;
+  *editor->rl_completion_append_character = ' ';
+  return true;
 }
 
 ConsoleLine readEdited(const std::string& prompt) {
-  prepareEditor();
   std::cout.flush();
   ConsoleLine result;
-  char* line = readline(prompt.c_str());
+  char* line = editor->readline(prompt.c_str());
   if (interruptFlag) {
     interruptFlag = 0;
     std::free(line);
@@ -95,7 +128,8 @@ ConsoleLine readEdited(const std::string& prompt) {
   }
   result.text = line;
   std::free(line);
-  if (result.text.find_first_not_of(" \t") != std::string::npos) add_history(result.text.c_str());
+  if (result.text.find_first_not_of(" \t") != std::string::npos)
+    editor->add_history(result.text.c_str());
   return result;
 }
 
@@ -119,7 +153,7 @@ void initConsole() { installInterruptHandler(); }
 
 ConsoleLine readConsoleLine(const std::string& prompt) {
   interruptFlag = 0;  // a Ctrl+C from before the reading began belonged to something else
-  return stdinIsConsole() ? readEdited(prompt) : readPlain(prompt);
+  return stdinIsConsole() && prepareEditor() ? readEdited(prompt) : readPlain(prompt);
 }
 
 void setCompletionWords(const std::vector<std::string>& words) {
