@@ -1,9 +1,9 @@
 #include "ondixcmd.h"
 
 #include "appinfo.h"
-#include "launchcommand.h"
-#include "repeateractions.h"
-#include "repeaterlisting.h"
+#include "repeaters/launchcommand.h"
+#include "repeaters/repeateractions.h"
+#include "repeaters/repeaterlisting.h"
 
 namespace ondix {
 

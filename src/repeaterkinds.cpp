@@ -1,6 +1,6 @@
 #include "repeaterkinds.h"
 
-#include "soxrepeater.h"
+#include "sox/soxrepeater.h"
 
 namespace ondix {
 

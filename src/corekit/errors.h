@@ -1,61 +1,17 @@
 #pragma once
-// The few kinds of failure that commands raise; the command loop catches them all
-// and prints one line per failure.
-#include <source_location>
-#include <stdexcept>
-#include <string>
+// The failure kinds under the shell's own names; they live below the system layer so
+// that it can raise them too.
+#include "failures/failures.h"
 
 namespace corekit {
-
-enum class ErrorKind { Command, InvalidValue, Lookup, Syntax, Unsupported, InputOutput };
-
-// Base of every failure a command may raise; remembers where it was raised.
-class Error : public std::runtime_error {
- public:
-  Error(ErrorKind kind, const std::string& text,
-        std::source_location where = std::source_location::current());
-  ErrorKind kind() const { return kind_; }
-  // The name shown before the text in an error line ("ValueError", ...); empty for CommandError.
-  std::string kindName() const;
-  const std::source_location& where() const { return where_; }
-
- private:
-  ErrorKind kind_;
-  std::source_location where_;
-};
-
-#define COREKIT_ERROR_KIND(Name, Kind)                                                   \
-  class Name : public Error {                                                            \
-   public:                                                                               \
-    explicit Name(const std::string& text,                                               \
-                  std::source_location where = std::source_location::current())          \
-        : Error(ErrorKind::Kind, text, where) {}                                         \
-  };
-
-// A user error: its error line is its text alone.
-COREKIT_ERROR_KIND(CommandError, Command)
-COREKIT_ERROR_KIND(ValueError, InvalidValue)
-COREKIT_ERROR_KIND(LookupError, Lookup)
-COREKIT_ERROR_KIND(SyntaxError, Syntax)
-COREKIT_ERROR_KIND(UnsupportedError, Unsupported)
-COREKIT_ERROR_KIND(IOError, InputOutput)
-#undef COREKIT_ERROR_KIND
-
-// Raised at the next wait or poll after the user pressed Ctrl+C; not an Error.
-class KeyboardInterrupt : public std::exception {
- public:
-  const char* what() const noexcept override { return "Keyboard interrupt"; }
-};
-
-// A request to end the program, which the command loop lets pass.
-class ExitRequest : public std::exception {
- public:
-  explicit ExitRequest(int status) : status_(status) {}
-  int status() const { return status_; }
-  const char* what() const noexcept override { return "exit requested"; }
-
- private:
-  int status_;
-};
-
+using failures::CommandError;
+using failures::Error;
+using failures::ErrorKind;
+using failures::ExitRequest;
+using failures::IOError;
+using failures::KeyboardInterrupt;
+using failures::LookupError;
+using failures::SyntaxError;
+using failures::UnsupportedError;
+using failures::ValueError;
 }  // namespace corekit

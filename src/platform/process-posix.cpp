@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "corekit/errors.h"
+#include "failures/failures.h"
 #include "platform/process.h"
 
 namespace platform {
@@ -86,7 +86,7 @@ bool commMatches(const std::string& comm, const std::string& imageName) {
 class ProcDir {
  public:
   ProcDir() : dir_(opendir("/proc")) {
-    if (!dir_) throw corekit::IOError(std::string("Cannot read /proc: ") + std::strerror(errno));
+    if (!dir_) throw failures::IOError(std::string("Cannot read /proc: ") + std::strerror(errno));
   }
   ~ProcDir() { closedir(dir_); }
   ProcDir(const ProcDir&) = delete;
@@ -173,7 +173,7 @@ bool terminateProcess(int pid, int graceMilliseconds) {
   if (pid <= 0) return false;
   if (kill(pid, SIGTERM) != 0) {
     if (errno == ESRCH) return false;
-    throw corekit::IOError("Cannot end process " + std::to_string(pid) + ": " +
+    throw failures::IOError("Cannot end process " + std::to_string(pid) + ": " +
                            std::strerror(errno));
   }
   using Clock = std::chrono::steady_clock;

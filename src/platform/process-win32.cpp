@@ -6,7 +6,7 @@
 
 #include <cwctype>
 
-#include "corekit/errors.h"
+#include "failures/failures.h"
 #include "platform/process.h"
 #include "platform/syserror.h"
 #include "platform/utf16.h"
@@ -114,7 +114,7 @@ template <typename Visit>
 void forEachProcess(Visit visit) {
   Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot)
-    throw corekit::IOError("Cannot read the process table: " + systemErrorText(GetLastError()));
+    throw failures::IOError("Cannot read the process table: " + systemErrorText(GetLastError()));
   PROCESSENTRY32W entry = {};
   entry.dwSize = sizeof entry;
   for (BOOL ok = Process32FirstW(snapshot.get(), &entry); ok;
@@ -159,7 +159,7 @@ bool terminateProcess(int pid, int graceMilliseconds) {
   if (!process) {
     DWORD error = GetLastError();
     if (error == ERROR_INVALID_PARAMETER) return false;  // no such process
-    throw corekit::IOError("Cannot end process " + std::to_string(pid) + ": " +
+    throw failures::IOError("Cannot end process " + std::to_string(pid) + ": " +
                            systemErrorText(error));
   }
   DWORD exitCode = 0;
@@ -167,7 +167,7 @@ bool terminateProcess(int pid, int graceMilliseconds) {
   if (!TerminateProcess(process.get(), 1)) {
     DWORD error = GetLastError();
     if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return true;
-    throw corekit::IOError("Cannot end process " + std::to_string(pid) + ": " +
+    throw failures::IOError("Cannot end process " + std::to_string(pid) + ": " +
                            systemErrorText(error));
   }
   // Termination is immediate; the wait covers the system's cleanup only.

@@ -19,14 +19,14 @@ struct ProcessInfo {
 // The processes whose image name is `imageName` (letter case ignored on Windows, where
 // ".exe" may be omitted; on POSIX the kernel's process name or the last component of
 // argv[0]) and whose command line contains `needle`, in table order. Processes that end
-// during the scan, zombies and kernel threads are left out. Throws corekit::IOError when
+// during the scan, zombies and kernel threads are left out. Throws failures::IOError when
 // the table cannot be read.
 std::vector<ProcessInfo> findProcesses(const std::string& imageName, const std::string& needle);
 // The process with this id, when it still runs (a zombie does not).
 std::optional<ProcessInfo> findProcessById(int pid);
 // Ends a process and returns once it is gone: on Windows at once; on POSIX SIGTERM, then
 // SIGKILL when it is still there after `graceMilliseconds`. False when there was no such
-// process (ids of 0 and below never name one); corekit::IOError when it may not be ended.
+// process (ids of 0 and below never name one); failures::IOError when it may not be ended.
 bool terminateProcess(int pid, int graceMilliseconds = 2000);
 
 enum class ShowWindow { Hidden, Normal };
@@ -56,12 +56,12 @@ class ChildProcess {
 // Starts the program with our standard input, made to outlive Ondix: on Windows without
 // a console (so Ctrl+C at ours does not reach it); on POSIX in its own process group, all
 // signals at their defaults except SIGPIPE, which it ignores, so that writing after our end
-// of the pipe has closed fails instead of killing it. Throws corekit::IOError (with the
+// of the pipe has closed fails instead of killing it. Throws failures::IOError (with the
 // system's reason) when it cannot be started.
 std::unique_ptr<ChildProcess> spawnWithOutputPipe(const SpawnRequest& request);
 
 // Runs a program to its end with stdin from the null device and gives its merged output;
-// the exit status is not looked at. Throws corekit::IOError when it cannot be started.
+// the exit status is not looked at. Throws failures::IOError when it cannot be started.
 std::string runAndCapture(const SpawnRequest& request);
 
 // Prepends a folder to a PATH-style variable value with the system's list separator; an

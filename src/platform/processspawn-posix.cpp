@@ -17,7 +17,7 @@
 #include <mutex>
 #include <thread>
 
-#include "corekit/errors.h"
+#include "failures/failures.h"
 #include "platform/process.h"
 #include "platform/syserror.h"
 
@@ -87,14 +87,14 @@ Spawned spawnPiped(const SpawnRequest& request, StandardInput input, ProcessGrou
   std::vector<std::string> args = request.args;
   if (args.empty()) args.push_back(request.program);
   const std::string& program = request.program.empty() ? args.front() : request.program;
-  if (program.empty()) throw corekit::IOError("Cannot start a program without a name");
+  if (program.empty()) throw failures::IOError("Cannot start a program without a name");
   std::vector<std::string> env = childEnvironment(request.environment);
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(env);
 
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0)
-    throw corekit::IOError("Cannot create a pipe: " + systemErrorText(errno));
+    throw failures::IOError("Cannot create a pipe: " + systemErrorText(errno));
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -139,7 +139,7 @@ Spawned spawnPiped(const SpawnRequest& request, StandardInput input, ProcessGrou
   close(fds[1]);
   if (rc != 0) {
     close(fds[0]);
-    throw corekit::IOError("Cannot start " + program + ": " + systemErrorText(rc));
+    throw failures::IOError("Cannot start " + program + ": " + systemErrorText(rc));
   }
   return {pid, fds[0]};
 }

@@ -8,7 +8,7 @@
 
 #include <mutex>
 
-#include "corekit/errors.h"
+#include "failures/failures.h"
 #include "platform/process.h"
 #include "platform/syserror.h"
 #include "platform/utf16.h"
@@ -74,7 +74,7 @@ Spawned spawnPiped(const SpawnRequest& request, StandardInput input) {
 
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0))
-    throw corekit::IOError("Cannot create a pipe: " + systemErrorText(GetLastError()));
+    throw failures::IOError("Cannot create a pipe: " + systemErrorText(GetLastError()));
 
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
@@ -114,7 +114,7 @@ Spawned spawnPiped(const SpawnRequest& request, StandardInput input) {
   }
   if (!ok) {
     CloseHandle(readEnd);
-    throw corekit::IOError("Cannot start " + (request.program.empty() ? text : request.program) +
+    throw failures::IOError("Cannot start " + (request.program.empty() ? text : request.program) +
                            ": " + systemErrorText(error));
   }
   CloseHandle(created.hThread);

@@ -1,6 +1,6 @@
 #include "platform/wincmdline.h"
 
-#include "corekit/errors.h"
+#include "failures/failures.h"
 
 namespace platform {
 
@@ -41,7 +41,7 @@ std::string quoteWindowsArg(std::string_view arg) {
 
 std::string quoteWindowsProgram(std::string_view program) {
   if (program.find('"') != std::string_view::npos) {
-    throw corekit::ValueError("A program name cannot contain '\"': " + std::string(program));
+    throw failures::ValueError("A program name cannot contain '\"': " + std::string(program));
   }
   return "\"" + std::string(program) + "\"";
 }

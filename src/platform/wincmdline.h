@@ -13,7 +13,7 @@ namespace platform {
 std::string quoteWindowsArg(std::string_view arg);
 
 // The program name as the first word of a command line: always in double quotes. A
-// program name cannot hold '"'; one that does throws corekit::ValueError.
+// program name cannot hold '"'; one that does throws failures::ValueError.
 std::string quoteWindowsProgram(std::string_view program);
 
 // The program (quoted with quoteWindowsProgram) and the arguments (quoteWindowsArg),

@@ -1,4 +1,4 @@
-#include "audiodevices.h"
+#include "repeaters/audiodevices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "devicenames.h"
+#include "repeaters/devicenames.h"
 
 #include <gtest/gtest.h>
 

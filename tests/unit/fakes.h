@@ -13,10 +13,10 @@
 #include "corekit/errors.h"
 #include "corekit/terminal.h"
 #include "platform/system.h"
-#include "devicenames.h"
-#include "repeater.h"
-#include "soxkind.h"
-#include "soxoptions.h"
+#include "repeaters/devicenames.h"
+#include "repeaters/repeater.h"
+#include "sox/soxkind.h"
+#include "sox/soxoptions.h"
 
 namespace fakes {
 

@@ -1,4 +1,4 @@
-#include "launchcommand.h"
+#include "repeaters/launchcommand.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "fakes.h"
 #include "ondixcmd.h"
 #include "platform/soxinstall.h"
-#include "selectdevs.h"
+#include "repeaters/selectdevs.h"
 
 using ondix::IncludeDefaults;
 

@@ -1,4 +1,4 @@
-#include "repeater.h"
+#include "repeaters/repeater.h"
 
 #include <gtest/gtest.h>
 

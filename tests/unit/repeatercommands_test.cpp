@@ -4,8 +4,8 @@
 
 #include "corekit/errors.h"
 #include "fakes.h"
-#include "repeateractions.h"
-#include "repeaterlisting.h"
+#include "repeaters/repeateractions.h"
+#include "repeaters/repeaterlisting.h"
 
 using fakes::ActionLog;
 using fakes::FakeRegistry;

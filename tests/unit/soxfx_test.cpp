@@ -1,4 +1,4 @@
-#include "soxfx.h"
+#include "sox/soxfx.h"
 
 #include <gtest/gtest.h>
 

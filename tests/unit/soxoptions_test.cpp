@@ -1,4 +1,4 @@
-#include "soxoptions.h"
+#include "sox/soxoptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "soxpath.h"
+#include "sox/soxpath.h"
 
 #include <gtest/gtest.h>
 

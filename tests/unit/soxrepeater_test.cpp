@@ -1,4 +1,4 @@
-#include "soxrepeater.h"
+#include "sox/soxrepeater.h"
 
 #include <gtest/gtest.h>
 

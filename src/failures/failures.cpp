@@ -1,6 +1,6 @@
-#include "corekit/errors.h"
+#include "failures/failures.h"
 
-namespace corekit {
+namespace failures {
 
 Error::Error(ErrorKind kind, const std::string& text, std::source_location where)
     : std::runtime_error(text), kind_(kind), where_(where) {}
@@ -17,4 +17,4 @@ std::string Error::kindName() const {
   return "Error";
 }
 
-}  // namespace corekit
+}  // namespace failures

@@ -1,4 +1,4 @@
-#include "selectdevs.h"
+#include "repeaters/selectdevs.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 
 #include "corekit/select.h"
 #include "platform/soxinstall.h"
-#include "soxoptions.h"
+#include "sox/soxoptions.h"
 
 namespace ondix {
 

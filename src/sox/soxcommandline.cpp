@@ -8,8 +8,8 @@
 #include "platform/soxinstall.h"
 #include "platform/system.h"
 #include "platform/wincmdline.h"
-#include "soxfx.h"
-#include "soxoptions.h"
+#include "sox/soxfx.h"
+#include "sox/soxoptions.h"
 
 namespace ondix {
 

@@ -3,7 +3,7 @@
 
 #include "corekit/errors.h"
 #include "platform/soxdevice.h"
-#include "soxoptions.h"
+#include "sox/soxoptions.h"
 
 namespace ondix {
 

@@ -1,4 +1,4 @@
-#include "numbertext.h"
+#include "sox/numbertext.h"
 
 #include <charconv>
 #include <cmath>

@@ -5,10 +5,10 @@
 #include "corekit/terminal.h"
 #include "platform/soxinstall.h"
 #include "platform/system.h"
-#include "soxpath.h"
-#include "soxprocess.h"
-#include "soxrelay.h"
-#include "soxrepeater.h"
+#include "sox/soxpath.h"
+#include "sox/soxprocess.h"
+#include "sox/soxrelay.h"
+#include "sox/soxrepeater.h"
 
 namespace ondix {
 

@@ -1,4 +1,4 @@
-#include "soxprocess.h"
+#include "sox/soxprocess.h"
 
 #include "appinfo.h"
 #include "platform/soxinstall.h"

@@ -1,4 +1,4 @@
-#include "launchcommand.h"
+#include "repeaters/launchcommand.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,11 +10,11 @@
 #include "corekit/message.h"
 #include "corekit/select.h"
 #include "ondixcmd.h"
-#include "repeater.h"
-#include "selectdevs.h"
-#include "soxfx.h"
-#include "soxkind.h"
-#include "soxoptions.h"
+#include "repeaters/repeater.h"
+#include "repeaters/selectdevs.h"
+#include "sox/soxfx.h"
+#include "sox/soxkind.h"
+#include "sox/soxoptions.h"
 
 namespace ondix {
 

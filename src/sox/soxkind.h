@@ -2,7 +2,7 @@
 // What the launch command needs of the SoX repeater kind.
 #include <string>
 
-#include "repeater.h"
+#include "repeaters/repeater.h"
 
 namespace ondix {
 

@@ -1,4 +1,4 @@
-#include "soxrelay.h"
+#include "sox/soxrelay.h"
 
 #include <cstdlib>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "repeateractions.h"
+#include "repeaters/repeateractions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include "corekit/argsplit.h"
 #include "corekit/message.h"
 #include "corekit/select.h"
-#include "repeaterlisting.h"
+#include "repeaters/repeaterlisting.h"
 
 namespace ondix {
 

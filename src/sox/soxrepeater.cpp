@@ -1,11 +1,11 @@
-#include "soxrepeater.h"
+#include "sox/soxrepeater.h"
 
 #include <cstdio>
 
 #include "corekit/errors.h"
 #include "corekit/message.h"
-#include "devicenames.h"
-#include "soxprocess.h"
+#include "repeaters/devicenames.h"
+#include "sox/soxprocess.h"
 
 namespace ondix {
 

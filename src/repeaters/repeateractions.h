@@ -5,7 +5,7 @@
 #include <string>
 
 #include "corekit/mycmd.h"
-#include "repeater.h"
+#include "repeaters/repeater.h"
 
 namespace ondix {
 

@@ -1,5 +1,5 @@
 // Help texts of the launch command and its shortcuts. A tab indents a nested item.
-#include "launchcommand.h"
+#include "repeaters/launchcommand.h"
 
 namespace ondix {
 

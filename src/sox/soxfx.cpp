@@ -1,9 +1,9 @@
-#include "soxfx.h"
+#include "sox/soxfx.h"
 
 #include <regex>
 
 #include "corekit/errors.h"
-#include "numbertext.h"
+#include "sox/numbertext.h"
 
 namespace ondix {
 

@@ -1,4 +1,4 @@
-#include "repeaterlisting.h"
+#include "repeaters/repeaterlisting.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "soxkind.h"
-#include "soxoptions.h"
+#include "sox/soxkind.h"
+#include "sox/soxoptions.h"
 
 namespace ondix {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "repeater.h"
+#include "repeaters/repeater.h"
 
 namespace ondix {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "corekit/mycmd.h"
-#include "repeater.h"
+#include "repeaters/repeater.h"
 
 namespace ondix {
 

@@ -1,10 +1,10 @@
-#include "repeater.h"
+#include "repeaters/repeater.h"
 
 #include <cstdio>
 
-#include "audiodevices.h"
+#include "repeaters/audiodevices.h"
 #include "corekit/errors.h"
-#include "devicenames.h"
+#include "repeaters/devicenames.h"
 
 namespace ondix {
 

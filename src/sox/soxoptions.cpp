@@ -1,10 +1,10 @@
-#include "soxoptions.h"
+#include "sox/soxoptions.h"
 
 #include <algorithm>
 
 #include "corekit/argsplit.h"
-#include "devicenames.h"
-#include "soxfx.h"
+#include "repeaters/devicenames.h"
+#include "sox/soxfx.h"
 
 namespace ondix {
 

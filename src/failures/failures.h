@@ -1,0 +1,61 @@
+#pragma once
+// The few kinds of failure that the program raises, from the system layer up; the
+// command loop catches them all and prints one line per failure.
+#include <source_location>
+#include <stdexcept>
+#include <string>
+
+namespace failures {
+
+enum class ErrorKind { Command, InvalidValue, Lookup, Syntax, Unsupported, InputOutput };
+
+// Base of every failure a command may raise; remembers where it was raised.
+class Error : public std::runtime_error {
+ public:
+  Error(ErrorKind kind, const std::string& text,
+        std::source_location where = std::source_location::current());
+  ErrorKind kind() const { return kind_; }
+  // The name shown before the text in an error line ("ValueError", ...); empty for CommandError.
+  std::string kindName() const;
+  const std::source_location& where() const { return where_; }
+
+ private:
+  ErrorKind kind_;
+  std::source_location where_;
+};
+
+#define FAILURE_KIND(Name, Kind)                                                   \
+  class Name : public Error {                                                            \
+   public:                                                                               \
+    explicit Name(const std::string& text,                                               \
+                  std::source_location where = std::source_location::current())          \
+        : Error(ErrorKind::Kind, text, where) {}                                         \
+  };
+
+// A user error: its error line is its text alone.
+FAILURE_KIND(CommandError, Command)
+FAILURE_KIND(ValueError, InvalidValue)
+FAILURE_KIND(LookupError, Lookup)
+FAILURE_KIND(SyntaxError, Syntax)
+FAILURE_KIND(UnsupportedError, Unsupported)
+FAILURE_KIND(IOError, InputOutput)
+#undef FAILURE_KIND
+
+// Raised at the next wait or poll after the user pressed Ctrl+C; not an Error.
+class KeyboardInterrupt : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Keyboard interrupt"; }
+};
+
+// A request to end the program, which the command loop lets pass.
+class ExitRequest : public std::exception {
+ public:
+  explicit ExitRequest(int status) : status_(status) {}
+  int status() const { return status_; }
+  const char* what() const noexcept override { return "exit requested"; }
+
+ private:
+  int status_;
+};
+
+}  // namespace failures
