@@ -9,6 +9,8 @@
 
 #include "corekit/errors.h"
 #include "corekit/terminal.h"
+#include "platform/filelock.h"
+#include "platform/filereplace.h"
 #include "platform/system.h"
 
 namespace fs = std::filesystem;
@@ -120,7 +122,21 @@ void Conf::load() {
   merged_ = std::move(merged);
 }
 
-void Conf::write() { writeIniFile(confFile, userCfg); }
+void Conf::changeUserFile(const std::function<void(IniSection&)>& change) {
+  std::optional<platform::FileLock> lock;
+  try {
+    lock.emplace(lockFile(), lockPatience, checkInterrupt);
+  } catch (const IOError& e) {
+    throw IOError("Unable to change " + confFile + ": " + e.what());
+  }
+  load();
+  IniSection changed = userCfg;
+  change(changed);
+  if (!(changed == userCfg)) writeIniFile(confFile, changed);
+  load();
+}
+
+std::string Conf::lockFile() const { return platform::linkTarget(confFile) + ".lock"; }
 
 const IniSection& Conf::operator[](const std::string& section) const {
   if (const IniSection* s = merged_.section(section)) return *s;

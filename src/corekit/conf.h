@@ -1,6 +1,8 @@
 #pragma once
 // The program's configuration: a required defaults file beside the executable, a
 // user file beside it (portable use) or in the per-user folder, and their merged view.
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -29,7 +31,9 @@ class Conf {
   std::string confFile;    // confFolder joined with confName
   std::string userpath;    // the per-user folder chosen at start-up; empty when none
   IniSection defaultCfg;   // the defaults file as read at start-up
-  IniSection userCfg;      // the user file as last read; write() puts it back
+  IniSection userCfg;      // the user file as last read; changeUserFile() changes it
+  // How long a change of the user file waits for another process's change to end.
+  std::chrono::milliseconds lockPatience{5000};
 
   // Finds the folders and reads both files. Writes "Creating folder for ..." to the
   // terminal's error stream when it makes the per-user folder. Throws StartupError when
@@ -39,8 +43,16 @@ class Conf {
   // merged view. Throws StartupError "Unable to read <path>: <reason>" when the file is
   // unreadable or malformed: the program cannot go on without its configuration.
   void load();
-  // Writes userCfg to confFile atomically; throws IOError (the file is then unchanged).
-  void write();
+  // The one way to change the user file: holding the user file's lock (lockFile()), it
+  // re-reads the file, hands `change` a copy of the fresh tree to edit, writes the edited
+  // tree when it differs, and re-reads, so that a change made by another process at the
+  // same time is never lost. Nothing is written when `change` throws. Throws IOError
+  // "Unable to change <confFile>: <reason>" when the lock cannot be had within
+  // lockPatience, and what writeIniFile and load throw.
+  void changeUserFile(const std::function<void(IniSection&)>& change);
+  // The lock file of the user file: beside the file the user file names through symbolic
+  // links, so that every way to the file shares one lock.
+  std::string lockFile() const;
 
   // The merged view: the defaults with the user file merged into them.
   const IniSection& merged() const { return merged_; }

@@ -32,40 +32,45 @@ int hexDigit(char c) {
   return -1;
 }
 
-// Reads a quoted text starting at s[pos] == '"'; leaves pos after the closing quote.
+// Reads a quoted text starting at s[pos] == '"'; leaves pos after the closing quote. A
+// backslash that starts none of the known escapes stands for itself.
 std::string readQuoted(std::string_view s, size_t& pos) {
   std::string out;
+  bool escapedQuote = false;
   for (++pos; pos < s.size(); ++pos) {
     char c = s[pos];
     if (c == '"') {
       ++pos;
       return out;
     }
-    if (c != '\\') {
+    if (c != '\\' || pos + 1 == s.size()) {
       out += c;
       continue;
     }
-    if (++pos == s.size()) break;
-    switch (char e = s[pos]) {
-      case '"':
+    switch (char e = s[pos + 1]) {
+      case '"': escapedQuote = true; [[fallthrough]];
       case '\\': out += e; break;
       case 'n': out += '\n'; break;
       case 'r': out += '\r'; break;
       case 't': out += '\t'; break;
       case 'x': {
-        int hi = pos + 1 < s.size() ? hexDigit(s[pos + 1]) : -1;
-        int lo = pos + 2 < s.size() ? hexDigit(s[pos + 2]) : -1;
-        if (hi < 0 || lo < 0) throw BadLine{"\\x needs two hexadecimal digits"};
+        int hi = pos + 2 < s.size() ? hexDigit(s[pos + 2]) : -1;
+        int lo = pos + 3 < s.size() ? hexDigit(s[pos + 3]) : -1;
+        if (hi < 0 || lo < 0) {
+          out += c;
+          continue;
+        }
         out += static_cast<char>(hi * 16 + lo);
         pos += 2;
         break;
       }
-      default:
-        throw BadLine{"unknown escape '\\" + std::string(1, e) +
-                      "' in quoted text (a backslash is written \\\\)"};
+      default: out += c; continue;
     }
+    ++pos;
   }
-  throw BadLine{"unclosed quote"};
+  throw BadLine{escapedQuote ? "unclosed quote (\\\" is a quote inside the text; a backslash "
+                               "before the closing quote is written \\\\)"
+                             : "unclosed quote"};
 }
 
 // A section heading: "[name]" (depth 1) or "[[name]]" (depth 2), the name bare or quoted.

@@ -6,7 +6,8 @@
 //   # or ; at the start  a comment line (comments are not kept by a write)
 // Keys, values and names are bare or in double quotes. A bare value is the rest of the
 // line without its surrounding blanks, backslashes and all. A quoted text may hold the
-// escapes \" \\ \n \r \t and \xHH. The writer quotes a text only when its bare form
+// escapes \" \\ \n \r \t and \xHH; a backslash that starts none of them stands for itself,
+// so "C:\Program Files" reads as written. The writer quotes a text only when its bare form
 // would not read back as itself, so every stored text survives a write and a read.
 #include <memory>
 #include <optional>
@@ -79,9 +80,10 @@ std::string writeIni(const IniSection& root);
 // Reads and parses a file; throws IOError "<path>: <reason>" when unreadable, SyntaxError
 // when malformed.
 IniSection readIniFile(const std::string& path);
-// Writes the tree atomically: a temporary file in the same folder, flushed, then renamed
-// over `path`. On failure the temporary file is removed, `path` is left as it was, and
-// IOError "<path>: <reason>" is thrown.
+// Writes the tree atomically into the file that `path` names (through symbolic links): a
+// temporary file in that file's folder, given its permissions and owner, then renamed over
+// it (platform::replaceFileContent). A read-only file is refused. On failure the file is
+// left as it was and IOError "<file>: <reason>" is thrown.
 void writeIniFile(const std::string& path, const IniSection& root);
 
 }  // namespace corekit

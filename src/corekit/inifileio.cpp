@@ -2,12 +2,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <system_error>
 
 #include "corekit/errors.h"
 #include "corekit/inifile.h"
+#include "platform/filereplace.h"
 #include "platform/system.h"
 
 namespace fs = std::filesystem;
@@ -19,16 +19,6 @@ namespace {
 std::string lastReason(const char* fallback) {
   int e = errno;
   return e ? std::generic_category().message(e) : fallback;
-}
-
-// A name beside `target` that no other writer picks at the same time.
-fs::path tempBeside(const fs::path& target) {
-  std::random_device rd;
-  std::ostringstream suffix;
-  suffix << ".tmp" << std::hex << rd() << rd();
-  fs::path temp = target;
-  temp += suffix.str();
-  return temp;
 }
 
 }  // namespace
@@ -53,30 +43,7 @@ void writeIniFile(const std::string& path, const IniSection& root) {
   // before the file is touched.
   if (!(parseIni(text, path) == root))
     throw ValueError(path + ": the configuration cannot be written so that it reads back");
-  const fs::path target = platform::toPath(path);
-  const fs::path temp = tempBeside(target);
-  std::error_code ignored;
-  std::string reason;
-  {
-    errno = 0;
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      throw IOError(path + ": " + lastReason("cannot create a temporary file"));
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) reason = lastReason("cannot write");
-    out.close();
-    if (reason.empty() && out.fail()) reason = lastReason("cannot write");
-  }
-  if (reason.empty()) {
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (!ec) return;
-    reason = ec.message();
-  }
-  fs::remove(temp, ignored);
-  throw IOError(path + ": " + reason);
+  platform::replaceFileContent(path, text);
 }
 
 }  // namespace corekit

@@ -40,20 +40,22 @@ CommandResult MyCmd::do_alias(const std::string& arg) {
     std::string rest = arg.substr(1);
     if (strip(rest).empty()) throw SyntaxError("Must specify an alias to remove");
     auto names = splitArgs(rest);
-    conf_.load();
-    for (std::string name : names) {
-      if (!name.empty() && name[0] == '-') name.erase(0, 1);
-      name = toLower(name);
-      IniSection* sect = conf_.userCfg.section(AliasSect);
-      if (sect && sect->hasValue(name)) {
-        sect->remove(name);
-        msg("Alias " + name + " removed");
-      } else {
-        msg("No " + name + " alias");
+    std::vector<std::string> said;
+    conf_.changeUserFile([&](IniSection& user) {
+      said.clear();
+      for (std::string name : names) {
+        if (!name.empty() && name[0] == '-') name.erase(0, 1);
+        name = toLower(name);
+        IniSection* sect = user.section(AliasSect);
+        if (sect && sect->hasValue(name)) {
+          sect->remove(name);
+          said.push_back("Alias " + name + " removed");
+        } else {
+          said.push_back("No " + name + " alias");
+        }
       }
-    }
-    conf_.write();
-    conf_.load();
+    });
+    for (const auto& line : said) msg(line);
     return {};
   }
   auto args = splitArgs(arg);
@@ -71,10 +73,7 @@ CommandResult MyCmd::do_alias(const std::string& arg) {
   size_t end = 0;
   while (end < arg.size() && !isBlank(arg[end])) ++end;
   std::string expansion = lstrip(arg.substr(end));
-  conf_.load();
-  conf_.userCfg.setdefault(AliasSect).set(name, expansion);
-  conf_.write();
-  conf_.load();
+  conf_.changeUserFile([&](IniSection& user) { user.setdefault(AliasSect).set(name, expansion); });
   msg(name + " aliased to " + expansion);
   return {};
 }

@@ -50,17 +50,15 @@ IncludeDefaults defaultsOf(const OndixCmd& cmd) {
   return cmd.includeDefaultsOnLaunch ? IncludeDefaults::Yes : IncludeDefaults::No;
 }
 
-// Writes a saved SoX repeater: re-read, change the user file, write, re-read.
+// Saves a SoX repeater under its name in the user file.
 void saveSoX(const std::string& name, const ChosenDevices& devices, const std::string& options) {
-  corekit::Conf& c = corekit::conf();
-  c.load();
-  corekit::IniSection& entry = c.userCfg.setdefault(kRepeatersSection).setdefault(name);
-  entry.set("Type", "SoX");
-  entry.set("Input", devices.source);
-  entry.set("Output", devices.destination);
-  entry.set("Options", options);
-  c.write();
-  c.load();
+  corekit::conf().changeUserFile([&](corekit::IniSection& user) {
+    corekit::IniSection& entry = user.setdefault(kRepeatersSection).setdefault(name);
+    entry.set("Type", "SoX");
+    entry.set("Input", devices.source);
+    entry.set("Output", devices.destination);
+    entry.set("Options", options);
+  });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "corekit/errors.h"
 #include "fakes.h"
+#include "platform/filelock.h"
 
 using corekit::Conf;
 using corekit::StartupError;
@@ -118,10 +119,10 @@ TEST_F(ConfTest, DefaultsSurviveWhatTheUserFileDoesNotSay) {
   EXPECT_EQ(conf.get("Aliases", "none"), std::nullopt);
 
   // Removing the key from the user file cannot hide the default.
-  conf.userCfg.section("Aliases")->remove("ll");
-  conf.userCfg.section("Aliases")->remove("mine");
-  conf.write();
-  conf.load();
+  conf.changeUserFile([](corekit::IniSection& user) {
+    user.section("Aliases")->remove("ll");
+    user.section("Aliases")->remove("mine");
+  });
   EXPECT_EQ(conf.get("Aliases", "ll"), "ls");
   EXPECT_EQ(conf.get("Aliases", "mine"), std::nullopt);
 }
@@ -130,11 +131,10 @@ TEST_F(ConfTest, WritingProtocolKeepsNastyTextsAndLeavesDefaultsAlone) {
   dir.write("app/ondix.ini", "");
   conf.init({exe, ""});
   const std::string text = "print \"$1\" 'it''s' # ; = [x] \\ é ";
-  conf.load();
-  conf.userCfg.setdefault("Aliases").set("q\"=]", text);
-  conf.userCfg.setdefault("Repeaters").setdefault("night [1]").set("type", "SoX");
-  conf.write();
-  conf.load();
+  conf.changeUserFile([&](corekit::IniSection& user) {
+    user.setdefault("Aliases").set("q\"=]", text);
+    user.setdefault("Repeaters").setdefault("night [1]").set("type", "SoX");
+  });
   EXPECT_EQ(conf.get("Aliases", "q\"=]"), text);
   EXPECT_EQ(conf["Repeaters"].section("night [1]")->at("type"), "SoX");
   EXPECT_FALSE(conf.defaultCfg.section("Aliases")->has("q\"=]"));
@@ -143,6 +143,61 @@ TEST_F(ConfTest, WritingProtocolKeepsNastyTextsAndLeavesDefaultsAlone) {
   Conf again;
   again.init({exe, ""});
   EXPECT_EQ(again.get("Aliases", "q\"=]"), text);
+}
+
+// Every change re-reads the file under its lock, so what another process wrote since the
+// last read is kept; nothing is written when the change fails or changes nothing.
+TEST_F(ConfTest, ChangesStartFromTheFileAsItIsNow) {
+  const std::string user = dir.write("app/ondix.ini", "[Aliases]\nfirst = print 1\n");
+  conf.init({exe, ""});
+  dir.write("app/ondix.ini", "[Aliases]\nfirst = print 1\nother = print 2\n");
+  conf.changeUserFile(
+      [](corekit::IniSection& u) { u.setdefault("Aliases").set("mine", "print 3"); });
+  EXPECT_EQ(fakes::TempFolder::read(user),
+            "[Aliases]\nfirst = print 1\nother = print 2\nmine = print 3\n");
+  EXPECT_EQ(conf.get("Aliases", "other"), "print 2");
+  EXPECT_EQ(conf.get("Aliases", "mine"), "print 3");
+
+  EXPECT_THROW(conf.changeUserFile([](corekit::IniSection& u) {
+    u.setdefault("Aliases").set("half", "done");
+    throw corekit::ValueError("changed my mind");
+  }),
+               corekit::ValueError);
+  EXPECT_EQ(conf.get("Aliases", "half"), std::nullopt);
+  EXPECT_FALSE(conf.userCfg.section("Aliases")->has("half"));
+  EXPECT_FALSE(corekit::readIniFile(user).section("Aliases")->has("half"));
+
+  // A change that changes nothing leaves even a read-only file alone.
+  fs::permissions(user, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_NO_THROW(
+      conf.changeUserFile([](corekit::IniSection& u) { u.section("Aliases")->remove("none"); }));
+  fs::permissions(user, fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST_F(ConfTest, ChangeWaitsForTheLockAndSaysWhenItGivesUp) {
+  dir.write("app/ondix.ini", "");
+  conf.init({exe, ""});
+  EXPECT_EQ(conf.lockFile(), dir / "app/ondix.ini.lock");
+  conf.lockPatience = std::chrono::milliseconds(300);
+  bool called = false;
+  {
+    platform::FileLock held(conf.lockFile(), std::chrono::milliseconds(0));
+    try {
+      conf.changeUserFile([&](corekit::IniSection&) { called = true; });
+      ADD_FAILURE() << "changed the file while another held its lock";
+    } catch (const corekit::IOError& e) {
+      EXPECT_EQ(std::string(e.what()), "Unable to change " + conf.confFile + ": the lock file " +
+                                           conf.lockFile() +
+                                           " is held by another process; gave up after 0.3 s");
+    }
+    EXPECT_FALSE(called);
+  }
+  conf.changeUserFile([&](corekit::IniSection& u) {
+    called = true;
+    u.setdefault("Aliases").set("a", "b");
+  });
+  EXPECT_TRUE(called);
+  EXPECT_EQ(conf.get("Aliases", "a"), "b");
 }
 
 TEST_F(ConfTest, BareNameTakesTheSystemsReportOfTheExecutable) {
@@ -195,9 +250,8 @@ TEST_F(ConfTest, NonAsciiFoldersAndNamesWork) {
   EXPECT_EQ(conf.confFile, dir / "appdata/ondix-Gerät/ondix-Gerät.ini");
   EXPECT_EQ(term.errors(),
             "Creating folder for Ondix-Gerät user files: " + (dir / "appdata/ondix-Gerät") + "\n");
-  conf.userCfg.setdefault("Aliases").set("ü", "print ß");
-  conf.write();
-  conf.load();
+  conf.changeUserFile(
+      [](corekit::IniSection& user) { user.setdefault("Aliases").set("ü", "print ß"); });
   EXPECT_EQ(conf.get("Aliases", "ä"), "ö");
   EXPECT_EQ(conf.get("Aliases", "ü"), "print ß");
 }

@@ -52,6 +52,15 @@ const std::vector<std::string> kNastyTexts = {
     "\x01\x7f",
     std::string("nul\0byte", 8),
     "print \"$1\" 'x' #; = [ ] \\",
+    "\\P",
+    "\\x4",
+    "\\xZZ",
+    "\\x41",
+    "\\\\",
+    " C:\\Program Files\\ ",
+    "\"C:\\Program Files\\Virtual Audio Cable\"",
+    "\\\"",
+    "\" \\",
 };
 
 IniSection treeWith(const std::string& text) {
@@ -184,6 +193,34 @@ TEST(IniText, ReadsCommentsBlanksBomCrlfAndSubsections) {
   EXPECT_TRUE(parseIni("\xEF\xBB\xBF", "e.ini").empty());
 }
 
+// A backslash in quoted text starts an escape only where one of the known escapes follows;
+// otherwise it stands for itself, so Windows paths read as written.
+TEST(IniText, QuotedBackslashesThatStartNoEscapeStandForThemselves) {
+  struct Case {
+    const char* quoted;  // the value as written in the file, quotes included
+    std::string value;   // what it reads as
+  } cases[] = {
+      {R"("C:\Program Files\Virtual Audio Cable")", R"(C:\Program Files\Virtual Audio Cable)"},
+      {R"("\P\q\z\ \é")", R"(\P\q\z\ \é)"},
+      {R"("C:\\Program Files\\")", R"(C:\Program Files\)"},
+      {R"("a\\P")", R"(a\P)"},
+      {R"("\"quoted\" \\")", R"("quoted" \)"},
+      {R"("tab\there\nnew\rcr")", "tab\there\nnew\rcr"},
+      {R"("\x41\x7e")", "A~"},
+      {R"("\x4")", R"(\x4)"},
+      {R"("\xZZ")", R"(\xZZ)"},
+      {R"("\x4g")", R"(\x4g)"},
+      {R"("\x")", R"(\x)"},
+      {R"("C:\x41b")", "C:Ab"},
+  };
+  for (const auto& c : cases) {
+    IniSection tree = parseIni(std::string("[S]\nk = ") + c.quoted + "\n", "f.ini");
+    EXPECT_EQ(tree.section("S")->at("k"), c.value) << c.quoted;
+    // And whatever was read is written so that it reads back the same.
+    EXPECT_TRUE(parseIni(writeIni(tree), "w.ini") == tree) << writeIni(tree);
+  }
+}
+
 TEST(IniText, RefusesBadLinesNamingFileAndLine) {
   struct Case {
     const char* text;
@@ -198,9 +235,9 @@ TEST(IniText, RefusesBadLinesNamingFileAndLine) {
       {"[ ]\n", "f.ini, line 1: empty section name"},
       {"[S]\n\nk = \"open\n", "f.ini, line 3: unclosed quote"},
       {"[S]\nk = \"a\" b\n", "f.ini, line 2: text after the closing quote"},
-      {"[S]\nk = \"C:\\Program Files\"\n",
-       "f.ini, line 2: unknown escape '\\P' in quoted text (a backslash is written \\\\)"},
-      {"[S]\nk = \"\\x4\"\n", "f.ini, line 2: \\x needs two hexadecimal digits"},
+      {"[S]\nk = \"C:\\dir\\\"\n",
+       "f.ini, line 2: unclosed quote (\\\" is a quote inside the text; a backslash before the "
+       "closing quote is written \\\\)"},
       {"[S]\n\"k\" v\n", "f.ini, line 2: expected '=' after the quoted key"},
       {"[\"S\" x]\n", "f.ini, line 1: expected ']' after the quoted name"},
       {"[S] ; note\n", "f.ini, line 1: expected ']' at the end of the heading"},

@@ -1,0 +1,85 @@
+// Replacing a file's content on Windows: a temporary file beside the real file, put in
+// its place by ReplaceFileW, which gives it the file's attributes and security.
+#include <windows.h>
+
+#include <chrono>
+#include <random>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "failures/failures.h"
+#include "platform/filereplace.h"
+#include "platform/syserror.h"
+#include "platform/utf16.h"
+
+namespace platform {
+
+namespace {
+
+std::wstring tempName(const std::wstring& target) {
+  std::random_device rd;
+  std::wostringstream name;
+  name << target << L".tmp" << std::hex << rd() << rd();
+  return name.str();
+}
+
+// Puts `temp` in the place of `target`; false with the error code in GetLastError().
+bool putInPlace(const std::wstring& temp, const std::wstring& target) {
+  if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                   nullptr))
+    return true;
+  if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  return MoveFileExW(temp.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool isBusy(DWORD e) {
+  return e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED ||
+         e == ERROR_UNABLE_TO_REMOVE_REPLACED || e == ERROR_LOCK_VIOLATION;
+}
+
+}  // namespace
+
+bool isReadOnly(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(toWide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+void replaceFileContent(const std::string& path, const std::string& content) {
+  const std::string target = linkTarget(path);
+  const std::wstring wideTarget = toWide(target);
+  DWORD attributes = GetFileAttributesW(wideTarget.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    throw failures::IOError(target + ": " +
+                            std::make_error_code(std::errc::is_a_directory).message());
+  if (isReadOnly(target))
+    throw failures::IOError(target + ": the file is read-only; the change was not saved");
+
+  const std::wstring temp = tempName(wideTarget);
+  HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    throw failures::IOError(target + ": " + systemErrorText(GetLastError()));
+  DWORD error = 0;
+  DWORD written = 0;
+  if (!WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) ||
+      written != content.size() || !FlushFileBuffers(h))
+    error = GetLastError();
+  CloseHandle(h);
+  if (!error) {
+    // A reader that has the file open for a moment keeps it from being replaced; wait a
+    // little for it to finish.
+    for (int attempt = 0;; ++attempt) {
+      if (putInPlace(temp, wideTarget)) return;
+      error = GetLastError();
+      if (!isBusy(error) || attempt == 40) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  DeleteFileW(temp.c_str());
+  throw failures::IOError(target + ": " + systemErrorText(error ? error : ERROR_WRITE_FAULT));
+}
+
+}  // namespace platform

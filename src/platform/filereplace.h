@@ -1,0 +1,26 @@
+#pragma once
+// Changing a file's content at once, so that a reader sees the old content or the new one
+// and never a mix, while the file stays the file it was: a symbolic link to it stays a
+// link, and the file keeps its permissions (and its owner where the system allows).
+#include <string>
+
+namespace platform {
+
+// The file that `path` names: symbolic links followed to the end (a relative target is
+// taken from the link's folder; a target that does not exist yet is still the target).
+// `path` itself when it is no link. Throws IOError "<path>: too many levels of symbolic
+// links" for a loop.
+std::string linkTarget(const std::string& path);
+
+// Whether the file exists and may not be written: no write permission for anyone, or none
+// for this process (POSIX); the read-only attribute (Windows).
+bool isReadOnly(const std::string& path);
+
+// Replaces the content of the file that `path` names (linkTarget), creating it when
+// missing: the text goes to a temporary file in that file's folder, which takes the file's
+// permissions and owner and is then renamed over it. A read-only file is refused before
+// anything is written. On failure the file is as it was and no temporary file is left;
+// throws IOError "<file>: <reason>", naming the file that `path` names.
+void replaceFileContent(const std::string& path, const std::string& content);
+
+}  // namespace platform

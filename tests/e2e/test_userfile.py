@@ -1,0 +1,178 @@
+"""Changing the user file through the real program: parallel changes under the file's
+lock and the message when the lock cannot be had, writing through a symbolic link,
+keeping the file's permissions and owner, refusing a read-only file, and quoted Windows
+paths in the file."""
+import concurrent.futures
+import os
+import re
+import stat
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ondixtest  # noqa: E402
+
+try:
+    import fcntl
+except ImportError:  # not on a POSIX host
+    fcntl = None
+
+
+def aliases_in(text):
+    """The entries of section [Aliases] in an INI text, as a dict."""
+    found, inside = {}, False
+    for line in text.splitlines():
+        line = line.strip()
+        if line.startswith("["):
+            inside = line == "[Aliases]"
+        elif inside and "=" in line:
+            key, value = line.split("=", 1)
+            found[key.strip()] = value.strip()
+    return found
+
+
+def unwrapped(text):
+    """A text without its blanks and line ends, so that the program's wrapping of long
+    lines (also after a hyphen) does not count."""
+    return re.sub(r"\s", "", text)
+
+
+class UserFileTestCase(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(ondixtest.BIN and os.path.exists(ondixtest.BIN),
+                        "ONDIX_BIN names no program")
+        self.box = ondixtest.Sandbox()
+        self.addCleanup(self.box.cleanup)
+        self.user_file = self.box.write_user("[Aliases]\nkeep = print kept\n")
+
+    def run_ondix(self, *args, stdin=None):
+        return self.box.run(list(args), stdin=stdin)
+
+    def user_text(self):
+        return self.box.read(self.user_file)
+
+
+class ParallelChanges(UserFileTestCase):
+    def test_parallel_alias_commands_all_keep_their_entry(self):
+        # Each process re-reads, changes and writes the file; without one lock across the
+        # whole cycle some of them write over the others' entries.
+        rounds, width = (2, 25) if ondixtest.UNDER_WINE else (3, 25)
+        with concurrent.futures.ThreadPoolExecutor(width) as pool:
+            for r in range(rounds):
+                names = ["r%dn%d" % (r, i) for i in range(width)]
+                results = list(pool.map(
+                    lambda n: self.run_ondix("alias", n, "print", n), names))
+                for name, result in zip(names, results):
+                    self.assertEqual((result.status, result.stderr), (0, ""), name)
+                    self.assertIn(name + " aliased to print " + name, result.stdout)
+        aliases = aliases_in(self.user_text())
+        expected = {"r%dn%d" % (r, i): "print r%dn%d" % (r, i)
+                    for r in range(rounds) for i in range(width)}
+        expected["keep"] = "print kept"
+        missing = sorted(set(expected) - set(aliases))
+        self.assertEqual(missing, [], "lost entries")
+        self.assertEqual(aliases, expected)
+        self.assertEqual(self.run_ondix("r0n7").stdout, "r0n7\n")
+
+
+@unittest.skipIf(fcntl is None, "needs a POSIX host to hold the lock from the test")
+class LockHeldByAnother(UserFileTestCase):
+    def hold_lock(self):
+        """Takes the lock file's lock the way the program under test takes it."""
+        fd = os.open(self.user_file + ".lock", os.O_RDWR | os.O_CREAT, 0o666)
+        self.addCleanup(os.close, fd)
+        if ondixtest.UNDER_WINE:
+            # Wine keeps a Windows file lock as a POSIX record lock on the same bytes.
+            fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0)
+        else:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        return fd
+
+    def test_a_change_gives_up_with_a_message_naming_the_file(self):
+        before = self.user_text()
+        fd = self.hold_lock()
+        r = self.run_ondix("alias", "late", "print", "late")
+        path = ondixtest.target_path(self.user_file)
+        self.assertEqual(unwrapped(r.stdout), unwrapped(
+            "IOError: Unable to change " + path + ": the lock file " + path +
+            ".lock is held by another process; gave up after 5 s"))
+        self.assertEqual(self.user_text(), before)
+        # Reading needs no lock, and once the lock is free the change goes through.
+        self.assertEqual(self.run_ondix("keep").stdout, "kept\n")
+        if ondixtest.UNDER_WINE:
+            fcntl.lockf(fd, fcntl.LOCK_UN, 1, 0)
+        else:
+            fcntl.flock(fd, fcntl.LOCK_UN)
+        r = self.run_ondix("alias", "late", "print", "late")
+        self.assertEqual(r.stdout, "late aliased to print late\n")
+        self.assertEqual(aliases_in(self.user_text())["late"], "print late")
+
+
+class FileKeptWhenWritten(UserFileTestCase):
+    @unittest.skipIf(ondixtest.UNDER_WINE, "symbolic links are a POSIX matter here")
+    def test_symbolic_link_is_written_through_and_stays(self):
+        real = os.path.join(self.box.root, "dotfiles", "ondix.ini")
+        self.box.write(real, "[Aliases]\nkeep = print kept\n")
+        os.remove(self.user_file)
+        os.symlink(os.path.join("..", "..", "dotfiles", "ondix.ini"), self.user_file)
+        r = self.run_ondix("alias", "mine", "print", "mine")
+        self.assertEqual((r.stdout, r.stderr), ("mine aliased to print mine\n", ""))
+        self.assertTrue(os.path.islink(self.user_file))
+        self.assertEqual(aliases_in(self.box.read(real)),
+                         {"keep": "print kept", "mine": "print mine"})
+        self.assertEqual(os.listdir(self.box.per_user_folder), ["ondix.ini"])
+        self.assertEqual(self.run_ondix("mine").stdout, "mine\n")
+
+    @unittest.skipIf(ondixtest.UNDER_WINE, "POSIX permissions and owners")
+    def test_permissions_and_owner_are_kept(self):
+        for mode in (0o600, 0o640, 0o664):
+            with self.subTest(mode=oct(mode)):
+                os.chmod(self.user_file, mode)
+                name = "m%o" % mode
+                r = self.run_ondix("alias", name, "print", name)
+                self.assertEqual(r.stdout, name + " aliased to print " + name + "\n")
+                self.assertEqual(stat.S_IMODE(os.stat(self.user_file).st_mode), mode)
+                self.assertIn(name, aliases_in(self.user_text()))
+        if os.geteuid() != 0:
+            self.skipTest("giving the file to another user needs root")
+        os.chown(self.user_file, 65534, 65534)
+        r = self.run_ondix("alias", "owned", "print", "owned")
+        self.assertEqual(r.stdout, "owned aliased to print owned\n")
+        st = os.stat(self.user_file)
+        self.assertEqual((st.st_uid, st.st_gid, stat.S_IMODE(st.st_mode)), (65534, 65534, 0o664))
+
+    def test_read_only_file_is_refused_and_left_alone(self):
+        before = self.user_text()
+        os.chmod(self.user_file, 0o444)
+        self.addCleanup(os.chmod, self.user_file, 0o644)
+        r = self.run_ondix("alias", "mine", "print", "mine")
+        self.assertEqual(unwrapped(r.stdout), unwrapped(
+            "IOError: " + ondixtest.target_path(self.user_file) +
+            ": the file is read-only; the change was not saved"))
+        self.assertEqual(self.user_text(), before)
+        self.assertEqual(stat.S_IMODE(os.stat(self.user_file).st_mode), 0o444)
+        self.assertEqual(sorted(os.listdir(self.box.per_user_folder)),
+                         ["ondix.ini", "ondix.ini.lock"])
+        # What changes nothing needs no writing, read-only or not.
+        r = self.run_ondix("alias", "-none")
+        self.assertEqual(r.stdout, "No none alias\n")
+
+
+class QuotedWindowsPaths(UserFileTestCase):
+    def test_paths_shown_in_the_defaults_file_read_as_written(self):
+        # Every path that the shipped defaults file shows in quotes, as a value in quotes
+        # and bare: a backslash that starts no escape stands for itself.
+        shipped = self.box.read(self.box.defaults_file)
+        paths = set(re.findall(r'"([A-Z]:\\[^"]*)"', shipped))
+        self.assertIn("C:\\Program Files\\Virtual Audio Cable", paths)
+        for path in sorted(paths):
+            for written in ('"' + path + '"', path):
+                with self.subTest(written=written):
+                    self.box.write_user("[Global]\nVACPath = " + written + "\n")
+                    r = self.run_ondix(stdin="!conf('Global', 'VACPath')\n")
+                    self.assertEqual(r.stderr, "")
+                    self.assertIn("Ondix> " + path + "\n", r.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
