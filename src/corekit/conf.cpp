@@ -9,8 +9,8 @@
 
 #include "corekit/errors.h"
 #include "corekit/terminal.h"
+#include "platform/filecontent.h"
 #include "platform/filelock.h"
-#include "platform/filereplace.h"
 #include "platform/system.h"
 
 namespace fs = std::filesystem;
@@ -105,11 +105,14 @@ void Conf::init(const StartupInfo& start) {
 
 void Conf::load() {
   IniSection user;
-  if (exists(confFile)) {
+  std::error_code ec;
+  // Only a file known to be missing is created; any doubt goes to the reader, which tells.
+  if (fs::exists(platform::toPath(confFile), ec) || ec) {
     user = readOrStop(confFile);
   } else {
     errno = 0;
-    std::ofstream created(platform::toPath(confFile), std::ios::binary);
+    // Appending never empties a file that another process has put there meanwhile.
+    std::ofstream created(platform::toPath(confFile), std::ios::binary | std::ios::app);
     if (!created) {
       int e = errno;
       throw StartupError("Unable to create " + confFile + ": " +

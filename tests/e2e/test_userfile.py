@@ -1,7 +1,6 @@
-"""Changing the user file through the real program: parallel changes under the file's
-lock and the message when the lock cannot be had, writing through a symbolic link,
-keeping the file's permissions and owner, refusing a read-only file, and quoted Windows
-paths in the file."""
+"""Changing the user file through the real program, on both builds: parallel changes
+under the file's lock and the message when the lock cannot be had, refusing a read-only
+file, and quoted Windows paths in the file. (Links, modes and owners: the _linux file.)"""
 import concurrent.futures
 import os
 import re
@@ -108,39 +107,7 @@ class LockHeldByAnother(UserFileTestCase):
         self.assertEqual(aliases_in(self.user_text())["late"], "print late")
 
 
-class FileKeptWhenWritten(UserFileTestCase):
-    @unittest.skipIf(ondixtest.UNDER_WINE, "symbolic links are a POSIX matter here")
-    def test_symbolic_link_is_written_through_and_stays(self):
-        real = os.path.join(self.box.root, "dotfiles", "ondix.ini")
-        self.box.write(real, "[Aliases]\nkeep = print kept\n")
-        os.remove(self.user_file)
-        os.symlink(os.path.join("..", "..", "dotfiles", "ondix.ini"), self.user_file)
-        r = self.run_ondix("alias", "mine", "print", "mine")
-        self.assertEqual((r.stdout, r.stderr), ("mine aliased to print mine\n", ""))
-        self.assertTrue(os.path.islink(self.user_file))
-        self.assertEqual(aliases_in(self.box.read(real)),
-                         {"keep": "print kept", "mine": "print mine"})
-        self.assertEqual(os.listdir(self.box.per_user_folder), ["ondix.ini"])
-        self.assertEqual(self.run_ondix("mine").stdout, "mine\n")
-
-    @unittest.skipIf(ondixtest.UNDER_WINE, "POSIX permissions and owners")
-    def test_permissions_and_owner_are_kept(self):
-        for mode in (0o600, 0o640, 0o664):
-            with self.subTest(mode=oct(mode)):
-                os.chmod(self.user_file, mode)
-                name = "m%o" % mode
-                r = self.run_ondix("alias", name, "print", name)
-                self.assertEqual(r.stdout, name + " aliased to print " + name + "\n")
-                self.assertEqual(stat.S_IMODE(os.stat(self.user_file).st_mode), mode)
-                self.assertIn(name, aliases_in(self.user_text()))
-        if os.geteuid() != 0:
-            self.skipTest("giving the file to another user needs root")
-        os.chown(self.user_file, 65534, 65534)
-        r = self.run_ondix("alias", "owned", "print", "owned")
-        self.assertEqual(r.stdout, "owned aliased to print owned\n")
-        st = os.stat(self.user_file)
-        self.assertEqual((st.st_uid, st.st_gid, stat.S_IMODE(st.st_mode)), (65534, 65534, 0o664))
-
+class ReadOnlyFile(UserFileTestCase):
     def test_read_only_file_is_refused_and_left_alone(self):
         before = self.user_text()
         os.chmod(self.user_file, 0o444)

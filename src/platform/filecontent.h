@@ -1,6 +1,6 @@
 #pragma once
-// Changing a file's content at once, so that a reader sees the old content or the new one
-// and never a mix, while the file stays the file it was: a symbolic link to it stays a
+// Reading a file's content, and changing it at once, so that a reader sees the old content or the
+// new one and never a mix, while the file stays the file it was: a symbolic link to it stays a
 // link, and the file keeps its permissions (and its owner where the system allows).
 #include <string>
 
@@ -15,6 +15,11 @@ std::string linkTarget(const std::string& path);
 // Whether the file exists and may not be written: no write permission for anyone, or none
 // for this process (POSIX); the read-only attribute (Windows).
 bool isReadOnly(const std::string& path);
+
+// The whole content of a file. A file that another process is putting in place at this
+// moment may not open for a short while on Windows; that is waited for (about 2 s).
+// Throws IOError "<path>: <reason>".
+std::string readFileContent(const std::string& path);
 
 // Replaces the content of the file that `path` names (linkTarget), creating it when
 // missing: the text goes to a temporary file in that file's folder, which takes the file's

@@ -1,4 +1,4 @@
-#include "platform/filereplace.h"
+#include "platform/filecontent.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ std::string failureOf(const std::string& path, const std::string& content) {
 
 }  // namespace
 
-TEST(FileReplace, CreatesAndReplacesLeavingNothingElse) {
+TEST(FileContent, CreatesAndReplacesLeavingNothingElse) {
   fakes::TempFolder dir;
   const std::string path = dir / "ondix.ini";
   replaceFileContent(path, "one\n");
@@ -60,7 +60,7 @@ TEST(FileReplace, CreatesAndReplacesLeavingNothingElse) {
 
 // A user file kept elsewhere (a dotfiles folder) and linked into place is changed where it
 // lives; the links stay links.
-TEST(FileReplace, WritesThroughSymbolicLinksToTheirTarget) {
+TEST(FileContent, WritesThroughSymbolicLinksToTheirTarget) {
   fakes::TempFolder dir;
   const std::string real = dir.write("dotfiles/ondix.ini", "old\n");
   fs::create_directories(dir.path() / "config/ondix");
@@ -92,7 +92,7 @@ TEST(FileReplace, WritesThroughSymbolicLinksToTheirTarget) {
             (dir / "loop1.ini") + ": too many levels of symbolic links");
 }
 
-TEST(FileReplace, RefusesAReadOnlyFileAndLeavesItAsItWas) {
+TEST(FileContent, RefusesAReadOnlyFileAndLeavesItAsItWas) {
   fakes::TempFolder dir;
   const std::string path = dir.write("ondix.ini", "kept\n");
   makeReadOnly(path, true);
@@ -107,7 +107,7 @@ TEST(FileReplace, RefusesAReadOnlyFileAndLeavesItAsItWas) {
 }
 
 #ifndef _WIN32
-TEST(FileReplace, KeepsModeAndOwner) {
+TEST(FileContent, KeepsModeAndOwner) {
   fakes::TempFolder dir;
   struct Case {
     mode_t mode;

@@ -2,6 +2,7 @@
 // its place by ReplaceFileW, which gives it the file's attributes and security.
 #include <windows.h>
 
+#include <cerrno>
 #include <chrono>
 #include <random>
 #include <sstream>
@@ -9,7 +10,8 @@
 #include <thread>
 
 #include "failures/failures.h"
-#include "platform/filereplace.h"
+#include "platform/filecontent.h"
+#include "platform/filecontentread.h"
 #include "platform/syserror.h"
 #include "platform/utf16.h"
 
@@ -40,6 +42,17 @@ bool isBusy(DWORD e) {
 }
 
 }  // namespace
+
+std::string readFileContent(const std::string& path) {
+  // While another process replaces the file, opening it is denied for a moment.
+  int error = 0;
+  for (int attempt = 0;; ++attempt) {
+    if (auto content = tryReadFileContent(path, error)) return *content;
+    if (error != EACCES || attempt == 40) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  throw failures::IOError(readFailure(path, error));
+}
 
 bool isReadOnly(const std::string& path) {
   DWORD attributes = GetFileAttributesW(toWide(path).c_str());

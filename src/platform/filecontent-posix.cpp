@@ -10,7 +10,8 @@
 #include <sstream>
 
 #include "failures/failures.h"
-#include "platform/filereplace.h"
+#include "platform/filecontent.h"
+#include "platform/filecontentread.h"
 
 namespace platform {
 
@@ -40,6 +41,12 @@ bool writeAll(int fd, const std::string& content) {
 }
 
 }  // namespace
+
+std::string readFileContent(const std::string& path) {
+  int error = 0;
+  if (auto content = tryReadFileContent(path, error)) return *content;
+  throw failures::IOError(readFailure(path, error));
+}
 
 bool isReadOnly(const std::string& path) {
   struct stat st;
