@@ -56,10 +56,6 @@ std::vector<Candidate> pick(const std::vector<Candidate>& candidates,
 
 bool hasStatus(const Repeater& r, std::string_view status) { return r.status() == status; }
 
-}  // namespace
-
-namespace {
-
 // The chosen repeaters in the order they are acted on, each with the message shown before
 // its action (empty for none).
 struct Chosen {
