@@ -244,6 +244,9 @@ TEST(LineList, NamesCountsAndSortsIgnoringCase) {
       {{"", ""}, "Loaded repeaters: 0"},
       {{"b", "", "a"}, "Loaded repeaters (2):\n    a\n    b"},
       {{"b", "B", "a", "A"}, "Loaded repeaters (4):\n    a\n    A\n    b\n    B"},
+      // Letters outside ASCII fold too: "Öl" sorts as "öl", after "ähre".
+      {{"\xC3\x96l", "\xC3\xA4hre", "Zebra"},
+       "Loaded repeaters (3):\n    Zebra\n    \xC3\xA4hre\n    \xC3\x96l"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(corekit::lineList("Loaded repeaters", c.entries), c.expected) << c.expected;
