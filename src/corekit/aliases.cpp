@@ -34,6 +34,10 @@ FirstWord cutFirstWord(const std::string& line) {
 std::optional<std::string> findAlias(const IniSection* aliases, const std::string& word) {
   if (!aliases) return std::nullopt;
   std::string wanted = casefold(word);
+  // The name as the alias command stores it comes first, so that a new definition wins
+  // over an older entry that differs only in letter case (written by hand, or by a
+  // version that folded ASCII letters only).
+  if (auto exact = aliases->value(wanted)) return exact;
   for (const auto& [name, expansion] : aliases->items())
     if (casefold(name) == wanted) return expansion;
   return std::nullopt;

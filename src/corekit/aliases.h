@@ -15,8 +15,8 @@ inline constexpr int kMaxAliasExpansions = 14;
 // its parameters grows the line on every pass; this bound stops it long before memory.
 inline constexpr size_t kMaxAliasGrowth = 64 * 1024;
 
-// The expansion of the alias whose name equals `word` ignoring letter case; nullopt when
-// `aliases` is null or has no such entry.
+// The expansion of the alias whose name equals `word` ignoring letter case (the entry
+// stored under the folded name first); nullopt when `aliases` is null or has no such entry.
 std::optional<std::string> findAlias(const IniSection* aliases, const std::string& word);
 
 // The line with aliases expanded pass by pass. Throws SyntaxError "Too many levels of

@@ -110,6 +110,15 @@ TEST(ExpandAliases, ExpandsFirstWordWithParameters) {
   EXPECT_EQ(corekit::expandAliases("cl x", nullptr), "cl x");
 }
 
+// An entry stored under the folded name wins over an older one that differs in letter
+// case only ("ÉtÉ", as a version that folded ASCII letters only wrote it).
+TEST(ExpandAliases, FoldedNameComesFirst) {
+  IniSection a = aliases({{"\xC3\x89t\xC3\x89", "print old"}, {"\xC3\xA9t\xC3\xA9", "print new"}});
+  EXPECT_EQ(corekit::expandAliases("\xC3\x89T\xC3\x89", &a), "print new");
+  IniSection legacy = aliases({{"\xC3\x89t\xC3\x89", "print old"}});
+  EXPECT_EQ(corekit::expandAliases("\xC3\xA9t\xC3\xA9", &legacy), "print old");
+}
+
 TEST(ExpandAliases, UnsplittableRestFailsForParameterisedAlias) {
   IniSection a = aliases({{"pr1", "print %1"}, {"cl", "clear"}});
   EXPECT_THROW(corekit::expandAliases("pr1 'open", &a), corekit::ValueError);
