@@ -1,6 +1,7 @@
 #include "corekit/aliases.h"
 
 #include "corekit/argsplit.h"
+#include "corekit/casefold.h"
 #include "corekit/cmdline.h"
 #include "corekit/errors.h"
 
@@ -32,9 +33,13 @@ FirstWord cutFirstWord(const std::string& line) {
 
 std::optional<std::string> findAlias(const IniSection* aliases, const std::string& word) {
   if (!aliases) return std::nullopt;
-  std::string wanted = toLower(word);
+  std::string wanted = casefold(word);
+  // The name as the alias command stores it comes first, so that a new definition wins
+  // over an older entry that differs only in letter case (written by hand, or by a
+  // version that folded ASCII letters only).
+  if (auto exact = aliases->value(wanted)) return exact;
   for (const auto& [name, expansion] : aliases->items())
-    if (toLower(name) == wanted) return expansion;
+    if (casefold(name) == wanted) return expansion;
   return std::nullopt;
 }
 
@@ -56,10 +61,10 @@ std::optional<std::string> getArg(size_t n, bool toEnd, const std::vector<std::s
 }
 
 std::optional<std::string> substituteParams(const std::string& expansion,
-                                            const std::vector<std::string>& args) {
+                                            const std::vector<std::string>& args, size_t limit) {
   std::string out;
   size_t i = 0;
-  while (i < expansion.size()) {
+  while (i < expansion.size() && out.size() <= limit) {
     if (expansion[i] != '%' || i + 1 >= expansion.size() || !isDigit(expansion[i + 1])) {
       out += expansion[i++];
       continue;
@@ -84,20 +89,24 @@ std::optional<std::string> substituteParams(const std::string& expansion,
 
 std::string expandAliases(const std::string& line, const IniSection* aliases) {
   if (!aliases) return line;
+  const size_t limit = line.size() + kMaxAliasGrowth;
+  auto tooMany = [] { return SyntaxError("Too many levels of alias expansion"); };
   std::string current = line;
   for (int pass = 1; pass <= kMaxAliasExpansions + 1; ++pass) {
     FirstWord fw = cutFirstWord(current);
     auto expansion = findAlias(aliases, fw.word);
     if (!expansion) return current;
     if (hasParams(*expansion)) {
-      auto substituted = substituteParams(*expansion, splitArgs(fw.rest));
+      auto substituted = substituteParams(*expansion, splitArgs(fw.rest), limit);
       if (!substituted) return current;
-      current = *substituted;
+      current = std::move(*substituted);
     } else {
+      if (expansion->size() + fw.rest.size() > limit) throw tooMany();
       current = strip(*expansion + " " + fw.rest);
     }
+    if (current.size() > limit) throw tooMany();
   }
-  throw SyntaxError("Too many levels of alias expansion");
+  throw tooMany();
 }
 
 std::string aliasHelp(const std::string& line, const IniSection* aliases) {

@@ -2,15 +2,10 @@
 
 #include <algorithm>
 
+#include "corekit/casefold.h"
 #include "corekit/errors.h"
 
 namespace corekit {
-
-std::string lowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 const std::string* AttrDict::find(const std::string& storedKey) const {
   for (const auto& [k, v] : entries_)
@@ -19,12 +14,12 @@ const std::string* AttrDict::find(const std::string& storedKey) const {
 }
 
 const std::string& AttrDict::get(const std::string& key) const {
-  if (const std::string* v = find(lowerAscii(key))) return *v;
+  if (const std::string* v = find(casefold(key))) return *v;
   throw LookupError(key);
 }
 
 void AttrDict::set(const std::string& key, const std::string& value) {
-  std::string folded = lowerAscii(key);
+  std::string folded = casefold(key);
   for (auto& [k, v] : entries_)
     if (k == folded) {
       v = value;
@@ -34,7 +29,7 @@ void AttrDict::set(const std::string& key, const std::string& value) {
 }
 
 std::optional<std::string> AttrDict::field(const std::string& name) const {
-  if (const std::string* v = find(lowerAscii(name))) return *v;
+  if (const std::string* v = find(casefold(name))) return *v;
   return std::nullopt;
 }
 

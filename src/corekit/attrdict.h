@@ -1,7 +1,8 @@
 #pragma once
-// A map from text keys to texts whose keys are held in lower case: getting and setting
-// fold the key, membership and removal take it unchanged, reading a field gives nullopt
-// when absent. Entries keep the order in which they were first set.
+// A map from text keys to texts whose keys are held case-folded (Unicode simple case
+// folding; ASCII letters in lower case): getting and setting fold the key, membership and removal
+// take it unchanged, reading a field gives nullopt when absent. Entries keep the order in which
+// they were first set.
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,8 +37,5 @@ class AttrDict {
   std::vector<Entry> entries_;
   const std::string* find(const std::string& storedKey) const;
 };
-
-// The text in ASCII lower case (other bytes unchanged).
-std::string lowerAscii(std::string text);
 
 }  // namespace corekit

@@ -30,12 +30,6 @@ std::string strip(const std::string& s) {
   return t.substr(0, e);
 }
 
-std::string toLower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
 std::string fixParm(const std::string& parm) {
   if (parm.empty()) return "\"\"";
   std::string s = parm;

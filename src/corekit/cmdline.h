@@ -27,6 +27,5 @@ ParsedLine parseLine(const std::string& line);
 bool isBlank(char c);
 std::string strip(const std::string& s);
 std::string lstrip(const std::string& s);
-std::string toLower(std::string s);
 
 }  // namespace corekit

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <ostream>
 
+#include "corekit/casefold.h"
 #include "corekit/terminal.h"
 
 namespace corekit {
@@ -16,13 +17,6 @@ std::mutex printLock;
 std::optional<std::string> givenIndent(const std::optional<std::string>& indent) {
   if (indent && indent->empty()) return std::nullopt;
   return indent;
-}
-
-std::string lowerAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
 }
 
 }  // namespace
@@ -46,7 +40,7 @@ std::string lineList(const std::string& name, const std::vector<std::string>& en
   }
   if (kept.empty()) return name + ": 0";
   std::vector<std::pair<std::string, std::string>> keyed;
-  for (auto& e : kept) keyed.emplace_back(lowerAscii(e), std::move(e));
+  for (auto& e : kept) keyed.emplace_back(casefold(e), std::move(e));
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::string text = name + " (" + std::to_string(keyed.size()) + "):";

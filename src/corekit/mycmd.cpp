@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "corekit/aliases.h"
+#include "corekit/casefold.h"
 #include "corekit/cmdline.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
@@ -139,13 +140,13 @@ std::string MyCmd::_fixLine(const std::string& line, bool doHelp) {
 
 std::map<std::string, std::string> MyCmd::_commands() const {
   std::map<std::string, std::string> table;
-  for (const auto& c : commands_) table[toLower(c.word)] = c.word;
+  for (const auto& c : commands_) table[casefold(c.word)] = c.word;
   return table;
 }
 
 std::string MyCmd::_commandMatch(const std::string& cmdWord) {
   auto table = _commands();
-  std::string typed = toLower(cmdWord);
+  std::string typed = casefold(cmdWord);
   if (auto it = table.find(typed); it != table.end()) return it->second;
   std::vector<std::string> matches;
   for (const auto& [lower, canonical] : table)

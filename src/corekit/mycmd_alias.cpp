@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "corekit/argsplit.h"
+#include "corekit/casefold.h"
 #include "corekit/cmdline.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
@@ -45,7 +46,7 @@ CommandResult MyCmd::do_alias(const std::string& arg) {
       said.clear();
       for (std::string name : names) {
         if (!name.empty() && name[0] == '-') name.erase(0, 1);
-        name = toLower(name);
+        name = casefold(name);
         IniSection* sect = user.section(AliasSect);
         if (sect && sect->hasValue(name)) {
           sect->remove(name);
@@ -59,7 +60,7 @@ CommandResult MyCmd::do_alias(const std::string& arg) {
     return {};
   }
   auto args = splitArgs(arg);
-  std::string name = toLower(args.at(0));
+  std::string name = casefold(args.at(0));
   if (isReserved(name)) throw ValueError(args[0] + " is not allowed as an alias");
   if (args.size() == 1) {
     const IniSection* sect = aliasSection();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "corekit/casefold.h"
 #include "corekit/cmdline.h"
 #include "corekit/helptext.h"
 #include "corekit/message.h"
@@ -85,7 +86,7 @@ CommandResult MyCmd::do_help(const std::string& arg) {
     const Command* found = nullptr;
     int count = 0;
     for (const auto& c : commands_) {
-      if (toLower(c.word) == toLower(ws[0])) {
+      if (casefold(c.word) == casefold(ws[0])) {
         found = &c;
         ++count;
       }

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <set>
 
+#include "corekit/casefold.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "corekit/terminal.h"
@@ -21,13 +22,6 @@ std::string strip(const std::string& s) {
   while (b < e && isBlank(s[b])) ++b;
   while (e > b && isBlank(s[e - 1])) --e;
   return s.substr(b, e - b);
-}
-
-std::string lowerAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
 }
 
 // A whole number as typed: an optional sign and decimal digits, of any size.
@@ -104,7 +98,7 @@ std::vector<size_t> collectSelections(size_t count, const std::string& answer) {
   std::string text = strip(answer);
   std::vector<size_t> all(count);
   std::iota(all.begin(), all.end(), size_t{0});
-  if (lowerAscii(text) == "all") return all;
+  if (casefold(text) == "all") return all;
   bool invert = !text.empty() && text[0] == '!';
   if (invert) text = strip(text.substr(1));
 

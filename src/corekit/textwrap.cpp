@@ -119,30 +119,40 @@ std::vector<Text> chunks(const Text& s) {
 bool isBlankChunk(const Text& c) { return !c.empty() && c.front() == ' '; }
 
 // Greedy wrapping of one line's chunks; blanks at line ends and at the start of every
-// output line but the first are dropped.
-std::vector<Text> wrapChunks(std::vector<Text> pending, int width, const Text& indent1,
+// output line but the first are dropped. A chunk cut over several lines is read from an
+// offset, never shortened in place, so a long word costs time in proportion to its length.
+std::vector<Text> wrapChunks(const std::vector<Text>& chunks, int width, const Text& indent1,
                              const Text& indent2) {
   std::vector<Text> lines;
   size_t next = 0;
-  while (next < pending.size()) {
+  size_t offset = 0;  // code points of chunks[next] already placed on earlier lines
+  auto left = [&] { return static_cast<long>(chunks[next].size() - offset); };
+  while (next < chunks.size()) {
     const Text& indent = lines.empty() ? indent1 : indent2;
     long room = static_cast<long>(width) - static_cast<long>(indent.size());
-    if (!lines.empty() && isBlankChunk(pending[next])) ++next;
+    if (!lines.empty() && isBlankChunk(chunks[next])) {
+      ++next;
+      offset = 0;
+    }
     Text line;
     long used = 0;
-    while (next < pending.size() && used + static_cast<long>(pending[next].size()) <= room) {
-      line += pending[next];
-      used += static_cast<long>(pending[next].size());
+    while (next < chunks.size() && used + left() <= room) {
+      line.append(chunks[next], offset);
+      used += left();
       ++next;
+      offset = 0;
     }
-    if (next < pending.size() && static_cast<long>(pending[next].size()) > room) {
+    if (next < chunks.size() && left() > room) {
       // A word longer than a whole line fills what is left of this one.
       size_t take = room < 1 ? 1 : static_cast<size_t>(room - used);
       if (take > 0) {
-        line += pending[next].substr(0, take);
-        pending[next].erase(0, take);
+        line.append(chunks[next], offset, take);
+        offset += take;
       }
-      if (pending[next].empty()) ++next;
+      if (offset >= chunks[next].size()) {
+        ++next;
+        offset = 0;
+      }
     }
     size_t end = line.find_last_not_of(U' ');
     line.erase(end == Text::npos ? 0 : end + 1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "corekit/casefold.h"
 #include "corekit/errors.h"
 
 namespace ondix {
@@ -16,15 +17,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool allDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), isDigit);
-}
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
 }
 
 // The digits as a whole number written back in decimal, without leading zeros.
@@ -44,9 +36,11 @@ std::optional<std::string_view> digitsBetween(std::string_view name, std::string
 }
 
 std::string forward(std::string_view spec, std::optional<std::string_view> rtype) {
-  if (spec.size() >= 2 && allDigits(spec.substr(1))) {
-    char letter = lower(spec[0]);
-    std::string n = normalNumber(spec.substr(1));
+  // Letter case is folded by the Unicode rules, as everywhere else names ignore it.
+  const std::string folded = corekit::casefold(spec);
+  if (folded.size() >= 2 && allDigits(std::string_view(folded).substr(1))) {
+    char letter = folded[0];
+    std::string n = normalNumber(std::string_view(folded).substr(1));
     if (letter == 'l' || letter == 'm' || letter == 's' || letter == 'v') {
       if (rtype && *rtype == "KS") return "Virtual Cable " + n;
       if (letter == 'l') return "Line " + n + std::string(kCableSuffix);
@@ -54,7 +48,7 @@ std::string forward(std::string_view spec, std::optional<std::string_view> rtype
       if (letter == 's') return "S/PDIF " + n + std::string(kCableSuffix);
     }
   }
-  if (equalsIgnoringCase(spec, "mapper")) return std::string(kMapper);
+  if (folded == "mapper") return std::string(kMapper);
   return std::string(spec);
 }
 

@@ -1,10 +1,10 @@
 #include "repeaters/launchcommand.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 #include "corekit/argsplit.h"
+#include "corekit/casefold.h"
 #include "corekit/conf.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
@@ -22,17 +22,12 @@ namespace {
 
 constexpr const char* kRepeatersSection = "Repeaters";
 
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
 // The canonical type word ("MME", "KS", "SoX"), or empty when the word is none.
 std::string typeWord(const std::string& word) {
-  std::string up = upper(word);
-  if (up == "SOX") return "SoX";
-  if (up == "MME" || up == "KS") return up;
+  std::string folded = corekit::casefold(word);
+  if (folded == "sox") return "SoX";
+  if (folded == "mme") return "MME";
+  if (folded == "ks") return "KS";
   return {};
 }
 
@@ -135,7 +130,7 @@ void launchByName(const std::string& name, const std::vector<std::string>&) {
   const corekit::IniSection* entry = saved ? saved->section(name) : nullptr;
   if (!entry) throw corekit::CommandError("No saved repeater named " + name);
   std::string type = entry->value("Type").value_or("");
-  if (upper(type) == "SOX") {
+  if (corekit::casefold(type) == "sox") {
     // A saved SoX repeater holds its devices as chosen and its options with the defaults
     // of its first launch, so neither a choice nor the defaults come in again.
     SoXOptions opts;

@@ -1,10 +1,10 @@
 #include "repeaters/repeateractions.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "corekit/argsplit.h"
+#include "corekit/casefold.h"
 #include "corekit/message.h"
 #include "corekit/select.h"
 #include "repeaters/repeaterlisting.h"
@@ -19,11 +19,7 @@ struct Candidate {
   std::string line;
 };
 
-bool isAll(const std::string& text) {
-  return text.size() == 3 && std::equal(text.begin(), text.end(), "all", [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == b;
-         });
-}
+bool isAll(const std::string& text) { return corekit::casefold(text) == "all"; }
 
 std::vector<Candidate> holding(const std::vector<Candidate>& candidates, const std::string& word) {
   std::vector<Candidate> kept;

@@ -1,21 +1,15 @@
 #include "repeaters/repeaterlisting.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "corekit/argsplit.h"
+#include "corekit/casefold.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
 
 namespace ondix {
 
 namespace {
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 // Takes the device word after "-f" or "-t" at `i`, advancing past it.
 void takeDevice(const std::vector<std::string>& words, size_t& i, std::optional<std::string>& slot,
@@ -31,7 +25,7 @@ void takeDevice(const std::vector<std::string>& words, size_t& i, std::optional<
 std::string repeaterLine(const Repeater& r) { return r.description(); }
 
 bool lineHolds(const std::string& line, const std::string& word) {
-  return lower(line).find(lower(word)) != std::string::npos;
+  return corekit::containsIgnoringCase(line, word);
 }
 
 ListFilter parseListFilter(const std::vector<std::string>& words) {

@@ -1,9 +1,9 @@
 #include "repeaters/selectdevs.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
+#include "corekit/casefold.h"
 #include "corekit/select.h"
 #include "platform/soxinstall.h"
 #include "sox/soxoptions.h"
@@ -13,12 +13,6 @@ namespace ondix {
 namespace {
 
 enum class Side { Source, Destination };
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 std::vector<std::string> devicesOf(const DeviceSource& context, Side side) {
   return side == Side::Source ? context.waveIns() : context.waveOuts();
@@ -38,10 +32,11 @@ bool keptAsTyped(const std::string& spec, const DeviceSource& context, Side side
 std::optional<std::string> selectOne(const std::string& spec, const DeviceSource& context,
                                      Side side, NonDeviceEndpoints nonDevice) {
   if (keptAsTyped(spec, context, side, nonDevice)) return spec;
-  std::string wanted = lower(context.translateSpecialDeviceNames(spec));
+  std::string wanted = corekit::casefold(context.translateSpecialDeviceNames(spec));
   std::vector<std::string> matches;
   for (auto& name : devicesOf(context, side))
-    if (lower(name).find(wanted) != std::string::npos) matches.push_back(std::move(name));
+    if (corekit::casefold(name).find(wanted) != std::string::npos)
+      matches.push_back(std::move(name));
   corekit::SelectOptions options;
   options.prompt = side == Side::Source ? "Select the WaveIn Device" : "Select the WaveOut Device";
   options.multiple = corekit::Multiple::No;

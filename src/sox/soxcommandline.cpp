@@ -1,8 +1,8 @@
 // Building the argument list of a SoX process from the user's options.
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
+#include "corekit/casefold.h"
 #include "corekit/errors.h"
 #include "platform/soxdevice.h"
 #include "platform/soxinstall.h"
@@ -19,11 +19,6 @@ const char* const kMarkerOrder =
     "Specify both \"waveIn\" and \"waveOut\" exactly once and in that order, or specify "
     "neither.";
 
-std::string lowerCase(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool isDigitsOnly(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -35,7 +30,7 @@ bool hasWhiteSpace(const std::string& s) { return s.find_first_of(" \t\r\n") != 
 std::vector<std::string> expandShortcuts(const std::vector<std::string>& elements) {
   std::vector<std::string> out;
   for (const std::string& e : elements) {
-    std::string lower = lowerCase(e);
+    std::string lower = corekit::casefold(e);
     if (lower == "wavein" || lower == "waveout" || hasWhiteSpace(e)) {
       out.push_back(e);
       continue;
@@ -70,7 +65,7 @@ SoXOptions& SoXOptions::prepareCommandLine(const std::string& soxFolder, const E
   std::optional<size_t> defaultPlace;
   size_t idxIn = 0, idxOut = 0;
   for (size_t i = 0; i < list.size(); ++i) {
-    std::string lower = lowerCase(list[i]);
+    std::string lower = corekit::casefold(list[i]);
     if (lower == "wavein") {
       if (seenIn || seenOut) throw corekit::ValueError(kMarkerOrder);
       list[i] = in.spec;

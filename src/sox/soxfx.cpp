@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "corekit/casefold.h"
 #include "corekit/errors.h"
 #include "sox/numbertext.h"
 
@@ -35,12 +36,6 @@ std::string join(const std::vector<std::string>& words, std::string_view sep) {
     out += words[i];
   }
   return out;
-}
-
-std::string lowerCase(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 double toDouble(const std::string& number, const std::string& word) {
@@ -173,7 +168,7 @@ std::string dtmfChain(const std::string& group, const std::string& word) {
   static const char* const highTones[] = {"1209", "1336", "1477", "1633"};
   std::vector<std::string> pieces;
   size_t start = 0;
-  std::string g = lowerCase(group);
+  std::string g = corekit::casefold(group);
   for (size_t slash; (slash = g.find('/', start)) != std::string::npos; start = slash + 1)
     pieces.push_back(g.substr(start, slash - start));
   pieces.push_back(g.substr(start));
@@ -198,6 +193,8 @@ std::string dtmfChain(const std::string& group, const std::string& word) {
 }
 
 void expandDtmf(std::string& word) {
+  // Ignoring case by the engine's ASCII rules is enough: no letter outside ASCII folds to
+  // one of the pattern's letters.
   static const std::regex dtmf(R"(dtmf([0-9#*abcd/.]+))", std::regex::icase);
   std::string out;
   auto tail = word.cbegin();
@@ -222,7 +219,7 @@ SoXFX::SoXFX(std::string_view text) : given_(text) {
     std::string original = word;
     applyRules(filterRules(), word);
     expandNotchComb(word);
-    std::string lower = lowerCase(word);
+    std::string lower = corekit::casefold(word);
     if (lower == "fmr" || lower == "fms") {
       std::vector<std::string> fm = fmChain(lower == "fmr");
       done.push_back(fmText(fm));

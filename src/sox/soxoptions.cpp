@@ -3,23 +3,11 @@
 #include <algorithm>
 
 #include "corekit/argsplit.h"
+#include "corekit/casefold.h"
 #include "repeaters/devicenames.h"
 #include "sox/soxfx.h"
 
 namespace ondix {
-
-namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 SoXOptions::SoXOptions(std::string_view opts, OptionsMode mode) : mode_(mode) {
   if (!opts.empty()) add(opts);
@@ -62,7 +50,7 @@ void SoXOptions::merge(const std::vector<std::string>& words) {
       i += 1;
     } else {
       const std::string& next = words[i + 1];
-      if (next.starts_with("-") || equalsIgnoringCase(next, "waveIn")) return appendRest();
+      if (next.starts_with("-") || corekit::equalsIgnoringCase(next, "waveIn")) return appendRest();
       option = word;
       value = next;
       i += 2;
@@ -105,7 +93,7 @@ std::string SoXOptions::expandCustomEffects(const SoXOptions& opts) {
 bool SoXOptions::isNonDeviceEndpoint(std::string_view s) {
   if (s.starts_with("|") || s == "-d" || s == "-n") return true;
   if (s.find("://") != std::string_view::npos) return true;
-  if (s.size() >= 4 && equalsIgnoringCase(s.substr(0, 4), "ftp:")) return true;
+  if (corekit::casefold(s).starts_with("ftp:")) return true;
   // A file extension: a dot in the last path component with something other than dots
   // before it (".wav" alone is a hidden name, "take." has an empty extension).
   size_t slash = s.find_last_of("/\\");

@@ -1,10 +1,10 @@
 #include "sox/soxpath.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <mutex>
 
+#include "corekit/casefold.h"
 #include "corekit/conf.h"
 #include "corekit/errors.h"
 #include "platform/soxinstall.h"
@@ -14,12 +14,7 @@ namespace ondix {
 
 namespace {
 
-bool containsSox(const std::string& name) {
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower.find("sox") != std::string::npos;
-}
+bool containsSox(const std::string& name) { return corekit::containsIgnoringCase(name, "sox"); }
 
 std::string lastComponent(const std::string& path) {
   size_t cut = path.find_last_of("\\/");

@@ -12,6 +12,7 @@ empty natively), ONDIX_TARGET (posix or win32) and ONDIX_FIXTURES.
 Output is decoded as UTF-8 with CRLF turned into LF.
 """
 import os
+import resource
 import shlex
 import shutil
 import subprocess
@@ -52,12 +53,22 @@ def _decode(data):
     return data.decode("utf-8", "replace").replace("\r\n", "\n")
 
 
-def run(args=(), stdin=None, env=None, program=None, cwd=None, timeout=DEFAULT_TIMEOUT):
+def _address_space_limit(limit):
+    """A function for preexec_fn that caps the child's address space at `limit` bytes."""
+    def apply():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    return apply
+
+
+def run(args=(), stdin=None, env=None, program=None, cwd=None, timeout=DEFAULT_TIMEOUT,
+        memory_limit=None):
     """Runs the program (ONDIX_BIN unless `program` is given) with `args`.
 
     stdin: text (UTF-8) or bytes fed to standard input; None gives an empty input.
     env: variables to set for the program (a value None removes one). Under Wine they
     reach the Windows program even where Wine sets its own (APPDATA, ...).
+    memory_limit: bytes of address space the program may take (native build only: Wine
+    needs far more address space than the Windows program uses).
     Gives Result(status, stdout, stderr).
     """
     program = program or BIN
@@ -84,7 +95,9 @@ def run(args=(), stdin=None, env=None, program=None, cwd=None, timeout=DEFAULT_T
         stdin = stdin.encode("utf-8")
     proc = subprocess.run(command, input=stdin if stdin is not None else b"",
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          env=full_env, cwd=cwd, timeout=timeout)
+                          env=full_env, cwd=cwd, timeout=timeout,
+                          preexec_fn=_address_space_limit(memory_limit)
+                          if memory_limit and not UNDER_WINE else None)
     return Result(proc.returncode, _decode(proc.stdout), _decode(proc.stderr))
 
 
@@ -158,7 +171,8 @@ class Sandbox:
         env.update(extra)
         return env
 
-    def run(self, args=(), stdin=None, env=None, cwd=None, timeout=DEFAULT_TIMEOUT):
+    def run(self, args=(), stdin=None, env=None, cwd=None, timeout=DEFAULT_TIMEOUT,
+            memory_limit=None):
         """Runs the sandbox's copy of the program with the sandbox's APPDATA (and `env`)."""
         return run(args, stdin=stdin, env=self.env(**(env or {})), program=self.program,
-                   cwd=cwd or self.root, timeout=timeout)
+                   cwd=cwd or self.root, timeout=timeout, memory_limit=memory_limit)

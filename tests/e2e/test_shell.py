@@ -134,6 +134,22 @@ class InteractiveLoop(ShellTestCase):
         self.assertIn("Ondix> None\nOndix> 21\nOndix> print hi\n", r.out)
         self.assertIn("*** Unknown syntax: !2+4\n", r.out)
 
+    def test_escape_refuses_deep_nesting_with_one_line(self):
+        # Deep enough to overflow the stack of a recursive parser in either build (the
+        # Windows one has the smaller stack).
+        deep = 20000
+        lines = ["!" + "(" * deep + "1" + ")" * deep, "!" + "-" * deep + "1",
+                 "!" + "+" * deep + "1", "!" + "not " * deep + "1",
+                 "!" + "-(" * deep + "1" + ")" * deep, "!2+4"]
+        r = self.interactive(*lines)
+        self.assertEqual(r.status, 0, r.err[-500:])
+        answers = r.out.split("Ondix> ")[1:]
+        self.assertEqual(len(answers), len(lines) + 1, r.out[-500:])
+        for answer in answers[:-2]:
+            self.assertRegex(answer, r"^SyntaxError: nested too deeply \(more than 100 levels\)"
+                                     r" at column \d+\n$")
+        self.assertEqual(answers[-2:], ["6\n", "Quit\n"])
+
 
 class PrefixMatching(ShellTestCase):
     def choices(self, out):
@@ -187,6 +203,27 @@ class Aliases(ShellTestCase):
         r = self.interactive(*lines)
         self.assertEqual(r.out.count("SyntaxError: Too many levels of alias expansion\n"), 3)
         self.assertEqual(r.out.count("Ondix> deep end\n"), 1)
+
+    def test_alias_that_grows_the_line_is_refused(self):
+        # Each pass makes the line four times as long: fifteen passes would need gigabytes.
+        # Natively the program gets a memory limit, so that a fault shows as a failure
+        # rather than as a machine out of memory.
+        self.inst.box.write_user("[Aliases]\ng = g %1- %1- %1- %1-\nh = h h h h\n"
+                                 "loop1 = loop2 x %1-\nloop2 = loop1 %1-\n", portable=True)
+        r = Result(self.inst.box.run(stdin="g x\nh\nloop1 a\ng\nprint after\n",
+                                     memory_limit=512 << 20))
+        self.assertEqual(r.status, 0, r.err[-500:])
+        answers = r.out.split("Ondix> ")[1:]
+        self.assertEqual(answers, ["SyntaxError: Too many levels of alias expansion\n"] * 4 +
+                         ["after\n", "Quit\n"])
+
+    def test_names_fold_letter_case_by_unicode_rules(self):
+        r = self.interactive("alias \u00c9T\u00c9 print summer", "\u00e9t\u00e9", "\u00c9t\u00e9 again",
+                             "alias", "alias -\u00c9T\u00c9")
+        self.assertIn("Ondix> \u00e9t\u00e9 aliased to print summer\n", r.out)
+        self.assertIn("Ondix> summer\nOndix> summer again\n", r.out)
+        self.assertIn("Aliases:\n   \u00e9t\u00e9 = print summer\n", r.out)
+        self.assertIn("Alias \u00e9t\u00e9 removed\n", r.out)
 
     def test_reserved_names_and_removal(self):
         r = self.interactive("alias e x", "alias q", "alias cl clear", "alias -cl -zz", "alias")

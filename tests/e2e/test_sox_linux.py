@@ -309,6 +309,25 @@ class SoXRepeatersOnPulseAudio(unittest.TestCase):
 
         self.assertGreater(wav_is_complete(self, take), 0)
 
+    def test_names_and_files_ignore_letter_case_by_unicode_rules(self):
+        take = os.path.join(self.work, "\u00c4rger.wav")
+        r = self.ondix("sox", SINK1 + ".monitor", SINK2, ":D\u00e9sk")
+        self.assertEqual(r.stdout, "")
+        r = self.ondix("sox", SINK3 + ".monitor", take)
+        self.assertEqual(r.stdout, "")
+        self.assertEqual(len(marked_pids()), 2)
+
+        listing = self.ondix("ls", "D\u00c9SK").stdout
+        self.assertIn("Matching repeaters (1):\n    Running   SoX  D\u00e9sk\n", listing)
+        listing = self.ondix("ls", "\u00e4rger").stdout
+        self.assertIn("Matching repeaters (1):", listing)
+        self.assertIn("\u00c4rger.wav", listing)
+
+        r = self.ondix("close", "D\u00c9SK")
+        self.assertEqual(r.stdout, "Closing Running   SoX  D\u00e9sk\n")
+        self.assertEqual(len(marked_pids()), 1)
+        self.assertIn("\u00c4rger.wav", self.ondix("ls").stdout)
+
     def test_finite_job_is_a_run_failure(self):
         short = os.path.join(self.work, "short.wav")
         r = self.ondix("sox", "-n", short, "synth", "0.1", "sine", "300", ":beep")

@@ -82,6 +82,17 @@ class SoXRepeatersOnWindows(unittest.TestCase):
         self.assertIn("Closing Running   SoX  wtest", self.ondix("close", "wtest"))
         self.assertIn("Loaded repeaters: 0", self.ondix("ls"))
 
+    def test_names_and_files_ignore_letter_case_by_unicode_rules(self):
+        self.ondix("sox", "in.wav", "out.wav", ":D\u00e9sk")
+        self.ondix("sox", "in.wav", "\u00c4rger.wav")
+        listing = self.ondix("ls", "D\u00c9SK")
+        self.assertIn("Matching repeaters (1):\n    Running   SoX  D\u00e9sk\n", listing)
+        listing = self.ondix("ls", "\u00e4rger")
+        self.assertIn("Matching repeaters (1):\n    Running   SoX  in.wav to \u00c4rger.wav\n",
+                      listing)
+        self.assertEqual(self.ondix("close", "D\u00c9SK"), "Closing Running   SoX  D\u00e9sk\n")
+        self.assertIn("Loaded repeaters (1):", self.ondix("ls"))
+
     def test_process_that_ends_at_once_is_a_run_failure(self):
         out = self.ondix("sox", "in.wav", "out.wav", "--fake-exit", ":gone")
         self.assertIn("fake sox: ", out)

@@ -75,6 +75,8 @@ TEST(ExpandAliases, ExpandsFirstWordWithParameters) {
       {"pr1n", "print Parameter 1 is %1 and the rest are %2-"},
       {"last", "print %0 and %0-"},
       {"Upper", "print upper"},
+      {"\xC3\xA9t\xC3\xA9", "print summer"},  // "été", as the alias command stores it
+      {"\xC3\x84rger", "print trouble"},      // "Ärger", written by hand
       {"bang", "!2+4"},
       {"outer", "cl now"},
       {"many", "print %10"},
@@ -94,6 +96,8 @@ TEST(ExpandAliases, ExpandsFirstWordWithParameters) {
       {"pr1 \"two words\" more", "print Parameter 1 is two words"},
       {"last a b", "print b and b"},
       {"upper", "print upper"},
+      {"\xC3\x89T\xC3\x89", "print summer"},  // "ÉTÉ" finds "été"
+      {"\xC3\xA4RGER x", "print trouble x"},  // "äRGER" finds "Ärger"
       {"bang", "!2+4"},
       {"outer", "clear now"},
       {"many 1 2 3", "many 1 2 3"},
@@ -104,6 +108,15 @@ TEST(ExpandAliases, ExpandsFirstWordWithParameters) {
   for (const auto& [in, out] : cases)
     EXPECT_EQ(corekit::expandAliases(in, &a), out) << "line: " << in;
   EXPECT_EQ(corekit::expandAliases("cl x", nullptr), "cl x");
+}
+
+// An entry stored under the folded name wins over an older one that differs in letter
+// case only ("ÉtÉ", as a version that folded ASCII letters only wrote it).
+TEST(ExpandAliases, FoldedNameComesFirst) {
+  IniSection a = aliases({{"\xC3\x89t\xC3\x89", "print old"}, {"\xC3\xA9t\xC3\xA9", "print new"}});
+  EXPECT_EQ(corekit::expandAliases("\xC3\x89T\xC3\x89", &a), "print new");
+  IniSection legacy = aliases({{"\xC3\x89t\xC3\x89", "print old"}});
+  EXPECT_EQ(corekit::expandAliases("\xC3\xA9t\xC3\xA9", &legacy), "print old");
 }
 
 TEST(ExpandAliases, UnsplittableRestFailsForParameterisedAlias) {
@@ -137,6 +150,39 @@ TEST(ExpandAliases, LoopIsRefused) {
   EXPECT_THROW(corekit::expandAliases("a1", &a), corekit::SyntaxError);
   IniSection self = aliases({{"x", "x %1"}});
   EXPECT_THROW(corekit::expandAliases("x y", &self), corekit::SyntaxError);
+}
+
+// Aliases that make the line longer on every pass: refused once the line has grown past
+// the bound, long before fifteen passes would have built it (4^15 words for "g").
+TEST(ExpandAliases, GrowingLineIsRefusedEarly) {
+  IniSection a = aliases({
+      {"g", "g %1- %1- %1- %1-"},
+      {"h", "h h h h h h h h"},
+      {"w", "w %1- %1-"},
+      {"twice", "print %1- %1-"},
+  });
+  const std::string longWord(corekit::kMaxAliasGrowth, 'x');
+  for (const std::string& line :
+       std::vector<std::string>{"g x", "g " + longWord, "h", "w " + longWord + " y"}) {
+    try {
+      corekit::expandAliases(line, &a);
+      ADD_FAILURE() << "expanded: " << line.substr(0, 20);
+    } catch (const corekit::SyntaxError& e) {
+      EXPECT_STREQ(e.what(), "Too many levels of alias expansion") << line.substr(0, 20);
+    }
+  }
+  // One doubling of a long line is within the bound.
+  std::string half(corekit::kMaxAliasGrowth / 2, 'y');
+  EXPECT_EQ(corekit::expandAliases("twice " + half, &a), "print " + half + " " + half);
+}
+
+TEST(SubstituteParams, StopsOnceTheTextPassesTheLimit) {
+  std::vector<std::string> args{std::string(1000, 'a')};
+  auto out = corekit::substituteParams("%1 %1 %1 %1 %1 %1", args, 1500);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_GT(out->size(), 1500u);
+  EXPECT_LT(out->size(), 3000u);
+  EXPECT_EQ(corekit::substituteParams("%1-%1", {"b"}, 1500), "bb");
 }
 
 TEST(GetArg, ReferencesAndRanges) {

@@ -37,7 +37,11 @@ TEST(AttrDict, GoesThroughStoredKeysInSettingOrder) {
   std::vector<AttrDict::Entry> entries(d.begin(), d.end());
   EXPECT_EQ(entries, (std::vector<AttrDict::Entry>{
                          {"bufferms", "60"}, {"autostart", ""}, {"buffers", "6"}}));
-  // Only ASCII letters fold; other bytes stay as they are.
-  d.set("Gerät", "x");
-  EXPECT_TRUE(d.contains("gerät"));
+  // Letters outside ASCII fold too, by the Unicode rules.
+  d.set("GER\xC3\x84T", "x");  // "GERÄT"
+  EXPECT_TRUE(d.contains("ger\xC3\xA4t"));
+  EXPECT_EQ(d.get("Ger\xC3\xA4t"), "x");
+  EXPECT_EQ(d.field("\xCE\xA3\xCE\xA4"), std::nullopt);  // "ΣΤ": absent, no failure
+  d.set("\xCE\xA3\xCE\xA4", "greek");
+  EXPECT_EQ(d.field("\xCF\x82\xCF\x84"), "greek");  // "ςτ": final sigma folds to σ
 }

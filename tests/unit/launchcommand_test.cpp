@@ -252,6 +252,17 @@ TEST_F(LaunchTest, ChoiceListShowsItsHeading) {
   EXPECT_NE(output().find("Select the WaveIn Device"), std::string::npos);
 }
 
+// "BÜRO" finds "Lautsprecher (Büro)": device names ignore letter case by the Unicode rules.
+TEST_F(LaunchTest, DeviceMatchingFoldsLetterCaseByUnicodeRules) {
+  sox->outs = {"Lautsprecher (B\xC3\xBCro)", "Kopfh\xC3\xB6rer"};
+  auto chosen = ondix::selectDevs("-d", "B\xC3\x9CRO", *sox, ondix::NonDeviceEndpoints::Allowed);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->destination, "Lautsprecher (B\xC3\xBCro)");
+  chosen = ondix::selectDevs("-d", "KOPFH\xC3\x96R", *sox, ondix::NonDeviceEndpoints::Allowed);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->destination, "Kopfh\xC3\xB6rer");
+}
+
 TEST_F(LaunchTest, FileLikeSpecsMustMatchDevicesWhenNotAllowed) {
   EXPECT_THROW(ondix::selectDevs("in.wav", "speakers", *sox, ondix::NonDeviceEndpoints::NotAllowed),
                corekit::CommandError);

@@ -131,6 +131,80 @@ TEST(Format, FollowsTheWrappingRules) {
   for (const auto& c : cases) EXPECT_EQ(format(c.text, {}, c.width), c.expected) << c.name;
 }
 
+// Words longer than a line are cut into pieces that fill each line's room.
+TEST(Format, CutsLongWords) {
+  const std::string a10 =
+      "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4";
+  auto repeated = [](const std::string& piece, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += piece;
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    corekit::Indents indents;
+    int width;
+    std::string expected;
+  } cases[] = {
+      {"word exactly the width stays whole", "abcdefghij", {}, 10, "abcdefghij"},
+      {"word one longer than the width", "abcdefghijk", {}, 10, "abcdefghij\n   k"},
+      {"word after a word starts on the next line when it fits there",
+       "ab abcdefghi",
+       {std::string(""), std::string("")},
+       10,
+       "ab\nabcdefghi"},
+      {"word too long for any line fills the rest of the first",
+       "ab abcdefghijkl",
+       {},
+       10,
+       "ab abcdefg\n   hijkl"},
+      {"words after a cut word follow on its last line",
+       "abcdefghijklmnopq rs tu",
+       {},
+       10,
+       "abcdefghij\n   klmnopq\n   rs tu"},
+      {"cut by code points, not bytes",
+       a10 + a10 + "\xC3\xA4",
+       {},
+       10,
+       a10 + "\n   " + repeated("\xC3\xA4", 7) + "\n   " + repeated("\xC3\xA4", 4)},
+      {"given indents",
+       "abcdefghijklmnop",
+       {std::string(">> "), std::string("..")},
+       8,
+       ">> abcde\n..fghijk\n..lmnop"},
+      {"run of blanks longer than a line is dropped at the break",
+       "a" + std::string(30, ' ') + "b",
+       {},
+       10,
+       "a\n   b"},
+      {"hyphenated pieces longer than a line",
+       "abcdefghijkl-mnopqrstuvwx",
+       {},
+       10,
+       "abcdefghij\n   kl-mnop\n   qrstuvw\n   x"},
+      {"a long word in a longer text",
+       "see " + repeated("0123456789", 5) + " end",
+       {},
+       20,
+       "see 0123456789012345\n   67890123456789012\n   34567890123456789\n   end"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format(c.text, c.indents, c.width), c.expected) << c.name;
+
+  // A word of a million code points: every piece fills its line, nothing is lost.
+  const std::string word = repeated("0123456789", 100000);
+  std::vector<std::string> lines = splitLines(format(word, {}, 79));
+  ASSERT_EQ(lines.size(), 1 + (word.size() - 79 + 75) / 76);
+  std::string joined = lines[0];
+  for (size_t i = 1; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].substr(0, 3), "   ");
+    if (i + 1 < lines.size()) ASSERT_EQ(lines[i].size(), 79u);
+    joined += lines[i].substr(3);
+  }
+  EXPECT_EQ(joined, word);
+}
+
 TEST(Format, IndentWiderThanTheWidthStillMakesProgress) {
   EXPECT_EQ(format("ab cd", {std::string("12345"), std::string("123")}, 4),
             "12345a\n123b\n123c\n123d");
@@ -170,6 +244,9 @@ TEST(LineList, NamesCountsAndSortsIgnoringCase) {
       {{"", ""}, "Loaded repeaters: 0"},
       {{"b", "", "a"}, "Loaded repeaters (2):\n    a\n    b"},
       {{"b", "B", "a", "A"}, "Loaded repeaters (4):\n    a\n    A\n    b\n    B"},
+      // Letters outside ASCII fold too: "Öl" sorts as "öl", after "ähre".
+      {{"\xC3\x96l", "\xC3\xA4hre", "Zebra"},
+       "Loaded repeaters (3):\n    Zebra\n    \xC3\xA4hre\n    \xC3\x96l"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(corekit::lineList("Loaded repeaters", c.entries), c.expected) << c.expected;

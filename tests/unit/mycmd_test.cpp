@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -320,6 +321,19 @@ TEST_F(ShellTest, AliasCommandDefinesShowsListsAndRemoves) {
   EXPECT_EQ(run("alias"), "Aliases:\n   dflt = print from defaults\n");
 }
 
+// "ÉTÉ" is stored as "été" (as ASCII names are stored in lower case) and found in any case.
+TEST_F(ShellTest, AliasNamesFoldLetterCaseByUnicodeRules) {
+  const std::string upper = "\xC3\x89T\xC3\x89", lower = "\xC3\xA9t\xC3\xA9";
+  EXPECT_EQ(run("alias " + upper + " print summer"), lower + " aliased to print summer\n");
+  EXPECT_NE(readFile("ondix.ini").find(lower + " = print summer"), std::string::npos)
+      << readFile("ondix.ini");
+  EXPECT_EQ(run(lower), "summer\n");
+  EXPECT_EQ(run("\xC3\x89t\xC3\xA9 again"), "summer again\n");
+  EXPECT_EQ(run("alias " + lower), lower + " aliased to print summer\n");
+  EXPECT_EQ(run("alias -" + upper), "Alias " + lower + " removed\n");
+  EXPECT_EQ(run(lower), "*** Unknown syntax: " + lower + "\n");
+}
+
 TEST_F(ShellTest, AliasTextSurvivesTheFileAndARestart) {
   const std::string expansion = "print \"a # b\" ; 'c; d' # e = [x] \\ end";
   EXPECT_EQ(run("alias odd " + expansion), "odd aliased to " + expansion + "\n");
@@ -352,6 +366,26 @@ TEST_F(ShellTest, EscapeCommandEvaluatesAndKeepsVariables) {
   EXPECT_EQ(run("!prompt == 'Ondix> '"), "True\n");
   EXPECT_EQ(run("!2 +"), "SyntaxError: unexpected end of the line\n");
   EXPECT_EQ(run("!"), "None\n");
+}
+
+// Input nested far beyond the limit is one error line, and the next line runs.
+TEST_F(ShellTest, EscapeCommandRefusesDeepNestingWithOneLine) {
+  const size_t deep = 20000;
+  const std::string lines[] = {
+      "!" + std::string(deep, '(') + "1" + std::string(deep, ')'),
+      "!" + std::string(deep, '-') + "1",
+      "!" + std::string(deep, '+') + "1",
+  };
+  for (const auto& line : lines) {
+    std::string said = run(line);
+    EXPECT_EQ(said.rfind("SyntaxError: nested too deeply (more than 100 levels) at column ", 0), 0u)
+        << said.substr(0, 200);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said.substr(0, 200);
+  }
+  std::string nots;
+  for (size_t i = 0; i < deep; ++i) nots += "not ";
+  EXPECT_EQ(run("!" + nots + "1").rfind("SyntaxError: nested too deeply", 0), 0u);
+  EXPECT_EQ(run("!2+4"), "6\n");
 }
 
 TEST_F(ShellTest, ProgramInterpreterShowsItsSwitchToScripts) {

@@ -116,6 +116,18 @@ TEST(ListRepeaters, EveryFilterWordMustOccurInTheLineIgnoringCase) {
             "    Running   MME  kitchen");
 }
 
+// Letters outside ASCII ignore case too: "DÉSK" finds "Désk", "ärger" finds "Ärger.wav".
+TEST(ListRepeaters, FilterWordsFoldLetterCaseByUnicodeRules) {
+  FakeRegistry f;
+  f.addSox({.name = "D\xC3\xA9sk"});
+  f.addSox({.name = "", .rawIn = "-d", .rawOut = "\xC3\x84rger.wav"});
+  f.addSox({.name = "Desk"});
+  EXPECT_EQ(ondix::listRepeaters("D\xC3\x89SK"),
+            "Matching repeaters (1):\n    Running   SoX  D\xC3\xA9sk");
+  EXPECT_EQ(ondix::listRepeaters("\xC3\xA4rger"),
+            "Matching repeaters (1):\n    Running   SoX  -d to \xC3\x84rger.wav");
+}
+
 TEST(ListRepeaters, UsageFailures) {
   FakeRegistry f;
   f.addVac({.name = "hall"});
@@ -239,6 +251,16 @@ TEST(ApplyToRepeaters, OneWordMatchingOneIsTakenWithoutAQuestion) {
   closeCmd("KITCH");
   EXPECT_EQ(t.output(), "Closing Running   MME  kitchen\n");
   EXPECT_EQ(f.log, (ActionLog{"close kitchen"}));
+}
+
+TEST(ApplyToRepeaters, MatchWordsFoldLetterCaseByUnicodeRules) {
+  FakeRegistry f;
+  f.addSox({.name = "D\xC3\xA9sk"});
+  f.addSox({.name = "Desk"});
+  ScriptedTerminal t;
+  closeCmd("D\xC3\x89SK");
+  EXPECT_EQ(t.output(), "Closing Running   SoX  D\xC3\xA9sk\n");
+  EXPECT_EQ(f.log, (ActionLog{"close D\xC3\xA9sk"}));
 }
 
 TEST(ApplyToRepeaters, SeveralMatchesAreChosenFromASortedNumberedList) {

@@ -6,6 +6,8 @@
 
 #include "corekit/errors.h"
 #include "corekit/script/interpreter.h"
+#include "corekit/script/lexer.h"
+#include "corekit/script/operators.h"
 
 namespace {
 
@@ -153,6 +155,86 @@ TEST_F(ScriptTest, FailuresHaveKindAndClearText) {
           << "line: " << c.line << " gave " << e.what();
     }
   }
+}
+
+std::string repeated(const std::string& piece, size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += piece;
+  return s;
+}
+
+// Nesting within the limit works; past it, one syntax failure, however deep the input.
+TEST_F(ScriptTest, NestingIsBounded) {
+  const size_t limit = corekit::script::kMaxNesting;
+  EXPECT_EQ(run(repeated("(", limit) + "7" + repeated(")", limit)), "7");
+  EXPECT_EQ(run(repeated("-", limit) + "7"), "7");
+  EXPECT_EQ(run(repeated("not ", limit - 1) + "0"), "True");
+  EXPECT_EQ(run(repeated("str(", limit) + "7" + repeated(")", limit)), "7");
+  EXPECT_EQ(run(repeated("-(", limit / 2) + "7" + repeated(")", limit / 2)), "7");
+  for (size_t depth : {limit + 1, size_t(2000), size_t(20000)}) {
+    const std::string lines[] = {
+        repeated("(", depth) + "1" + repeated(")", depth),
+        repeated("(", depth),  // unclosed as well: the depth is what is told
+        repeated("-", depth) + "1",
+        repeated("+", depth) + "1",
+        repeated("not ", depth) + "1",
+        repeated("-(", depth) + "1" + repeated(")", depth),
+        repeated("len(", depth) + "'a'" + repeated(")", depth),
+        "x = " + repeated("(", depth) + "1" + repeated(")", depth),
+    };
+    for (const auto& line : lines) {
+      try {
+        run(line);
+        ADD_FAILURE() << "no failure at depth " << depth << ": " << line.substr(0, 30);
+      } catch (const corekit::SyntaxError& e) {
+        EXPECT_NE(std::string(e.what()).find("nested too deeply (more than 100 levels)"),
+                  std::string::npos)
+            << e.what();
+      }
+    }
+  }
+}
+
+// Long chains of one operator are no nesting: they work, left to right.
+TEST_F(ScriptTest, LongOperatorChainsWork) {
+  const size_t n = 20000;
+  EXPECT_EQ(run("0" + repeated(" + 1", n)), std::to_string(n));
+  EXPECT_EQ(run("0" + repeated(" - 1", n)), "-" + std::to_string(n));
+  EXPECT_EQ(run("1" + repeated(" * 1", n)), "1");
+  EXPECT_EQ(run("100 - 1 + 10 - 1"), "108");
+  EXPECT_EQ(run("7 % 4 * 3 / 2"), "4.5");
+  EXPECT_EQ(run("1" + repeated(" and 1", n) + " and 'last'"), "last");
+  EXPECT_EQ(run("0" + repeated(" or 0", n) + " or 'first'"), "first");
+  EXPECT_EQ(run("1 and 0 and 1/0"), "0");  // stops at the first false operand
+  EXPECT_EQ(run("0 or 2 or 1/0"), "2");
+  EXPECT_EQ(run("len(''" + repeated(" + 'ab'", n) + ")"), std::to_string(2 * n));
+  EXPECT_EQ(run("'a' + 'b' == 'ab' and 1 + 1 == 2"), "True");
+}
+
+// The work of one line is bounded: its count of tokens and the length of the texts it joins.
+TEST_F(ScriptTest, LongLinesAndTextsAreRefused) {
+  const size_t tokens = corekit::script::kMaxTokens;
+  try {
+    run("1" + repeated("+1", tokens));
+    ADD_FAILURE() << "a line of more than " << tokens << " tokens ran";
+  } catch (const corekit::SyntaxError& e) {
+    EXPECT_STREQ(e.what(), "expression too long (more than 100000 tokens)");
+  }
+  EXPECT_THROW(run(repeated("(", 2 * tokens) + "1" + repeated(")", 2 * tokens)),
+               corekit::SyntaxError);
+  EXPECT_EQ(run("len('" + std::string(1 << 20, 'x') + "')"), "1048576");
+  run("t = '" + std::string(1 << 20, 'x') + "'");
+  for (int i = 0; i < 4; ++i) run("t = t + t");  // 16 MiB: the longest text
+  EXPECT_EQ(run("len(t)"), std::to_string(corekit::script::kMaxTextLength));
+  for (const char* line : {"t + 'x'", "t = t + t", "'x' + t", "len('' + t + t)"}) {
+    try {
+      run(line);
+      ADD_FAILURE() << "ran: " << line;
+    } catch (const corekit::ValueError& e) {
+      EXPECT_STREQ(e.what(), "text too long (more than 16777216 bytes)") << line;
+    }
+  }
+  EXPECT_EQ(run("len(t)"), std::to_string(corekit::script::kMaxTextLength));
 }
 
 }  // namespace

@@ -70,21 +70,37 @@ Value Interpreter::eval(const Node& n) {
     case Node::Kind::Name: return lookup(n);
     case Node::Kind::Negate: return unary(n.text, eval(*n.args[0]));
     case Node::Kind::Not: return !truthy(eval(*n.args[0]));
-    case Node::Kind::Binary: {
-      Value left = eval(*n.args[0]);
-      return binary(n.text, left, eval(*n.args[1]));
-    }
-    case Node::Kind::And: {
-      Value left = eval(*n.args[0]);
-      return truthy(left) ? eval(*n.args[1]) : left;
-    }
+    case Node::Kind::Binary: return binaryChain(n);
+    case Node::Kind::And:
     case Node::Kind::Or: {
-      Value left = eval(*n.args[0]);
-      return truthy(left) ? left : eval(*n.args[1]);
+      // The first operand that decides the outcome, or the last one.
+      bool stopWhen = n.kind == Node::Kind::Or;
+      Value v;
+      for (const auto& a : n.args) {
+        v = eval(*a);
+        if (truthy(v) == stopWhen) break;
+      }
+      return v;
     }
     case Node::Kind::Call: return call(n);
   }
   return None{};
+}
+
+// Left to right; texts joined by "+" grow in place, so a long chain stays linear.
+Value Interpreter::binaryChain(const Node& n) {
+  Value acc = eval(*n.args[0]);
+  for (size_t i = 1; i < n.args.size(); ++i) {
+    Value right = eval(*n.args[i]);
+    const std::string& op = n.ops[i - 1];
+    auto* text = std::get_if<std::string>(&acc);
+    const auto* more = std::get_if<std::string>(&right);
+    if (op == "+" && text && more)
+      appendText(*text, *more);
+    else
+      acc = binary(op, acc, right);
+  }
+  return acc;
 }
 
 Value Interpreter::lookup(const Node& n) {

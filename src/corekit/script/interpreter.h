@@ -35,6 +35,7 @@ class Interpreter {
 
  private:
   Value eval(const Node& n);
+  Value binaryChain(const Node& n);
   Value lookup(const Node& n);
   Value call(const Node& n);
   std::optional<Value> setting(const std::string& name) const;

@@ -71,6 +71,9 @@ std::vector<Token> tokenize(std::string_view text) {
   std::vector<Token> tokens;
   size_t i = 0;
   while (i < text.size()) {
+    if (tokens.size() >= kMaxTokens)
+      throw SyntaxError("expression too long (more than " + std::to_string(kMaxTokens) +
+                        " tokens)");
     char c = text[i];
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
       ++i;

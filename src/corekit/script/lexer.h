@@ -17,8 +17,12 @@ struct Token {
   size_t column = 0;  // 1-based position in the line
 };
 
+// Tokens a line may have, the End token not counted.
+inline constexpr size_t kMaxTokens = 100000;
+
 // The tokens of `text`, ending with one End token. Throws SyntaxError for a character
-// that starts no token or an unterminated string, ValueError for a number too large.
+// that starts no token, an unterminated string or more than kMaxTokens tokens, ValueError
+// for a number too large.
 std::vector<Token> tokenize(std::string_view text);
 
 }  // namespace corekit::script

@@ -95,12 +95,22 @@ Value binary(const std::string& op, const Value& l, const Value& r) {
     if (op == ">") return *o > 0;
     return *o >= 0;
   }
-  if (op == "+" && std::holds_alternative<std::string>(l) && std::holds_alternative<std::string>(r))
-    return std::get<std::string>(l) + std::get<std::string>(r);
+  if (op == "+" && std::holds_alternative<std::string>(l) &&
+      std::holds_alternative<std::string>(r)) {
+    std::string joined = std::get<std::string>(l);
+    appendText(joined, std::get<std::string>(r));
+    return joined;
+  }
   if (!isNumber(l) || !isNumber(r)) unsupported(op, l, r);
   if (std::holds_alternative<Int>(l) && std::holds_alternative<Int>(r))
     return wholeArithmetic(op, std::get<Int>(l), std::get<Int>(r));
   return decimalArithmetic(op, asDouble(l), asDouble(r));
+}
+
+void appendText(std::string& text, const std::string& more) {
+  if (more.size() > kMaxTextLength - text.size())
+    throw ValueError("text too long (more than " + std::to_string(kMaxTextLength) + " bytes)");
+  text += more;
 }
 
 Value unary(const std::string& op, const Value& v) {

@@ -17,6 +17,22 @@ class Parser {
  public:
   explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
 
+  // One level of nesting, held while the nested part is parsed.
+  class Nesting {
+   public:
+    Nesting(Parser& p, const Token& at) : p_(p) {
+      if (++p_.depth_ > kMaxNesting)
+        throw SyntaxError("nested too deeply (more than " + std::to_string(kMaxNesting) +
+                          " levels) at column " + std::to_string(at.column));
+    }
+    ~Nesting() { --p_.depth_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+   private:
+    Parser& p_;
+  };
+
   Statement statement() {
     Statement st;
     if (peek().kind == TokenKind::End) return st;
@@ -54,87 +70,88 @@ class Parser {
     return n;
   }
 
-  NodePtr joined(Node::Kind kind, const Token& t, NodePtr left, NodePtr right,
-                 std::string op = {}) {
-    auto n = make(kind, t, std::move(op));
+  bool isAnyOp(std::initializer_list<const char*> ops) const {
+    for (const char* op : ops)
+      if (isOp(op)) return true;
+    return false;
+  }
+
+  // operand (op operand)*, left to right, as one Binary node.
+  NodePtr binaryChain(NodePtr (Parser::*operand)(), std::initializer_list<const char*> ops) {
+    auto left = (this->*operand)();
+    if (!isAnyOp(ops)) return left;
+    auto n = make(Node::Kind::Binary, peek());
     n->args.push_back(std::move(left));
-    n->args.push_back(std::move(right));
+    while (isAnyOp(ops)) {
+      n->ops.push_back(next().text);
+      n->args.push_back((this->*operand)());
+    }
     return n;
   }
 
   NodePtr orExpr() {
     auto left = andExpr();
+    if (!isWord("or")) return left;
+    auto n = make(Node::Kind::Or, peek());
+    n->args.push_back(std::move(left));
     while (isWord("or")) {
-      const Token& t = next();
-      left = joined(Node::Kind::Or, t, std::move(left), andExpr());
+      next();
+      n->args.push_back(andExpr());
     }
-    return left;
+    return n;
   }
 
   NodePtr andExpr() {
     auto left = notExpr();
+    if (!isWord("and")) return left;
+    auto n = make(Node::Kind::And, peek());
+    n->args.push_back(std::move(left));
     while (isWord("and")) {
-      const Token& t = next();
-      left = joined(Node::Kind::And, t, std::move(left), notExpr());
+      next();
+      n->args.push_back(notExpr());
     }
-    return left;
+    return n;
   }
 
   NodePtr notExpr() {
     if (!isWord("not")) return comparison();
+    Nesting nest(*this, peek());
     auto n = make(Node::Kind::Not, next());
     n->args.push_back(notExpr());
     return n;
   }
 
-  bool isComparison() const {
-    for (const char* op : {"==", "!=", "<", "<=", ">", ">="})
-      if (isOp(op)) return true;
-    return false;
-  }
+  bool isComparison() const { return isAnyOp({"==", "!=", "<", "<=", ">", ">="}); }
 
   NodePtr comparison() {
     auto left = sum();
     if (!isComparison()) return left;
-    const Token& t = next();
-    left = joined(Node::Kind::Binary, t, std::move(left), sum(), t.text);
+    auto n = make(Node::Kind::Binary, peek());
+    n->args.push_back(std::move(left));
+    n->ops.push_back(next().text);
+    n->args.push_back(sum());
     if (isComparison())
       throw SyntaxError("comparisons cannot be chained (column " + std::to_string(peek().column) +
                         ")");
-    return left;
+    return n;
   }
 
-  NodePtr sum() {
-    auto left = term();
-    while (isOp("+") || isOp("-")) {
-      const Token& t = next();
-      left = joined(Node::Kind::Binary, t, std::move(left), term(), t.text);
-    }
-    return left;
-  }
+  NodePtr sum() { return binaryChain(&Parser::term, {"+", "-"}); }
 
-  NodePtr term() {
-    auto left = unary();
-    while (isOp("*") || isOp("/") || isOp("%")) {
-      const Token& t = next();
-      left = joined(Node::Kind::Binary, t, std::move(left), unary(), t.text);
-    }
-    return left;
-  }
+  NodePtr term() { return binaryChain(&Parser::unary, {"*", "/", "%"}); }
 
   NodePtr unary() {
+    if (!isOp("+") && !isOp("-")) return primary();
+    Nesting nest(*this, peek());
     if (isOp("+")) {
       next();
       auto n = make(Node::Kind::Negate, peek(), "+");
       n->args.push_back(unary());
       return n;
     }
-    if (isOp("-")) {
-      auto n = make(Node::Kind::Negate, next(), "-");
-      n->args.push_back(unary());
-      return n;
-    }
-    return primary();
+    auto n = make(Node::Kind::Negate, next(), "-");
+    n->args.push_back(unary());
+    return n;
   }
 
   NodePtr primary() {
@@ -149,6 +166,7 @@ class Parser {
       case TokenKind::Name: return named(t);
       case TokenKind::Operator:
         if (t.text == "(") {
+          Nesting nest(*this, t);
           auto inner = orExpr();
           expect(")");
           return inner;
@@ -170,6 +188,7 @@ class Parser {
     }
     if (isKeyword(t.text)) fail(t);
     if (!isOp("(")) return make(Node::Kind::Name, t, t.text);
+    Nesting nest(*this, peek());
     next();
     auto call = make(Node::Kind::Call, t, t.text);
     if (!isOp(")")) {
@@ -190,6 +209,7 @@ class Parser {
 
   std::vector<Token> tokens_;
   size_t pos_ = 0;
+  size_t depth_ = 0;
 };
 
 }  // namespace

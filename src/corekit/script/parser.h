@@ -10,11 +10,19 @@
 
 namespace corekit::script {
 
+// How deeply parentheses, calls, "not" and unary signs may nest in one line. With the
+// lexer's bound on tokens it keeps the work of a line, and the depth of the calls that
+// parse, evaluate and free it, small whatever is typed.
+inline constexpr size_t kMaxNesting = 100;
+
+// A chain of operators of one precedence level (1 + 2 - 3, a and b and c) is one node
+// with its operands side by side, so a long chain does not make the tree deep.
 struct Node {
   enum class Kind { Literal, Name, Negate, Not, Binary, And, Or, Call };
   Kind kind = Kind::Literal;
-  Value value;       // Literal
-  std::string text;  // Name, Call: the name; Binary: the operator
+  Value value;                   // Literal
+  std::string text;              // Name, Call: the name; Negate: the sign
+  std::vector<std::string> ops;  // Binary: the operator between args[i] and args[i + 1]
   std::vector<std::unique_ptr<Node>> args;
   size_t column = 0;
 };
@@ -26,7 +34,8 @@ struct Statement {
 
 // Grammar, loosest first: or, and, not, one comparison (== != < <= > >=), + -, * / %,
 // unary - +, then literals, True, False, None, names, calls name(args) and parentheses.
-// Throws SyntaxError naming the column of the first token that does not fit.
+// Throws SyntaxError naming the column of the first token that does not fit, and for a
+// line past the limits above.
 Statement parse(std::string_view text);
 
 }  // namespace corekit::script

@@ -1,0 +1,99 @@
+#include "corekit/casefold.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+namespace corekit {
+
+namespace {
+
+struct FoldRun {
+  std::uint32_t first;
+  std::uint16_t count;
+  std::uint8_t stride;
+  std::int32_t delta;
+};
+
+constexpr FoldRun kFoldRuns[] = {
+#include "corekit/casefold_table.inc"
+};
+
+// Length of the UTF-8 sequence at `i` and its code point; 0 when the bytes there are no
+// valid, shortest-form sequence.
+size_t decodeAt(std::string_view s, size_t i, char32_t& cp) {
+  auto b = static_cast<unsigned char>(s[i]);
+  size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+  if (len == 0 || i + len > s.size()) return 0;
+  cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+  for (size_t k = 1; k < len; ++k) {
+    auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kShortest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+void encode(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace
+
+char32_t casefold(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  // The last run that starts at or before c.
+  auto after = std::upper_bound(std::begin(kFoldRuns), std::end(kFoldRuns), c,
+                                [](char32_t v, const FoldRun& r) { return v < r.first; });
+  if (after == std::begin(kFoldRuns)) return c;
+  const FoldRun& r = *std::prev(after);
+  std::uint32_t offset = c - r.first;
+  if (offset % r.stride != 0 || offset / r.stride >= r.count) return c;
+  return static_cast<char32_t>(static_cast<std::int64_t>(c) + r.delta);
+}
+
+std::string casefold(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t cp = 0;
+    size_t len = decodeAt(text, i, cp);
+    if (len == 0) {  // not UTF-8: the byte stays
+      out.push_back(text[i++]);
+    } else if (len == 1) {
+      out.push_back(static_cast<char>(casefold(cp)));
+      ++i;
+    } else {
+      encode(casefold(cp), out);
+      i += len;
+    }
+  }
+  return out;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return casefold(a) == casefold(b);
+}
+
+bool containsIgnoringCase(std::string_view text, std::string_view part) {
+  return casefold(text).find(casefold(part)) != std::string::npos;
+}
+
+}  // namespace corekit
