@@ -256,6 +256,51 @@ class SoXRepeatersOnPulseAudio(unittest.TestCase):
                 p.kill()
                 p.wait()
 
+    def test_unreadable_markers_of_other_programs_are_passed_over(self):
+        """Another program whose command line merely holds our marker text must not take
+        the listing and the actions away: it is left out and named once per command."""
+        record = os.path.join(self.work, "x--comment=Ondix|y.wav")
+        strangers = [
+            # A real recording to a file whose name holds the marker text.
+            ["sox", "-q", "-t", "pulseaudio", SINK3 + ".monitor", record],
+            # A hand-made marker whose endpoint index lies past the end; argv[0] is "sox".
+            ["sox", "-c", "import time; time.sleep(60)", "--comment=Ondix|fake|5|9|"],
+        ]
+        procs = [subprocess.Popen(cmd, env=self.env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL,
+                                  executable=None if i == 0 else sys.executable)
+                 for i, cmd in enumerate(strangers)]
+        self.addCleanup(lambda: [(p.kill(), p.wait()) for p in procs])
+        r = self.ondix("sox", SINK1 + ".monitor", SINK2, ":desk")
+        self.assertEqual(r.stdout, "")
+        time.sleep(0.3)
+        for p in procs:
+            self.assertIsNone(p.poll(), "a stranger ended early")
+        desk = [pid for pid in marked_pids() if pid not in (p.pid for p in procs)]
+        self.assertEqual(len(desk), 1)
+
+        def passed_over(out):
+            lines = [l for l in out.splitlines() if "unreadable Ondix marker" in l]
+            self.assertEqual(len(lines), 1, out)
+            for p in procs:
+                self.assertIn(f"{p.pid} (sox)", lines[0])
+            return [l for l in out.splitlines() if l not in lines]
+
+        r = self.ondix("ls")
+        self.assertEqual(passed_over(r.stdout),
+                         ["Loaded repeaters (1):", "    Running   SoX  desk"])
+        r = self.ondix("info", "all")
+        rest = passed_over(r.stdout)
+        self.assertEqual(rest[:2], ["Running   SoX  desk",
+                                    f"Name desk, from {SINK1}.monitor to {SINK2}."])
+        self.assertEqual(sum("ProcessID" in l for l in rest), 1)
+        r = self.ondix("close", "all")
+        self.assertEqual(passed_over(r.stdout),
+                         ["Closing all repeaters"])
+        self.assertEqual([pid for pid in marked_pids() if pid in desk], [])
+        for p in procs:
+            self.assertIsNone(p.poll(), "a stranger was ended")
+
     def test_quitting_while_a_repeater_prints(self):
         ticker = os.path.join(self.work, "ticker.py")
         with open(ticker, "w") as f:
