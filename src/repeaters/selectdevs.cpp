@@ -18,25 +18,30 @@ std::vector<std::string> devicesOf(const DeviceSource& context, Side side) {
   return side == Side::Source ? context.waveIns() : context.waveOuts();
 }
 
-// A spec kept as typed: a non-device endpoint, where such endpoints are allowed. Where
-// device names may look like file names, a spec that is exactly a device's name is a device.
-bool keptAsTyped(const std::string& spec, const DeviceSource& context, Side side,
-                 NonDeviceEndpoints nonDevice) {
+// Non-device endpoints (files, pipes, "-d", ...) are kept as typed where they are allowed.
+// Where device names may look like file names, a spec that is one only by its file
+// extension is first looked for among the devices: it is a file when it matches none.
+enum class Reading { Device, DeviceElseKept, Kept };
+
+Reading readingOf(const std::string& spec, NonDeviceEndpoints nonDevice) {
   if (nonDevice != NonDeviceEndpoints::Allowed || !SoXOptions::isNonDeviceEndpoint(spec))
-    return false;
-  if (platform::deviceNameShape() != platform::DeviceNameShape::MayLookLikeFile) return true;
-  auto names = devicesOf(context, side);
-  return std::find(names.begin(), names.end(), spec) == names.end();
+    return Reading::Device;
+  if (platform::deviceNameShape() == platform::DeviceNameShape::MayLookLikeFile &&
+      SoXOptions::isFileShapedEndpoint(spec))
+    return Reading::DeviceElseKept;
+  return Reading::Kept;
 }
 
 std::optional<std::string> selectOne(const std::string& spec, const DeviceSource& context,
                                      Side side, NonDeviceEndpoints nonDevice) {
-  if (keptAsTyped(spec, context, side, nonDevice)) return spec;
+  Reading reading = readingOf(spec, nonDevice);
+  if (reading == Reading::Kept) return spec;
   std::string wanted = corekit::casefold(context.translateSpecialDeviceNames(spec));
   std::vector<std::string> matches;
   for (auto& name : devicesOf(context, side))
     if (corekit::casefold(name).find(wanted) != std::string::npos)
       matches.push_back(std::move(name));
+  if (matches.empty() && reading == Reading::DeviceElseKept) return spec;
   corekit::SelectOptions options;
   options.prompt = side == Side::Source ? "Select the WaveIn Device" : "Select the WaveOut Device";
   options.multiple = corekit::Multiple::No;

@@ -18,7 +18,9 @@ struct ChosenDevices {
 // output devices. A spec is translated by the context's short-name rule and matched by
 // containment, letter case ignored; one match is taken at once, several are offered as
 // a numbered choice. When allowed, a non-device endpoint (file, pipe, "-d", ...) is kept
-// as typed, unless on this system it equals a device name of its direction. Throws
+// as typed; where device names may look like file names (PulseAudio names hold dots), a
+// spec shaped like a file name is a device when a device name of its direction contains
+// it, and a file only when none does. A failure to list the devices stays one. Throws
 // CommandError "No matches found" or "No option selected"; nullopt when a choice came
 // back empty.
 std::optional<ChosenDevices> selectDevs(const std::string& sourceSpec,

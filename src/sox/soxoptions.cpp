@@ -90,17 +90,33 @@ std::string SoXOptions::expandCustomEffects(const SoXOptions& opts) {
   return SoXFX(opts.stringForm()).expanded();
 }
 
-bool SoXOptions::isNonDeviceEndpoint(std::string_view s) {
+namespace {
+
+// A pipe, SoX's default device or null file, a URL or an "ftp:" name.
+bool isSpecialEndpoint(std::string_view s) {
   if (s.starts_with("|") || s == "-d" || s == "-n") return true;
   if (s.find("://") != std::string_view::npos) return true;
-  if (corekit::casefold(s).starts_with("ftp:")) return true;
-  // A file extension: a dot in the last path component with something other than dots
-  // before it (".wav" alone is a hidden name, "take." has an empty extension).
+  return corekit::casefold(s).starts_with("ftp:");
+}
+
+// A file extension: a dot in the last path component with something other than dots
+// before it (".wav" alone is a hidden name, "take." has an empty extension).
+bool hasFileExtension(std::string_view s) {
   size_t slash = s.find_last_of("/\\");
   std::string_view last = slash == std::string_view::npos ? s : s.substr(slash + 1);
   size_t firstOther = last.find_first_not_of('.');
   return firstOther != std::string_view::npos &&
          last.find('.', firstOther) != std::string_view::npos;
+}
+
+}  // namespace
+
+bool SoXOptions::isNonDeviceEndpoint(std::string_view s) {
+  return isSpecialEndpoint(s) || hasFileExtension(s);
+}
+
+bool SoXOptions::isFileShapedEndpoint(std::string_view s) {
+  return !isSpecialEndpoint(s) && hasFileExtension(s);
 }
 
 Endpoint SoXOptions::endpoint(const std::string& spec) {

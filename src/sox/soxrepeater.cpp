@@ -15,7 +15,10 @@ SoXRepeater::SoXRepeater(const SoXRepeaterKind& kind, platform::ProcessInfo proc
       options_(process_.args, OptionsMode::CommandLine),
       name_(options_.name()),
       waveIn_(options_.waveIn()),
-      waveOut_(options_.waveOut()) {}
+      waveOut_(options_.waveOut()) {
+  // info shows the effects; a marker whose effects cannot be read is no repeater of ours.
+  options_.effects();
+}
 
 std::string SoXRepeater::name() const { return closed_ ? std::string() : name_; }
 
@@ -59,11 +62,31 @@ std::string fixDevName(const std::string& endpoint, const std::vector<std::strin
   return match ? *match : endpoint;
 }
 
-std::vector<RepeaterPtr> SoXRepeaterKind::findAll() const {
+std::vector<RepeaterPtr> repeatersOf(const SoXRepeaterKind& kind,
+                                     std::vector<platform::ProcessInfo> processes) {
   std::vector<RepeaterPtr> found;
-  for (auto& process : findMarkedSoXProcesses())
-    found.push_back(std::make_shared<SoXRepeater>(*this, std::move(process)));
+  std::vector<std::string> passedOver;
+  for (auto& process : processes) {
+    int pid = process.pid;
+    std::string program = process.args.empty() ? process.imageName : process.args.front();
+    try {
+      found.push_back(std::make_shared<SoXRepeater>(kind, std::move(process)));
+    } catch (const corekit::Error&) {
+      passedOver.push_back(std::to_string(pid) + " (" + program + ")");
+    }
+  }
+  if (passedOver.size() == 1)
+    corekit::msg("Passed over an unreadable Ondix marker in process " + passedOver.front() + ".");
+  else if (!passedOver.empty()) {
+    std::string which;
+    for (const auto& p : passedOver) which += (which.empty() ? "" : ", ") + p;
+    corekit::msg("Passed over unreadable Ondix markers in processes " + which + ".");
+  }
   return found;
+}
+
+std::vector<RepeaterPtr> SoXRepeaterKind::findAll() const {
+  return repeatersOf(*this, findMarkedSoXProcesses());
 }
 
 void registerSoXRepeaterKind() { Repeater::registerClass(std::make_shared<SoXRepeaterKind>()); }

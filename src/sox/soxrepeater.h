@@ -17,7 +17,7 @@ class SoXRepeaterKind : public SoXKind {
   std::string className() const override { return "SoXRepeater"; }
   std::vector<std::string> typeWords() const override { return {"SoX"}; }
   // One repeater per marked SoX process, in process-table order. A process whose marker
-  // cannot be read fails the whole listing.
+  // cannot be read is passed over (see repeatersOf).
   std::vector<RepeaterPtr> findAll() const override;
   // Resolves the SoX folder once per run, restores device names that lost blanks at their
   // ends, starts SoX with the folder in front of PATH, passes its output on as messages,
@@ -32,7 +32,8 @@ void registerSoXRepeaterKind();
 // One SoX process. Its name and endpoints are read from the marker when it is built.
 class SoXRepeater : public Repeater {
  public:
-  // Throws the marker readers' failure when the command line holds no readable marker.
+  // Throws the marker readers' failure when the command line holds no readable marker:
+  // its name, both endpoints and its effects must all read.
   SoXRepeater(const SoXRepeaterKind& kind, platform::ProcessInfo process);
 
   const RepeaterKind& kind() const override { return kind_; }
@@ -64,6 +65,12 @@ class SoXRepeater : public Repeater {
   bool closed_ = false;
   std::optional<platform::Deadline> closeDeadline_;  // set while a close request is out
 };
+
+// The repeaters of these marked processes, in their order. A process whose marker cannot
+// be read (another program whose command line merely holds the marker text, or a marker
+// made by hand) is left out, and one message names every such process with its program.
+std::vector<RepeaterPtr> repeatersOf(const SoXRepeaterKind& kind,
+                                     std::vector<platform::ProcessInfo> processes);
 
 // The one device name that equals `endpoint` once blanks at both ends are trimmed from
 // both; else the endpoint unchanged.

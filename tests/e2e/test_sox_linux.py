@@ -17,6 +17,8 @@ import time
 import unittest
 import wave
 
+import pulsefixture
+
 BIN = os.environ.get("ONDIX_BIN", "")
 TARGET = os.environ.get("ONDIX_TARGET", "posix")
 FIXTURES = os.environ.get("ONDIX_FIXTURES", "")
@@ -297,6 +299,50 @@ class SoXRepeatersOnPulseAudio(unittest.TestCase):
         # A saved name is exact.
         self.assertIn("No saved repeater named Hall", self.ondix("launch", "Hall").stdout)
 
+    def test_part_of_a_device_name_with_dots_is_a_device(self):
+        """PulseAudio names hold dots, so a part of one looks like a file name: it is a
+        device when a device name of its direction holds it, and a file only otherwise."""
+        pactl = lambda *a: subprocess.run(["pactl", *a], env=self.env, capture_output=True,
+                                          text=True, timeout=30)
+        modules = []
+        for name in ("alsa_output.ondix.sink.out", "alsa_output.ondix.other.out"):
+            r = pactl("load-module", "module-null-sink", f"sink_name={name}")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            modules.append(r.stdout.strip())
+        self.addCleanup(lambda: [pactl("unload-module", m) for m in modules])
+
+        take = os.path.join(self.work, "take.wav")
+        r = self.ondix("sox", "sink.out.monitor", "sink.out", ":dotted")
+        self.assertEqual(r.stdout, "")
+        r = self.ondix("sox", "sink.out.monitor", take, ":rec")
+        self.assertEqual(r.stdout, "")
+        # Several devices hold the part: the numbered choice.
+        r = self.ondix("sox", SINK1 + ".monitor", "ondix.", input="2\n")
+        self.assertIn("Select the WaveOut Device", r.stdout)
+        self.assertNotIn("Error", r.stdout)
+        by_name = {}
+        for pid in marked_pids():
+            words = command_line(pid)
+            comment = [w for w in words if w.startswith(MARKER.encode())][0]
+            by_name[comment.split(b"|")[1].decode()] = words
+        self.assertEqual(sorted(by_name), ["", "dotted", "rec"])
+
+        def endpoint(words, i):  # the marker's index i counts from the word after sox
+            return words[i - 1:i + 2]
+        words = by_name["dotted"]
+        self.assertEqual(endpoint(words, 3),
+                         [b"-t", b"pulseaudio", b"alsa_output.ondix.sink.out.monitor"])
+        self.assertEqual(endpoint(words, 7), [b"-t", b"pulseaudio", b"alsa_output.ondix.sink.out"])
+        words = by_name["rec"]
+        self.assertEqual(endpoint(words, 3),
+                         [b"-t", b"pulseaudio", b"alsa_output.ondix.sink.out.monitor"])
+        self.assertEqual(words[6], take.encode(), "a name no device holds stays a file")
+        self.assertEqual(endpoint(by_name[""], 7),
+                         [b"-t", b"pulseaudio", b"alsa_output.ondix.sink.out"])
+        saved = self.read_user_file()
+        self.assertIn("Input = alsa_output.ondix.sink.out.monitor", saved)
+        self.assertIn("Output = alsa_output.ondix.sink.out\n", saved)
+
     def test_recorder_file_is_complete_after_close(self):
         take = os.path.join(self.work, "take.wav")
         player = self.tone(SINK3, seconds=4)
@@ -355,6 +401,51 @@ class SoXRepeatersOnPulseAudio(unittest.TestCase):
             for p in procs:
                 p.kill()
                 p.wait()
+
+    def test_unreadable_markers_of_other_programs_are_passed_over(self):
+        """Another program whose command line merely holds our marker text must not take
+        the listing and the actions away: it is left out and named once per command."""
+        record = os.path.join(self.work, "x--comment=Ondix|y.wav")
+        strangers = [
+            # A real recording to a file whose name holds the marker text.
+            ["sox", "-q", "-t", "pulseaudio", SINK3 + ".monitor", record],
+            # A hand-made marker whose endpoint index lies past the end; argv[0] is "sox".
+            ["sox", "-c", "import time; time.sleep(60)", "--comment=Ondix|fake|5|9|"],
+        ]
+        procs = [subprocess.Popen(cmd, env=self.env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL,
+                                  executable=None if i == 0 else sys.executable)
+                 for i, cmd in enumerate(strangers)]
+        self.addCleanup(lambda: [(p.kill(), p.wait()) for p in procs])
+        r = self.ondix("sox", SINK1 + ".monitor", SINK2, ":desk")
+        self.assertEqual(r.stdout, "")
+        time.sleep(0.3)
+        for p in procs:
+            self.assertIsNone(p.poll(), "a stranger ended early")
+        desk = [pid for pid in marked_pids() if pid not in (p.pid for p in procs)]
+        self.assertEqual(len(desk), 1)
+
+        def passed_over(out):
+            lines = [l for l in out.splitlines() if "unreadable Ondix marker" in l]
+            self.assertEqual(len(lines), 1, out)
+            for p in procs:
+                self.assertIn(f"{p.pid} (sox)", lines[0])
+            return [l for l in out.splitlines() if l not in lines]
+
+        r = self.ondix("ls")
+        self.assertEqual(passed_over(r.stdout),
+                         ["Loaded repeaters (1):", "    Running   SoX  desk"])
+        r = self.ondix("info", "all")
+        rest = passed_over(r.stdout)
+        self.assertEqual(rest[:2], ["Running   SoX  desk",
+                                    f"Name desk, from {SINK1}.monitor to {SINK2}."])
+        self.assertEqual(sum("ProcessID" in l for l in rest), 1)
+        r = self.ondix("close", "all")
+        self.assertEqual(passed_over(r.stdout),
+                         ["Closing all repeaters"])
+        self.assertEqual([pid for pid in marked_pids() if pid in desk], [])
+        for p in procs:
+            self.assertIsNone(p.poll(), "a stranger was ended")
 
     def test_quitting_while_a_repeater_prints(self):
         ticker = os.path.join(self.work, "ticker.py")
@@ -530,6 +621,110 @@ class OtherUsersRepeaters(unittest.TestCase):
         self.assertEqual(r.stdout, "Closing all repeaters\n")
         self.assertEqual(marked_pids(), [])
 
+
+
+# Stand-ins for a sound server that is down, hangs or turns a client away, as unix sockets.
+FAKE_SERVER = """import os, socket, sys, time
+path, mode = sys.argv[1], sys.argv[2]
+s = socket.socket(socket.AF_UNIX)
+s.bind(path)
+if mode == "dead":      # a socket file left behind by a server that has gone
+    s.close()
+    print("ready", flush=True)
+    sys.exit(0)
+s.listen(64)
+print("ready", flush=True)
+while True:
+    if mode == "hung":  # connections wait in the backlog and are never answered
+        time.sleep(60)
+    else:               # "closing": every connection is accepted and dropped at once
+        c, _ = s.accept()
+        c.close()
+"""
+
+
+@unittest.skipUnless(AVAILABLE, "needs the posix build, PulseAudio and SoX")
+class SoundServerFailures(unittest.TestCase):
+    """A launch needs the sound server's device list: when the server is down, hangs or
+    refuses the connection, the launch says so and why, and starts nothing."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="ondix-nopulse-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.prog = os.path.join(self.root, "prog")
+        os.makedirs(self.prog)
+        self.exe = os.path.join(self.prog, "ondix")
+        shutil.copy2(BIN, self.exe)
+        shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), self.prog)
+        open(os.path.join(self.prog, "ondix.ini"), "w").close()
+        self.before = set(marked_pids())
+
+    def fake_server(self, mode):
+        path = os.path.join(self.root, mode + ".socket")
+        p = subprocess.Popen([sys.executable, "-c", FAKE_SERVER, path, mode],
+                             stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (p.kill(), p.wait(), p.stdout.close()))
+        self.assertEqual(p.stdout.readline().strip(), "ready")
+        return "unix:" + path
+
+    def launch_fails(self, server, words, why):
+        env = dict(os.environ, PULSE_SERVER=server)
+        r = subprocess.run([self.exe, "sox", *words], capture_output=True, text=True, env=env,
+                           cwd=self.root, stdin=subprocess.DEVNULL, timeout=60)
+        out = " ".join(r.stdout.split())  # the message may be wrapped
+        self.assertIn(why, out)
+        self.assertNotIn("No matches found", out)
+        self.assertEqual(set(marked_pids()) - self.before, set(), "a repeater was started")
+
+    def test_launch_says_why_the_server_cannot_be_used(self):
+        reached = "The sound server (PulseAudio) cannot be reached: "
+        refused = "The sound server (PulseAudio) refused the connection: "
+        cases = [
+            ("absent", "unix:" + os.path.join(self.root, "none", "native"),
+             reached + "Connection refused"),
+            ("dead", None, reached + "Connection refused"),
+            ("hung", None, reached + "Timeout"),
+            ("closing", None, refused + "Connection terminated"),
+        ]
+        for mode, server, why in cases:
+            with self.subTest(mode):
+                server = server or self.fake_server(mode)
+                # A device spec, and a spec that may name a device or a file.
+                self.launch_fails(server, ["sink_1.monitor", "sink_2"], why)
+                self.launch_fails(server, ["-d", "sink.out"], why)
+
+    def test_a_server_full_of_clients_refuses_one_more(self):
+        """A PulseAudio server takes 64 clients; the next one is turned away."""
+        with pulsefixture.PulseServer(["Ondix Cable One"]) as pulse:
+            server = pulse.env["PULSE_SERVER"]
+            socket_path = server[len("unix:"):]
+            env = dict(os.environ, **pulse.env)
+            clients = [subprocess.Popen(["pactl", "subscribe"], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                       for _ in range(64)]
+            try:
+                deadline = time.monotonic() + 60
+                while connections(socket_path) < 64:
+                    self.assertLess(time.monotonic(), deadline, "the clients did not connect")
+                    self.assertTrue(all(c.poll() is None for c in clients), "a client ended")
+                    time.sleep(0.2)
+                self.launch_fails(server, ["ondix_test_sink_1.monitor", "ondix_test_sink_1"],
+                                  "The sound server (PulseAudio) refused the connection: ")
+            finally:
+                for c in clients:
+                    c.kill()
+                    c.wait()
+
+
+def connections(socket_path):
+    """Connected sockets at a listening unix socket: the accepted ends carry its path."""
+    count = 0
+    with open("/proc/net/unix") as f:
+        for line in f.readlines()[1:]:
+            fields = line.split()
+            if len(fields) >= 8 and fields[-1] == socket_path and fields[5] == "03":
+                count += 1
+    return count
 
 if __name__ == "__main__":
     unittest.main()

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include "failures/failures.h"
 #include "platform/audiodev.h"
 #include "platform/process.h"
 #include "platform/system.h"
@@ -77,11 +78,19 @@ TEST_F(PulseServer, InputsAreSourcesWithMonitorsAndOutputsAreSinksInServerOrder)
             (std::vector<std::string>{"ondix_test_sink_1.monitor", "ondix_test_sink_2.monitor"}));
 }
 
-TEST(AudioDevices, UnreachableServerMeansNoDeviceLibrary) {
+// No server at the address: a failure that says so and why, in both directions.
+TEST(AudioDevices, UnreachableServerIsAFailureThatSaysWhy) {
   auto previous = platform::getEnv("PULSE_SERVER");
   platform::setEnv("PULSE_SERVER", "unix:/nonexistent/ondix-test/native");
-  EXPECT_EQ(audioDeviceNames(Direction::Input), std::nullopt);
-  EXPECT_EQ(audioDeviceNames(Direction::Output), std::nullopt);
+  for (Direction d : {Direction::Input, Direction::Output}) {
+    try {
+      audioDeviceNames(d);
+      ADD_FAILURE() << "no failure";
+    } catch (const failures::IOError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "The sound server (PulseAudio) cannot be reached: Connection refused");
+    }
+  }
   if (previous)
     platform::setEnv("PULSE_SERVER", *previous);
   else

@@ -268,23 +268,86 @@ TEST_F(LaunchTest, FileLikeSpecsMustMatchDevicesWhenNotAllowed) {
                corekit::CommandError);
 }
 
-TEST_F(LaunchTest, DeviceNameWithDotsIsADeviceWhereNamesMayLookLikeFiles) {
-  sox->ins = {"cableA.monitor", "cableA.monitor.2"};
-  answers({"2"});
-  auto chosen =
-      ondix::selectDevs("cableA.monitor", "b.wav", *sox, ondix::NonDeviceEndpoints::Allowed);
-  ASSERT_TRUE(chosen);
-  if (platform::deviceNameShape() == platform::DeviceNameShape::MayLookLikeFile) {
-    // Equal to a device's name: matched like any device spec, so both names are offered.
-    EXPECT_EQ(chosen->source, "cableA.monitor.2");
-  } else {
-    EXPECT_EQ(chosen->source, "cableA.monitor");
+// PulseAudio device names hold dots, so a part of one looks like a file name. Where names
+// may look like files, a spec contained in a device name of its direction is a device;
+// only one that matches no device is a file. Elsewhere the file rule decides at once.
+TEST_F(LaunchTest, FileShapedSpecsAreDevicesWhenADeviceNameHoldsThem) {
+  sox->ins = {"alsa_output.sink.out.monitor", "alsa_output.other.out.monitor",
+              "alsa_input.usb-nice-Mic.analog-stereo"};
+  sox->outs = {"alsa_output.sink.out", "alsa_output.other.out"};
+  const bool dotted = platform::deviceNameShape() == platform::DeviceNameShape::MayLookLikeFile;
+  struct Case {
+    std::string source, destination;
+    std::vector<std::string> answers;         // where names may look like files
+    std::string wantSource, wantDestination;  // there; elsewhere both stay as typed
+    std::string failure;                      // there, instead of a choice
+  };
+  const std::vector<Case> cases = {
+      // A part with dots: one match is taken at once, letter case ignored.
+      {"sink.out.monitor",
+       "SINK.OUT",
+       {},
+       "alsa_output.sink.out.monitor",
+       "alsa_output.sink.out",
+       ""},
+      {"usb-nice-Mic.analog",
+       "take.wav",
+       {},
+       "alsa_input.usb-nice-Mic.analog-stereo",
+       "take.wav",
+       ""},
+      // Several devices hold it: the numbered choice, in sorted order.
+      {"out.monitor", "rec/x.wav", {"2"}, "alsa_output.sink.out.monitor", "rec/x.wav", ""},
+      {"a.wav", "out.out", {}, "a.wav", "out.out", ""},
+      {"out.monitor", "b.wav", {""}, "", "", "No option selected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source + " -> " + c.destination);
+    answers(dotted ? c.answers : std::vector<std::string>{});
+    if (dotted && !c.failure.empty()) {
+      try {
+        ondix::selectDevs(c.source, c.destination, *sox, ondix::NonDeviceEndpoints::Allowed);
+        ADD_FAILURE() << "no failure";
+      } catch (const corekit::CommandError& e) {
+        EXPECT_EQ(std::string(e.what()), c.failure);
+      }
+      continue;
+    }
+    auto chosen =
+        ondix::selectDevs(c.source, c.destination, *sox, ondix::NonDeviceEndpoints::Allowed);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->source, dotted ? c.wantSource : c.source);
+    EXPECT_EQ(chosen->destination, dotted ? c.wantDestination : c.destination);
   }
-  // A file-like spec that equals no device name stays a file everywhere.
+  // Pipes, "-d", "-n" and URLs are never devices, even when a device name holds them.
   answers({});
-  chosen = ondix::selectDevs("cableA.mon", "b.wav", *sox, ondix::NonDeviceEndpoints::Allowed);
+  auto chosen = ondix::selectDevs("-n", "|cat", *sox, ondix::NonDeviceEndpoints::Allowed);
   ASSERT_TRUE(chosen);
-  EXPECT_EQ(chosen->source, "cableA.mon");
+  EXPECT_EQ(chosen->source, "-n");
+  EXPECT_EQ(chosen->destination, "|cat");
+}
+
+// Where a spec may be a device, the devices must be listed; a failure to list them is
+// the command's failure, not a file and not "No matches found".
+TEST_F(LaunchTest, DeviceListFailureStaysAFailure) {
+  struct FailingDevices : ondix::DeviceSource {
+    std::string translateSpecialDeviceNames(const std::string& s) const override { return s; }
+    std::vector<std::string> waveIns() const override {
+      throw corekit::IOError("The sound server (PulseAudio) cannot be reached: Timeout");
+    }
+    std::vector<std::string> waveOuts() const override { return waveIns(); }
+  } failing;
+  for (const std::string spec : {"sink", "sink.out.monitor"}) {
+    if (spec.find('.') != std::string::npos &&
+        platform::deviceNameShape() != platform::DeviceNameShape::MayLookLikeFile)
+      continue;
+    EXPECT_THROW(ondix::selectDevs(spec, "-n", failing, ondix::NonDeviceEndpoints::Allowed),
+                 corekit::IOError)
+        << spec;
+  }
+  auto chosen = ondix::selectDevs("-d", "-n", failing, ondix::NonDeviceEndpoints::Allowed);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->source, "-d");
 }
 
 // ---- Saved repeaters -------------------------------------------------------------------

@@ -97,6 +97,39 @@ TEST_F(SoXRepeaterTest, UnreadableMarkerFailsTheObject) {
                corekit::ValueError);
 }
 
+// Other programs' command lines may hold the marker text without a readable marker; they
+// are left out of the list, and one message names them all.
+TEST_F(SoXRepeaterTest, UnreadableMarkersArePassedOverWithOneMessage) {
+  const std::string type = platform::soxDeviceType();
+  auto good = record(10, prepared("Mic", "take.wav", "", "desk"));
+  std::vector<platform::ProcessInfo> strangers = {
+      record(11, {"-q", "-t", type, "Mic", "x--comment=Ondix|y.wav"}),  // file name only
+      record(12, {"-n", "--comment=Ondix|fake|5|9|"}),                  // index past the end
+      record(13, {"-n", "--comment=Ondix|fake|1|x|"}),                  // index not a number
+      record(14, {"-n", "--comment=Ondix|fake|1|0|", "a", "b"}),        // output before input
+      record(15, {"--comment=Ondix|fake|1|2|", "Mic", "Spk"}),          // devices without -t
+  };
+  strangers[0].args[0] = "sox";
+  std::vector<platform::ProcessInfo> all = {strangers[0], strangers[1], good,
+                                            strangers[2], strangers[3], strangers[4]};
+  auto found = ondix::repeatersOf(kind, all);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->name(), "desk");
+  EXPECT_EQ(term.output(),
+            "Passed over unreadable Ondix markers in processes 11 (sox), 12 (/usr/bin/sox),\n"
+            "   13 (/usr/bin/sox), 14 (/usr/bin/sox), 15 (/usr/bin/sox).\n");
+
+  term.clearOutput();
+  found = ondix::repeatersOf(kind, {strangers[1], good});
+  EXPECT_EQ(found.size(), 1u);
+  EXPECT_EQ(term.output(),
+            "Passed over an unreadable Ondix marker in process 12 (/usr/bin/sox).\n");
+
+  term.clearOutput();
+  EXPECT_EQ(ondix::repeatersOf(kind, {good}).size(), 1u);
+  EXPECT_EQ(term.output(), "");
+}
+
 TEST_F(SoXRepeaterTest, WindowActionsAreUnsupported) {
   ondix::SoXRepeater r(kind, record(3, prepared("a.wav", "b.wav", "", "x")));
   try {
