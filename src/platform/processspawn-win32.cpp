@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <mutex>
+#include <thread>
 
 #include "failures/failures.h"
 #include "platform/process.h"
@@ -115,7 +116,7 @@ Spawned spawnPiped(const SpawnRequest& request, StandardInput input) {
   if (!ok) {
     CloseHandle(readEnd);
     throw failures::IOError("Cannot start " + (request.program.empty() ? text : request.program) +
-                           ": " + systemErrorText(error));
+                            ": " + systemErrorText(error));
   }
   CloseHandle(created.hThread);
   return {created.hProcess, created.dwProcessId, readEnd};
@@ -227,6 +228,29 @@ std::string runAndCapture(const SpawnRequest& request) {
   waitForExit(s.process);
   CloseHandle(s.process);
   return output;
+}
+
+// No handle of ours is inherited, and the program gets no console of ours: a console
+// program gets none at all, so Ctrl+C at Ondix's console never reaches it.
+int startProgram(const std::string& commandLine, StartWindow window) {
+  std::wstring text = toWide(commandLine);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  if (window == StartWindow::MinimisedNoActivate) {
+    startup.dwFlags = STARTF_FORCEOFFFEEDBACK | STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWMINNOACTIVE;
+  }
+  PROCESS_INFORMATION created = {};
+  if (!CreateProcessW(nullptr, text.data(), nullptr, nullptr, FALSE,
+                      DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
+                      &created))
+    throw failures::IOError("Cannot start " + commandLine + ": " + systemErrorText(GetLastError()));
+  CloseHandle(created.hThread);
+  std::thread([process = created.hProcess] {
+    WaitForSingleObject(process, INFINITE);
+    CloseHandle(process);
+  }).detach();
+  return static_cast<int>(created.dwProcessId);
 }
 
 // An empty old value gives the folder alone, without a trailing separator.
