@@ -75,6 +75,11 @@ enum class StartWindow { ProgramDefault, MinimisedNoActivate };
 // anything at Ondix's exit. Throws failures::IOError when it cannot be started.
 int startProgram(const std::string& commandLine, StartWindow window);
 
+// Waits until a started program has finished its start-up and waits for user input (on
+// Windows its first message loop runs idle), at most `timeoutMilliseconds`. False on a
+// timeout or when the process can't be waited on; elsewhere true at once.
+bool waitForInputIdle(int pid, int timeoutMilliseconds);
+
 // Prepends a folder to a PATH-style variable value with the system's list separator; an
 // empty value gives the folder alone (an empty entry would stand for the working folder).
 std::string prependPath(const std::string& folder, const std::string& pathValue);

@@ -271,6 +271,8 @@ int startProgram(const std::string& commandLine, StartWindow) {
   return static_cast<int>(pid);
 }
 
+bool waitForInputIdle(int, int) { return true; }
+
 std::string prependPath(const std::string& folder, const std::string& pathValue) {
   if (pathValue.empty()) return folder;
   return folder + ":" + pathValue;

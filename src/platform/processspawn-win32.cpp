@@ -6,6 +6,7 @@
 // (CREATE_NO_WINDOW), so Ctrl+C at Ondix's console does not reach it.
 #include <windows.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -251,6 +252,15 @@ int startProgram(const std::string& commandLine, StartWindow window) {
     CloseHandle(process);
   }).detach();
   return static_cast<int>(created.dwProcessId);
+}
+
+bool waitForInputIdle(int pid, int timeoutMilliseconds) {
+  HANDLE process =
+      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (!process) return false;
+  DWORD result = WaitForInputIdle(process, static_cast<DWORD>(std::max(timeoutMilliseconds, 0)));
+  CloseHandle(process);
+  return result == 0;
 }
 
 // An empty old value gives the folder alone, without a trailing separator.

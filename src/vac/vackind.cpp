@@ -84,8 +84,15 @@ std::shared_ptr<VACRepeater> VACRepeaterKind::launch(const std::string& rtype,
   platform::Desktop& d = desktop();
   for (int search = 1; search <= waits.windowSearches; ++search) {
     for (platform::WindowHandle window : d.topLevelWindows())
-      if (d.processId(window) == pid && d.owner(window) == 0)
+      // Besides its dialog, a program may have other top-level windows of its own, such
+      // as the hidden input-method window of its GUI thread: only a dialog counts.
+      if (d.processId(window) == pid && d.owner(window) == 0 &&
+          d.className(window) == VACRepeater::kDialogClass) {
+        // The window exists as soon as the program begins to make its dialog; its
+        // controls and lists are complete once the program waits for input.
+        system_->waitUntilIdle(pid, waits.startUpMs);
         return std::make_shared<VACRepeater>(*this, window);
+      }
     if (search < waits.windowSearches) system_->pause(waits.searchPauseMs);
   }
   throw corekit::ValueError("Repeater not launched or window not found");

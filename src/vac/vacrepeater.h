@@ -29,8 +29,9 @@ class VACRepeaterKind : public RepeaterKind {
   std::vector<RepeaterPtr> findAll() const override;
   // Starts the program of `rtype` ("MME" or "KS", else ValueError) with the options'
   // text, minimised and not activated unless shown, and returns the repeater of its first
-  // top-level window that has no owner. Throws ValueError "Repeater not launched or
-  // window not found" when none comes within the searches (the process stays).
+  // top-level window that has no owner, once the program has finished its start-up (or
+  // after waits.startUpMs). Throws ValueError "Repeater not launched or window not
+  // found" when no such window comes within the searches (the process stays).
   std::shared_ptr<VACRepeater> launch(const std::string& rtype, const VACOptions& opts,
                                       LaunchShown shown) const;
 

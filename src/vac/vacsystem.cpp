@@ -12,6 +12,9 @@ class RealVACSystem : public VACSystem {
   int startProgram(const std::string& commandLine, platform::StartWindow window) override {
     return platform::startProgram(commandLine, window);
   }
+  bool waitUntilIdle(int pid, int timeoutMs) override {
+    return platform::waitForInputIdle(pid, timeoutMs);
+  }
   std::optional<std::string> commandLineOf(int pid) override {
     auto process = platform::findProcessById(pid);
     if (!process) return std::nullopt;

@@ -17,6 +17,9 @@ class VACSystem {
   // Starts a program from one command-line text, without a shell, and gives its id; a
   // background thread collects its end. Throws when it cannot be started.
   virtual int startProgram(const std::string& commandLine, platform::StartWindow window) = 0;
+  // Waits until a started program has finished its start-up and waits for input, at
+  // most `timeoutMs`; false when it did not within that time.
+  virtual bool waitUntilIdle(int pid, int timeoutMs) = 0;
   // The command line of a running process as it was started; nullopt when the process
   // table has no such process.
   virtual std::optional<std::string> commandLineOf(int pid) = 0;
@@ -33,6 +36,7 @@ struct VACWaits {
   int searchPauseMs = 500;  // after a search that found nothing
   int closeChecks = 20;     // checks whether a closed window is gone
   int closePauseMs = 200;   // after a check that found it still there
+  int startUpMs = 5000;     // at most, for a found window's program to finish its start-up
 };
 
 // The system's own.

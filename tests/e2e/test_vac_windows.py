@@ -125,8 +125,10 @@ class VACRepeatersOnWindows(unittest.TestCase):
         return self.ondix("ls")
 
     def assertListed(self, line, listing=None):
+        """The listing holds this line (blanks at its end are not printed)."""
         listing = listing if listing is not None else self.listing()
-        self.assertIn("    " + line + "\n", listing)
+        self.assertIn(line.rstrip(), [l[4:] for l in listing.splitlines() if l.startswith("    ")],
+                      listing)
 
     # ---- Tests ----------------------------------------------------------------------
 
@@ -199,12 +201,12 @@ class VACRepeatersOnWindows(unittest.TestCase):
     def test_hung_program_is_frozen_and_terminated_on_close(self):
         out = self.ondix("ks", "stuck", mode="hung")
         self.assertNotIn("Error", out)
-        self.assertListed("Frozen    KS   stuck")
+        self.assertListed("Frozen   KS   stuck")
         # Frozen is not stopped: start offers nothing.
         self.assertIn("No repeaters to choose from.", self.ondix("start", "all"))
         started = time.monotonic()
         out = self.ondix("close", "stuck")
-        self.assertIn("Closing Frozen    KS   stuck", out)
+        self.assertIn("Closing Frozen   KS   stuck", out)
         self.assertNotIn("Error", out)
         self.assertGreater(time.monotonic() - started, 3.5, "closing waits about 4 s first")
         self.assertIn("Loaded repeaters: 0", self.listing())

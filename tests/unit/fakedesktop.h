@@ -197,7 +197,9 @@ struct FakeStart {
 };
 
 // What a started fake Audio Repeater does.
-enum class FakeProgram { Dialog, OwnedWindowFirst, NoWindow };
+// OtherWindowsFirst: an owned dialog and an unowned window of another class stand
+// before the program's dialog.
+enum class FakeProgram { Dialog, OtherWindowsFirst, NoWindow };
 
 // A system whose started programs behave like the Audio Repeater: each start makes a
 // dialog titled by /WindowName (else the program's own title), its lists filled with
@@ -214,6 +216,10 @@ class FakeVACSystem : public ondix::VACSystem {
     pending.push_back({pid, pausesBeforeWindow});
     appear();
     return pid;
+  }
+  bool waitUntilIdle(int pid, int timeoutMs) override {
+    idleWaits.push_back({pid, timeoutMs});
+    return true;
   }
   std::optional<std::string> commandLineOf(int pid) override {
     auto it = commandLines.find(pid);
@@ -257,6 +263,7 @@ class FakeVACSystem : public ondix::VACSystem {
   std::map<int, std::string> commandLines;
   std::vector<int> terminated;
   std::vector<int> pauses;
+  std::vector<std::pair<int, int>> idleWaits;  // pid, timeout
   int nextPid = 4000;
 
  private:
@@ -282,12 +289,16 @@ class FakeVACSystem : public ondix::VACSystem {
     lastDialog_ = desk.addDialog(pid, title, ins, outs);
     desk.at(lastDialog_).onClose = newDialogsOnClose;
     selectFromOptions(lastDialog_, opts);
-    if (program == FakeProgram::OwnedWindowFirst) {
+    if (program == FakeProgram::OtherWindowsFirst) {
       // A window of the same program, owned by the dialog, stands before it.
       WindowHandle tip =
           desk.addTopLevel(fakeWindow("#32770", "Audio Repeater tip", pid, lastDialog_));
       std::erase(desk.order, tip);
       desk.order.insert(desk.order.begin(), tip);
+      // And its thread's input-method window: top-level, unowned, no dialog.
+      WindowHandle ime = desk.addTopLevel(fakeWindow("IME", "Default IME", pid));
+      std::erase(desk.order, ime);
+      desk.order.insert(desk.order.begin(), ime);
     }
   }
   void selectFromOptions(WindowHandle d, const ondix::VACOptions& opts) {

@@ -323,6 +323,8 @@ TEST_F(VACLaunchTest, LaunchStartsTheProgramAndFindsItsWindow) {
   EXPECT_EQ(sys->starts[0].window, platform::StartWindow::MinimisedNoActivate);
   EXPECT_EQ(r->hwndRoot, sys->lastDialog());
   EXPECT_EQ(r->type(), "KS");
+  // The found window's program is given time to finish its dialog.
+  EXPECT_EQ(sys->idleWaits, (std::vector<std::pair<int, int>>{{sys->starts[0].pid, 5000}}));
 
   kind.launch("MME", ondix::VACOptions(), ondix::LaunchShown::ProgramDefault);
   EXPECT_EQ(sys->starts[1].commandLine, "\"D:\\vac\\audiorepeater.exe\" ");
@@ -336,14 +338,15 @@ TEST_F(VACLaunchTest, EmptyVACPathMeansTheDefaultFolder) {
             "\"C:\\Program Files\\Virtual Audio Cable\\audiorepeater.exe\" ");
 }
 
-TEST_F(VACLaunchTest, SearchWaitsForALateWindowAndPassesOverOwnedOnes) {
+TEST_F(VACLaunchTest, SearchWaitsForALateWindowAndPassesOverOwnedAndOtherWindows) {
   sys->pausesBeforeWindow = 3;
-  sys->program = fakes::FakeProgram::OwnedWindowFirst;
+  sys->program = fakes::FakeProgram::OtherWindowsFirst;
   WindowHandle stranger = dialog("other:MME", 1);  // another program's window
   auto r = kind.launch("MME", ondix::VACOptions(), ondix::LaunchShown::Minimised);
   EXPECT_EQ(r->hwndRoot, sys->lastDialog());
   EXPECT_NE(r->hwndRoot, stranger);
-  EXPECT_EQ(desk.owner(desk.order.front()), sys->lastDialog());  // the owned one came first
+  EXPECT_EQ(desk.className(desk.order[0]), "IME");          // not a dialog
+  EXPECT_EQ(desk.owner(desk.order[1]), sys->lastDialog());  // owned
   EXPECT_EQ(sys->pauses, (std::vector<int>{500, 500, 500}));
   EXPECT_EQ(desk.enumerations, 4);
 }
@@ -358,6 +361,7 @@ TEST_F(VACLaunchTest, NoWindowWithinTenSearchesFailsAndLeavesTheProcess) {
   }
   EXPECT_EQ(desk.enumerations, 10);
   EXPECT_EQ(sys->pausedMs(), 9 * 500);
+  EXPECT_TRUE(sys->idleWaits.empty());
   EXPECT_TRUE(sys->terminated.empty());
   EXPECT_EQ(sys->commandLines.size(), 1u);
 }
