@@ -88,15 +88,21 @@ base="$(measure none)"
 
 # N Audio Repeater windows, started minimised as a launch starts them, and N SoX
 # processes carrying the marker by which `ls` finds them.
+# The probe prints the new process's id; a started sox.exe writes its own lines into the
+# same file, so only a line that is a number counts.
+start() {  # output file, probe arguments...
+  local out="$1"
+  shift
+  wine "$build/tools/winprobe.exe" start "$@" </dev/null >"$out" 2>/dev/null || true
+  local pid
+  pid="$(tr -d '\r' <"$out" | grep -E '^[0-9]+$' | head -n1 || true)"
+  if [ -n "$pid" ]; then winpids+=("$pid"); fi
+}
 for ((i = 0; i < N; i++)); do
-  pid="$(wine "$build/tools/winprobe.exe" start --min \
-    "\"$(winpath "$work/vac")\\audiorepeater.exe\" /WindowName:benchvac$i:MME" \
-    </dev/null 2>/dev/null >"$work/pid" || true; tr -d '\r' <"$work/pid")"
-  [ -n "$pid" ] && winpids+=("$pid")
-  pid="$(wine "$build/tools/winprobe.exe" start \
-    "\"$(winpath "$work/sox")\\sox.exe\" -q in.wav \"--comment=Ondix|benchsox$i|1|3|\" out.wav" \
-    </dev/null 2>/dev/null >"$work/pid" || true; tr -d '\r' <"$work/pid")"
-  [ -n "$pid" ] && winpids+=("$pid")
+  start "$work/vac$i.out" --min \
+    "\"$(winpath "$work/vac")\\audiorepeater.exe\" /WindowName:benchvac$i:MME"
+  start "$work/sox$i.out" \
+    "\"$(winpath "$work/sox")\\sox.exe\" -q in.wav \"--comment=Ondix|benchsox$i|1|3|\" out.wav"
 done
 # Wait until every window is on the desktop.
 for _ in $(seq 100); do
