@@ -1,9 +1,13 @@
 #include "repeaterkinds.h"
 
 #include "sox/soxrepeater.h"
+#include "vac/vacrepeater.h"
 
 namespace ondix {
 
-void registerRepeaterKinds() { registerSoXRepeaterKind(); }
+void registerRepeaterKinds() {
+  registerVACRepeaterKind();
+  registerSoXRepeaterKind();
+}
 
 }  // namespace ondix

@@ -76,6 +76,22 @@ std::unique_ptr<ChildProcess> spawnWithOutputPipe(const SpawnRequest& request);
 // the exit status is not looked at. Throws failures::IOError when it cannot be started.
 std::string runAndCapture(const SpawnRequest& request);
 
+// How a program started on its own shows its first window.
+enum class StartWindow { ProgramDefault, MinimisedNoActivate };
+
+// Starts a program on its own from one command-line text whose first word is the program
+// (Windows: the text as the system takes it, no shell; POSIX: the text split by the
+// Windows rules, in a session of its own, standard streams on the null device), and gives
+// its process id. A background thread waits for its end so that the end is collected;
+// the thread holds nothing but the process, so it neither keeps Ondix alive nor touches
+// anything at Ondix's exit. Throws failures::IOError when it cannot be started.
+int startProgram(const std::string& commandLine, StartWindow window);
+
+// Waits until a started program has finished its start-up and waits for user input (on
+// Windows its first message loop runs idle), at most `timeoutMilliseconds`. False on a
+// timeout or when the process can't be waited on; elsewhere true at once.
+bool waitForInputIdle(int pid, int timeoutMilliseconds);
+
 // Prepends a folder to a PATH-style variable value with the system's list separator; an
 // empty value gives the folder alone (an empty entry would stand for the working folder).
 std::string prependPath(const std::string& folder, const std::string& pathValue);

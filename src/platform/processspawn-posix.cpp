@@ -23,6 +23,7 @@
 #include "failures/failures.h"
 #include "platform/process.h"
 #include "platform/syserror.h"
+#include "platform/wincmdline.h"
 
 extern char** environ;
 
@@ -240,6 +241,38 @@ std::string runAndCapture(const SpawnRequest& request) {
 
 // An empty entry in PATH stands for the working folder, so an empty old value gives the
 // folder alone rather than "folder:".
+
+int startProgram(const std::string& commandLine, StartWindow) {
+  std::vector<std::string> args = splitWindowsCommandLine(commandLine);
+  if (args.empty()) throw failures::IOError("Cannot start a program without a name");
+  std::vector<std::string> env = childEnvironment({});
+  std::vector<char*> argv = pointers(args);
+  std::vector<char*> envp = pointers(env);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd = 0; fd <= 2; ++fd)
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  sigset_t noSignals;
+  sigemptyset(&noSignals);
+  posix_spawnattr_setsigmask(&attr, &noSignals);
+  sigset_t defaults;
+  sigfillset(&defaults);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, args.front().c_str(), &actions, &attr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) throw failures::IOError("Cannot start " + args.front() + ": " + systemErrorText(rc));
+  std::thread([pid] { waitForChild(pid); }).detach();
+  return static_cast<int>(pid);
+}
+
+bool waitForInputIdle(int, int) { return true; }
+
 std::string prependPath(const std::string& folder, const std::string& pathValue) {
   if (pathValue.empty()) return folder;
   return folder + ":" + pathValue;

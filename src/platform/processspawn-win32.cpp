@@ -7,7 +7,9 @@
 // without a window (CREATE_NO_WINDOW), so Ctrl+C at Ondix's console does not reach it.
 #include <windows.h>
 
+#include <algorithm>
 #include <mutex>
+#include <thread>
 
 #include "failures/failures.h"
 #include "platform/process.h"
@@ -215,6 +217,38 @@ std::string runAndCapture(const SpawnRequest& request) {
   waitForExit(s.process);
   CloseHandle(s.process);
   return output;
+}
+
+// No handle of ours is inherited, and the program gets no console of ours: a console
+// program gets none at all, so Ctrl+C at Ondix's console never reaches it.
+int startProgram(const std::string& commandLine, StartWindow window) {
+  std::wstring text = toWide(commandLine);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  if (window == StartWindow::MinimisedNoActivate) {
+    startup.dwFlags = STARTF_FORCEOFFFEEDBACK | STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWMINNOACTIVE;
+  }
+  PROCESS_INFORMATION created = {};
+  if (!CreateProcessW(nullptr, text.data(), nullptr, nullptr, FALSE,
+                      DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
+                      &created))
+    throw failures::IOError("Cannot start " + commandLine + ": " + systemErrorText(GetLastError()));
+  CloseHandle(created.hThread);
+  std::thread([process = created.hProcess] {
+    WaitForSingleObject(process, INFINITE);
+    CloseHandle(process);
+  }).detach();
+  return static_cast<int>(created.dwProcessId);
+}
+
+bool waitForInputIdle(int pid, int timeoutMilliseconds) {
+  HANDLE process =
+      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (!process) return false;
+  DWORD result = WaitForInputIdle(process, static_cast<DWORD>(std::max(timeoutMilliseconds, 0)));
+  CloseHandle(process);
+  return result == 0;
 }
 
 // An empty old value gives the folder alone, without a trailing separator.

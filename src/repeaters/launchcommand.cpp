@@ -15,6 +15,8 @@
 #include "sox/soxfx.h"
 #include "sox/soxkind.h"
 #include "sox/soxoptions.h"
+#include "vac/vacoptions.h"
+#include "vac/vacrepeater.h"
 
 namespace ondix {
 
@@ -41,6 +43,25 @@ const SoXKind& soxKind() {
   return *kind;
 }
 
+const VACRepeaterKind& vacKind(const std::string& type) {
+  const VACRepeaterKind* kind = repeaterRegistry().find<VACRepeaterKind>();
+  if (!kind) vacUnavailable(type);
+  return *kind;
+}
+
+// The title a launched Audio Repeater gets: the name, a colon and the type word.
+void setWindowName(VACOptions& opts, const std::string& name, const std::string& type) {
+  opts.set("WindowName", name + ":" + type);
+}
+
+// Closes a repeater whose launch failed; the failure that led here is the one reported.
+void closeAfterFailure(VACRepeater& repeater) {
+  try {
+    repeater.close();
+  } catch (const corekit::Error&) {
+  }
+}
+
 IncludeDefaults defaultsOf(const OndixCmd& cmd) {
   return cmd.includeDefaultsOnLaunch ? IncludeDefaults::Yes : IncludeDefaults::No;
 }
@@ -56,6 +77,17 @@ void saveSoX(const std::string& name, const ChosenDevices& devices, const std::s
   });
 }
 
+// Writes a saved MME or KS repeater: re-read, change the user file, write, re-read.
+void saveVAC(const std::string& name, const std::string& type, const VACOptions& opts) {
+  corekit::Conf& c = corekit::conf();
+  c.load();
+  corekit::IniSection& entry = c.userCfg.setdefault(kRepeatersSection).setdefault(name);
+  entry.set("Type", type);
+  entry.set("Options", opts.text());
+  c.write();
+  c.load();
+}
+
 }  // namespace
 
 void launch(const std::string& argText, IncludeDefaults defaults) {
@@ -65,7 +97,7 @@ void launch(const std::string& argText, IncludeDefaults defaults) {
     if (!type.empty()) {
       words.erase(words.begin());
       if (type == "SoX") return launchSoX(std::move(words), defaults);
-      vacUnavailable(type);
+      return launchVAC(type, words, defaults);
     }
   }
   launchSaved(words);
@@ -100,6 +132,67 @@ void launchSoX(std::vector<std::string> words, IncludeDefaults defaults) {
   if (!name.empty()) saveSoX(name, *devices, opts.effects());
 }
 
+void launchVAC(const std::string& type, const std::vector<std::string>& words,
+               IncludeDefaults defaults) {
+  const VACRepeaterKind& kind = vacKind(type);
+  VACOptions opts;
+  if (defaults == IncludeDefaults::Yes) {
+    if (const corekit::IniSection* section =
+            corekit::conf().merged().section("Default" + type + "Options"))
+      opts.add(*section);
+    opts.clean(VACOptions::IncludeDefaults::Yes);
+  }
+  std::vector<std::string> positional;
+  for (const auto& word : words) {
+    if (!word.empty() && word.front() == '/')
+      opts.add(std::vector<std::string>{word});
+    else
+      positional.push_back(word);
+  }
+  opts.clean();
+  if (positional.size() > 3) throw corekit::SyntaxError("Too many non-option parameters");
+
+  std::string name;
+  if (positional.size() == 1) name = positional[0];
+  if (positional.size() == 3) {
+    name = positional[2];
+    if (!name.empty() && name.front() == ':') name.erase(0, 1);
+  }
+  if (!name.empty()) setWindowName(opts, name, type);
+
+  if (positional.size() < 2) {
+    // No devices to choose: with both endpoints given as options the program starts
+    // repeating by itself, hidden; otherwise it is shown for the user to set up.
+    bool endpoints =
+        !opts.get("Input").value_or("").empty() && !opts.get("Output").value_or("").empty();
+    if (endpoints) opts.set("AutoStart");
+    kind.launch(type, opts, endpoints ? LaunchShown::Minimised : LaunchShown::ProgramDefault);
+    return;
+  }
+
+  std::shared_ptr<VACRepeater> repeater = kind.launch(type, opts, LaunchShown::Minimised);
+  try {
+    auto devices =
+        selectDevs(positional[0], positional[1], *repeater, NonDeviceEndpoints::NotAllowed);
+    if (!devices) {
+      repeater->close();
+      return;
+    }
+    repeater->setRawWaveIn(devices->source);
+    repeater->setRawWaveOut(devices->destination);
+    repeater->setRunning(true);
+    if (!name.empty()) {
+      opts.set("Input", devices->source);
+      opts.set("Output", devices->destination);
+      opts.remove("WindowName");
+      saveVAC(name, type, opts);
+    }
+  } catch (...) {
+    closeAfterFailure(*repeater);
+    throw;
+  }
+}
+
 void launchSaved(const std::vector<std::string>& words) {
   if (words.empty()) {
     std::vector<std::string> names;
@@ -125,7 +218,7 @@ void launchSaved(const std::vector<std::string>& words) {
   }
 }
 
-void launchByName(const std::string& name, const std::vector<std::string>&) {
+void launchByName(const std::string& name, const std::vector<std::string>& temporaryOptions) {
   const corekit::IniSection* saved = corekit::conf().merged().section(kRepeatersSection);
   const corekit::IniSection* entry = saved ? saved->section(name) : nullptr;
   if (!entry) throw corekit::CommandError("No saved repeater named " + name);
@@ -138,7 +231,17 @@ void launchByName(const std::string& name, const std::vector<std::string>&) {
     soxKind().launch(entry->at("Input"), entry->at("Output"), opts, name);
     return;
   }
-  if (type == "MME" || type == "KS") vacUnavailable(type);
+  if (type == "MME" || type == "KS") {
+    // The saved options hold the devices: the program opens with them and starts by itself.
+    const VACRepeaterKind& kind = vacKind(type);
+    VACOptions opts(entry->value("Options").value_or(""));
+    opts.add(temporaryOptions);
+    opts.clean();
+    setWindowName(opts, name, type);
+    opts.set("AutoStart");
+    kind.launch(type, opts, LaunchShown::Minimised);
+    return;
+  }
   throw corekit::ValueError("Saved repeater " + name + " has an unknown type: " + type);
 }
 

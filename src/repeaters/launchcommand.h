@@ -1,5 +1,5 @@
 #pragma once
-// The launch command and its shortcuts: new SoX repeaters from typed words, saved
+// The launch command and its shortcuts: new SoX, MME and KS repeaters from typed words, saved
 // repeaters by name, and the effect chain that shortcuts expand to.
 #include <string>
 #include <vector>
@@ -21,6 +21,14 @@ void launch(const std::string& argText, IncludeDefaults defaults);
 // A new SoX repeater from source, destination, an optional ":name" and options; a name
 // saves it in section Repeaters of the user file.
 void launchSoX(std::vector<std::string> words, IncludeDefaults defaults);
+
+// A new MME or KS repeater ("MME"/"KS" in `type`): options ("/...") anywhere among the
+// words; one other word names the window; two or three are source, destination and name.
+// With devices, the new window's own lists are chosen from, it is started, and a name
+// saves it; any failure after its launch closes it again. UnsupportedError where the
+// system has no VAC kind.
+void launchVAC(const std::string& type, const std::vector<std::string>& words,
+               IncludeDefaults defaults);
 
 // Saved repeaters by name, each name followed by its temporary options ("/..." words);
 // with no words, the saved repeaters that are not loaded are offered for choice.

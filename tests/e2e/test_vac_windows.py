@@ -1,0 +1,256 @@
+"""VAC repeaters in the Windows build, run under Wine: the stand-in Audio Repeater
+programs of our own (audiorepeater.exe, audiorepeater_ks.exe) found through VACPath.
+Launch with and without devices, listing from another ondix.exe, info, stop/start,
+show/hide, close (also of a hung program), relaunch by name, failing launches, and VAC
+and SoX repeaters listed together."""
+import os
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+BIN = os.environ.get("ONDIX_BIN", "")
+RUNNER = shlex.split(os.environ.get("ONDIX_RUNNER", ""))
+TARGET = os.environ.get("ONDIX_TARGET", "")
+FIXTURES = os.environ.get("ONDIX_FIXTURES", "")
+STAND_INS = [os.path.join(FIXTURES, n) for n in ("audiorepeater.exe", "audiorepeater_ks.exe")]
+FAKE_SOX = os.path.join(FIXTURES, "sox.exe")
+AVAILABLE = (TARGET == "win32" and bool(BIN) and all(os.path.exists(p) for p in STAND_INS)
+             and (not RUNNER or bool(os.environ.get("DISPLAY"))))
+
+LINE1 = "Line 1 (Virtual Audio Cable)"
+LINE2 = "Line 2 (Virtual Audio Cable)"
+MAPPER = "Microsoft Sound Mapper"
+
+
+def host_path(path):
+    """A path as the program sees it (a Wine drive path when run through Wine)."""
+    if RUNNER:
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
+    return path
+
+
+def flat(text):
+    """Output with blanks collapsed: messages are wrapped to the console's width."""
+    return " ".join(text.split())
+
+
+@unittest.skipUnless(AVAILABLE, "needs the Windows build, its stand-in Audio Repeaters and "
+                                "(under Wine) a display")
+class VACRepeatersOnWindows(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="ondix-vacwin-")
+        cls.prog = os.path.join(cls.root, "prog")
+        cls.vacdir = os.path.join(cls.root, "vac folder")
+        cls.soxdir = os.path.join(cls.root, "sox")
+        for d in (cls.prog, cls.vacdir, cls.soxdir):
+            os.makedirs(d)
+        cls.exe = os.path.join(cls.prog, "ondix.exe")
+        shutil.copy2(BIN, cls.exe)
+        shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), cls.prog)
+        for p in STAND_INS:
+            shutil.copy2(p, cls.vacdir)
+        if os.path.exists(FAKE_SOX):
+            shutil.copy2(FAKE_SOX, cls.soxdir)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.end_stand_ins()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def setUp(self):
+        # Portable use: the user file beside the program names the two folders.
+        self.write_user("")
+
+    def tearDown(self):
+        self.ondix("close", "all")
+        self.end_stand_ins()
+
+    @classmethod
+    def write_user(cls, extra):
+        with open(os.path.join(cls.prog, "ondix.ini"), "w", newline="\r\n") as f:
+            f.write("[Global]\nVACPath = %s\nSoXPath = %s\n%s"
+                    % (host_path(cls.vacdir), host_path(cls.soxdir), extra))
+
+    @classmethod
+    def read_user(cls):
+        with open(os.path.join(cls.prog, "ondix.ini"), encoding="utf-8") as f:
+            return f.read()
+
+    @classmethod
+    def stand_in_pids(cls):
+        """The host processes of our stand-ins (and only ours: they run from our folder)."""
+        pids = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % entry, "rb") as f:
+                    cmd = f.read().decode("utf-8", "replace")
+            except OSError:
+                continue
+            if "audiorepeater" in cmd and (cls.vacdir in cmd or host_path(cls.vacdir) in cmd):
+                pids.append(int(entry))
+        return pids
+
+    @classmethod
+    def end_stand_ins(cls):
+        for pid in cls.stand_in_pids():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+
+    @classmethod
+    def ondix(cls, *args, mode=None, timeout=120):
+        """The program's output. It goes through a file: a program started under Wine may
+        keep the starter's output pipe open for as long as it runs."""
+        env = dict(os.environ)
+        env.pop("ONDIX_FAKE_VAC_MODE", None)
+        if mode:
+            env["ONDIX_FAKE_VAC_MODE"] = mode
+        with tempfile.TemporaryFile(dir=cls.root) as out:
+            subprocess.run(RUNNER + [cls.exe] + list(args), stdout=out,
+                           stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=env,
+                           cwd=cls.root, timeout=timeout)
+            out.seek(0)
+            return out.read().decode("utf-8", "replace").replace("\r\n", "\n")
+
+    def listing(self):
+        return self.ondix("ls")
+
+    def assertListed(self, line, listing=None):
+        """The listing holds this line (blanks at its end are not printed)."""
+        listing = listing if listing is not None else self.listing()
+        self.assertIn(line.rstrip(), [l[4:] for l in listing.splitlines() if l.startswith("    ")],
+                      listing)
+
+    # ---- Tests ----------------------------------------------------------------------
+
+    def test_named_launch_list_info_stop_start_show_hide_close_relaunch(self):
+        out = self.ondix("mme", "l1", "mapper", ":hall")
+        self.assertNotIn("Error", out)
+        self.assertEqual(out.strip(), "")
+        user = self.read_user()
+        self.assertRegex(user, r"\[\[hall\]\]")
+        self.assertIn("Type = MME", user)
+        self.assertIn('/Input:"%s" /Output:"%s"' % (LINE1, MAPPER), user)
+        self.assertNotIn("WindowName", user)
+        self.assertNotIn("AutoStart", user)
+
+        listing = self.listing()  # a second ondix.exe finds the window
+        self.assertIn("Loaded repeaters (1):", listing)
+        self.assertListed("Running   MME  hall", listing)
+
+        info = flat(self.ondix("info", "hall"))
+        self.assertIn("Running MME hall Name hall, from l1 to mapper.", info)
+        pids = self.stand_in_pids()
+        self.assertRegex(info, r"Window root \d+, process ID \d+\.")
+
+        self.assertIn("Stopping Running   MME  hall", self.ondix("stop", "hall"))
+        self.assertListed("Stopped   MME  hall")
+        self.assertIn("Starting Stopped   MME  hall", self.ondix("start"))
+        self.assertListed("Running   MME  hall")
+
+        self.assertIn("Showing Running   MME  hall", self.ondix("show", "hall"))
+        self.assertIn("Hiding Running   MME  hall", self.ondix("hide", "hall"))
+        self.assertListed("Running   MME  hall")
+
+        self.assertIn("Closing Running   MME  hall", self.ondix("close", "hall"))
+        self.assertIn("Loaded repeaters: 0", self.listing())
+        self.assertEqual(self.stand_in_pids(), [], "the program ended on WM_CLOSE")
+        self.assertTrue(pids)
+
+        # Launched again by name: the saved devices, started by the program itself.
+        out = self.ondix("launch", "hall")
+        self.assertNotIn("Error", out)
+        self.assertListed("Running   MME  hall")
+        self.assertIn("from l1 to mapper.", flat(self.ondix("info", "hall")))
+        # A saved repeater that is loaded is not offered again.
+        self.assertIn("No matches found", self.ondix("launch"))
+
+    def test_launch_without_devices_is_shown_and_saves_nothing(self):
+        out = self.ondix("ks", "desk")
+        self.assertNotIn("Error", out)
+        self.assertListed("Stopped   KS   desk")
+        out = self.ondix("mme")
+        self.assertNotIn("Error", out)
+        listing = self.listing()
+        self.assertIn("Loaded repeaters (2):", listing)
+        self.assertListed("Stopped   MME   to ", listing)
+        self.assertNotIn("Repeaters", self.read_user())
+
+    def test_input_and_output_options_start_by_themselves(self):
+        out = self.ondix("mme", "/Input:" + LINE2, "/Output:" + MAPPER)
+        self.assertNotIn("Error", out)
+        self.assertListed("Running   MME  l2 to mapper")
+        self.assertNotIn("Repeaters", self.read_user())
+
+    def test_device_that_matches_nothing_closes_the_new_window(self):
+        out = self.ondix("mme", "l1", "nosuchdevice", ":bad")
+        self.assertIn("No matches found", out)
+        self.assertIn("Loaded repeaters: 0", self.listing())
+        self.assertEqual(self.stand_in_pids(), [])
+        self.assertNotIn("bad", self.read_user())
+
+    def test_hung_program_is_frozen_and_terminated_on_close(self):
+        out = self.ondix("ks", "stuck", mode="hung")
+        self.assertNotIn("Error", out)
+        self.assertListed("Frozen   KS   stuck")
+        # Frozen is not stopped: start offers nothing.
+        self.assertIn("No repeaters to choose from.", self.ondix("start", "all"))
+        started = time.monotonic()
+        out = self.ondix("close", "stuck")
+        self.assertIn("Closing Frozen   KS   stuck", out)
+        self.assertNotIn("Error", out)
+        self.assertGreater(time.monotonic() - started, 3.5, "closing waits about 4 s first")
+        self.assertIn("Loaded repeaters: 0", self.listing())
+        self.assertEqual(self.stand_in_pids(), [])
+
+    def test_owned_window_shown_first_is_passed_over(self):
+        out = self.ondix("mme", "l2", "l1", ":own", mode="owned")
+        self.assertNotIn("Error", out)
+        self.assertListed("Running   MME  own")
+        self.assertIn("from l2 to l1.", flat(self.ondix("info", "own")))
+
+    def test_program_without_window_fails_the_launch_and_stays(self):
+        started = time.monotonic()
+        out = self.ondix("mme", "l1", "mapper", ":ghost", mode="nowindow")
+        self.assertIn("Repeater not launched or window not found", out)
+        self.assertGreater(time.monotonic() - started, 4)
+        self.assertTrue(self.stand_in_pids(), "the started process is left running")
+        self.assertNotIn("ghost", self.read_user())
+
+    def test_missing_program_is_reported(self):
+        with open(os.path.join(self.prog, "ondix.ini"), "w", newline="\r\n") as f:
+            f.write("[Global]\nVACPath = %s\n" % host_path(os.path.join(self.root, "none")))
+        out = self.ondix("mme")
+        self.assertIn("audiorepeater.exe", out)
+        self.assertIn("Error", out)
+
+    @unittest.skipUnless(os.path.exists(FAKE_SOX), "needs the stand-in sox.exe")
+    def test_vac_and_sox_repeaters_listed_together(self):
+        self.ondix("sox", "in.wav", "out.wav", ":s1")
+        self.ondix("mme", "l1", "mapper", ":v1")
+        self.ondix("ks", "/Input:Virtual Cable 1", "/Output:Virtual Cable 2")
+        listing = self.listing()
+        self.assertIn("Loaded repeaters (3):", listing)
+        lines = [l.strip() for l in listing.splitlines() if l.startswith("    ")]
+        self.assertEqual(lines, ["Running   KS   v1 to v2", "Running   MME  v1",
+                                 "Running   SoX  s1"])
+        # l1 is the line cable for MME and Virtual Cable 1 for KS.
+        self.assertIn("Matching repeaters (2):", self.ondix("ls", "-f", "l1"))
+        self.assertListed("Running   KS   v1 to v2", self.ondix("ls", "-f", "l1", "ks"))
+        out = self.ondix("close", "all")
+        self.assertIn("Closing all repeaters", out)
+        self.assertNotIn("Error", out)
+        self.assertIn("Loaded repeaters: 0", self.listing())
+
+
+if __name__ == "__main__":
+    unittest.main()
