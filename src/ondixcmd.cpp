@@ -22,9 +22,7 @@ const char* const kRelHelp =
 // The release check with the two page addresses of the configuration's [Global] section.
 CommandResult do_rel(OndixCmd& cmd, const std::string& args) {
   const corekit::Conf& conf = corekit::conf();
-  auto address = [&](const char* key) {
-    return conf.get(OndixCmd::GlobalSect, key).value_or("");
-  };
+  auto address = [&](const char* key) { return conf.get(OndixCmd::GlobalSect, key).value_or(""); };
   cmd.rel(address(OndixCmd::ReleaseNotesKey), address(OndixCmd::BetaNotesKey), args);
   return {};
 }

@@ -38,23 +38,18 @@ std::string fetchFailureText(const platform::FetchResult& r, const platform::Fet
     return r.detail.empty() ? what : what + " (" + r.detail + ")";
   };
   switch (r.failure) {
-    case FetchFailure::BadAddress:
-      return withDetail("not a valid https:// address");
-    case FetchFailure::NoClient:
-      return withDetail("no HTTPS client");
-    case FetchFailure::NoConnection:
-      return withDetail("no connection to the server");
+    case FetchFailure::BadAddress: return withDetail("not a valid https:// address");
+    case FetchFailure::NoClient: return withDetail("no HTTPS client");
+    case FetchFailure::NoConnection: return withDetail("no connection to the server");
     case FetchFailure::Timeout:
       return "no complete answer within " +
              std::to_string((o.connectTimeout + o.totalTimeout).count() / 1000) + " seconds";
-    case FetchFailure::Certificate:
-      return withDetail("the server's certificate was not accepted");
+    case FetchFailure::Certificate: return withDetail("the server's certificate was not accepted");
     case FetchFailure::HttpStatus:
       return "the server answered with HTTP status " + std::to_string(r.status);
     case FetchFailure::TooLarge:
       return "the page is longer than " + std::to_string(o.maxBytes / (1024 * 1024)) + " MiB";
-    default:
-      return withDetail("the fetch failed");
+    default: return withDetail("the fetch failed");
   }
 }
 

@@ -10,7 +10,9 @@ namespace corekit {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string trim(const std::string& s) {
   size_t b = 0, e = s.size();
@@ -57,7 +59,8 @@ std::string revisionList(const std::string& page) {
   text = trim(text);
   size_t h3 = text.find("<h3");
   if (h3 == std::string::npos)
-    throw LookupError("The release notes page has no revision heading (\"<h3\") after its last \"</h2>\"");
+    throw LookupError(
+        "The release notes page has no revision heading (\"<h3\") after its last \"</h2>\"");
   return text.substr(h3);
 }
 

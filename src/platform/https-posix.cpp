@@ -16,8 +16,8 @@ namespace {
 
 // The library functions used here, without their "curl_" prefix.
 #define ONDIX_CURL_FUNCTIONS(X) \
-  X(global_init) X(easy_init) X(easy_setopt) X(easy_perform) X(easy_getinfo) X(easy_cleanup) \
-  X(easy_strerror)
+  X(global_init)                \
+  X(easy_init) X(easy_setopt) X(easy_perform) X(easy_getinfo) X(easy_cleanup) X(easy_strerror)
 
 struct CurlApi {
 #define ONDIX_CURL_MEMBER(name) decltype(&::curl_##name) name = nullptr;
@@ -73,8 +73,7 @@ int onProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 FetchFailure failureOf(CURLcode code) {
   switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT:
-      return FetchFailure::BadAddress;
+    case CURLE_URL_MALFORMAT: return FetchFailure::BadAddress;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
@@ -82,21 +81,16 @@ FetchFailure failureOf(CURLcode code) {
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
-    case CURLE_SSL_CONNECT_ERROR:
-      return FetchFailure::NoConnection;
-    case CURLE_OPERATION_TIMEDOUT:
-      return FetchFailure::Timeout;
+    case CURLE_SSL_CONNECT_ERROR: return FetchFailure::NoConnection;
+    case CURLE_OPERATION_TIMEDOUT: return FetchFailure::Timeout;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-      return FetchFailure::Certificate;
-    case CURLE_ABORTED_BY_CALLBACK:
-      return FetchFailure::Cancelled;
-    default:
-      return FetchFailure::Other;
+    case CURLE_SSL_INVALIDCERTSTATUS: return FetchFailure::Certificate;
+    case CURLE_ABORTED_BY_CALLBACK: return FetchFailure::Cancelled;
+    default: return FetchFailure::Other;
   }
 }
 

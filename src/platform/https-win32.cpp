@@ -87,9 +87,7 @@ void describe(DWORD error, const Shared& shared, FetchResult& r) {
       r.failure = FetchFailure::NoConnection;
       r.detail = "the connection was reset or broken";
       return;
-    case ERROR_WINHTTP_TIMEOUT:
-      r.failure = FetchFailure::Timeout;
-      return;
+    case ERROR_WINHTTP_TIMEOUT: r.failure = FetchFailure::Timeout; return;
     case ERROR_WINHTTP_SECURE_FAILURE:
       r.failure = FetchFailure::Certificate;
       r.detail = certificateReason(shared.secureFlags.load());
@@ -121,9 +119,7 @@ void describe(DWORD error, const Shared& shared, FetchResult& r) {
       r.failure = FetchFailure::BadAddress;
       r.detail = "the server redirected to an address that is not https://";
       return;
-    default:
-      r.failure = FetchFailure::Other;
-      r.detail = "WinHTTP error " + std::to_string(error);
+    default: r.failure = FetchFailure::Other; r.detail = "WinHTTP error " + std::to_string(error);
   }
 }
 
@@ -163,9 +159,9 @@ void perform(std::shared_ptr<Shared> shared, std::wstring host, INTERNET_PORT po
 
     HINTERNET connection = WinHttpConnect(session, host.c_str(), port, 0);
     if (!connection) return fail();
-    HINTERNET request = WinHttpOpenRequest(connection, L"GET", path.c_str(), nullptr,
-                                           WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                           WINHTTP_FLAG_SECURE);
+    HINTERNET request =
+        WinHttpOpenRequest(connection, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                           WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE);
     {
       std::lock_guard<std::mutex> g(shared->lock);
       shared->connection = connection;
@@ -178,12 +174,11 @@ void perform(std::shared_ptr<Shared> shared, std::wstring host, INTERNET_PORT po
     WinHttpSetStatusCallback(request, onStatus, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
 
     if (!withRequest([](HINTERNET h) {
-          return WinHttpSendRequest(h, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                    WINHTTP_NO_REQUEST_DATA, 0, 0, 0);
+          return WinHttpSendRequest(h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
+                                    0, 0);
         }))
       return fail();
-    if (!withRequest([](HINTERNET h) { return WinHttpReceiveResponse(h, nullptr); }))
-      return fail();
+    if (!withRequest([](HINTERNET h) { return WinHttpReceiveResponse(h, nullptr); })) return fail();
     DWORD status = 0, size = sizeof status;
     if (!withRequest([&](HINTERNET h) {
           return WinHttpQueryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -199,7 +194,8 @@ void perform(std::shared_ptr<Shared> shared, std::wstring host, INTERNET_PORT po
     char buffer[16384];
     for (;;) {
       DWORD got = 0;
-      if (!withRequest([&](HINTERNET h) { return WinHttpReadData(h, buffer, sizeof buffer, &got); }))
+      if (!withRequest(
+              [&](HINTERNET h) { return WinHttpReadData(h, buffer, sizeof buffer, &got); }))
         return fail();
       if (got == 0) break;
       if (r.body.size() + got > options.maxBytes) {
@@ -223,8 +219,8 @@ FetchResult httpsGet(const std::string& url, const FetchOptions& options) {
   std::wstring wide = toWide(url);
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
-  parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength =
-      parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength =
+      static_cast<DWORD>(-1);
   if (!WinHttpCrackUrl(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &parts) ||
       parts.nScheme != INTERNET_SCHEME_HTTPS || parts.dwHostNameLength == 0) {
     result.failure = FetchFailure::BadAddress;
@@ -250,9 +246,12 @@ FetchResult httpsGet(const std::string& url, const FetchOptions& options) {
   FetchFailure stop = FetchFailure::None;
   while (WaitForSingleObject(shared->finished, static_cast<DWORD>(kPollSlice.count())) ==
          WAIT_TIMEOUT) {
-    if (options.cancelled && options.cancelled()) stop = FetchFailure::Cancelled;
-    else if (std::chrono::steady_clock::now() >= deadline) stop = FetchFailure::Timeout;
-    else continue;
+    if (options.cancelled && options.cancelled())
+      stop = FetchFailure::Cancelled;
+    else if (std::chrono::steady_clock::now() >= deadline)
+      stop = FetchFailure::Timeout;
+    else
+      continue;
     std::lock_guard<std::mutex> g(shared->lock);
     if (shared->done) break;
     shared->abandoned = true;
