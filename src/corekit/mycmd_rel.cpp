@@ -45,6 +45,10 @@ std::string fetchFailureText(const platform::FetchResult& r, const platform::Fet
       return "no complete answer within " +
              std::to_string((o.connectTimeout + o.totalTimeout).count() / 1000) + " seconds";
     case FetchFailure::Certificate: return withDetail("the server's certificate was not accepted");
+    case FetchFailure::SecureChannel:
+      return withDetail(
+          "no secure connection could be made (the server's certificate or its TLS version "
+          "was refused)");
     case FetchFailure::HttpStatus:
       return "the server answered with HTTP status " + std::to_string(r.status);
     case FetchFailure::TooLarge:

@@ -69,6 +69,14 @@ std::string certificateReason(DWORD flags) {
 
 // Sorts a WinHTTP failure into its kind with a short text.
 void describe(DWORD error, const Shared& shared, FetchResult& r) {
+  // A certificate failure reported through the callback names its reason, whatever the
+  // error code of the call (some WinHTTP versions give a secure channel error then).
+  if (DWORD flags = shared.secureFlags.load();
+      flags && error != ERROR_WINHTTP_TIMEOUT && error != ERROR_WINHTTP_OPERATION_CANCELLED) {
+    r.failure = FetchFailure::Certificate;
+    r.detail = certificateReason(flags) + " (WinHTTP error " + std::to_string(error) + ")";
+    return;
+  }
   switch (error) {
     case ERROR_WINHTTP_INVALID_URL:
     case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
@@ -111,10 +119,7 @@ void describe(DWORD error, const Shared& shared, FetchResult& r) {
       r.failure = FetchFailure::Certificate;
       r.detail = "the certificate was not accepted (WinHTTP error " + std::to_string(error) + ")";
       return;
-    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
-      r.failure = FetchFailure::NoConnection;
-      r.detail = "no secure connection could be negotiated";
-      return;
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR: r.failure = FetchFailure::SecureChannel; return;
     case ERROR_WINHTTP_REDIRECT_FAILED:
       r.failure = FetchFailure::BadAddress;
       r.detail = "the server redirected to an address that is not https://";

@@ -11,14 +11,16 @@ namespace platform {
 
 enum class FetchFailure {
   None,
-  BadAddress,    // not an https:// address, or not a valid one
-  NoClient,      // the HTTPS client library is missing
-  NoConnection,  // name not resolved, connection refused or broken
-  Timeout,       // connecting or the whole transfer took too long
-  Certificate,   // the server's certificate or host name was not accepted
-  HttpStatus,    // the server answered with a status other than 200
-  TooLarge,      // the page is longer than the limit
-  Cancelled,     // the cancel check said so
+  BadAddress,     // not an https:// address, or not a valid one
+  NoClient,       // the HTTPS client library is missing
+  NoConnection,   // name not resolved, connection refused or broken
+  Timeout,        // connecting or the whole transfer took too long
+  Certificate,    // the server's certificate or host name was not accepted
+  SecureChannel,  // no secure connection: the client does not tell whether the
+                  // certificate or the TLS negotiation failed
+  HttpStatus,     // the server answered with a status other than 200
+  TooLarge,       // the page is longer than the limit
+  Cancelled,      // the cancel check said so
   Other,
 };
 

@@ -229,43 +229,59 @@ class ReleaseCheck(unittest.TestCase):
         self.assertTrue(deep[0].startswith("    - deep") and len(deep) > 1, lines)
         self.assertTrue(all(line.startswith("      deep") for line in deep[1:]), lines)
 
+    def session(self, release, beta, trust=True, box=None):
+        """Runs "rel" and "rel -b" in one interactive session (each Wine start is slow);
+        gives the two answers with wrapped lines joined again."""
+        box = box or self.box
+        if release is not None:
+            self.configure(release, beta)
+        env = {"ONDIX_TEST_CA_FILE": self.ca if trust else None}
+        r = box.run([], env=env, stdin="rel\nrel -b\n")
+        self.assertEqual(r.status, 0, r.stderr)
+        answers = r.stdout.split("Ondix> ")[1:3]
+        self.assertEqual(len(answers), 2, r.stdout)
+        return [unwrapped(a) for a in answers]
+
     def test_failures_are_one_error_line(self):
-        cases = [
-            # release address, trust the test authority, expected line (start)
-            (self.url(self.good, "/ondix/ondix.htm"), False,
-             "IOError: Unable to fetch %s: the server's certificate was not accepted"
-             % self.url(self.good, "/ondix/ondix.htm")),
-            (self.url(self.other, "/ondix/ondix.htm"), True,
-             "IOError: Unable to fetch %s: the server's certificate was not accepted"
-             % self.url(self.other, "/ondix/ondix.htm")),
-            (self.url(self.good, "/missing.htm"), True,
-             "IOError: Unable to fetch %s: the server answered with HTTP status 404"
-             % self.url(self.good, "/missing.htm")),
-            (self.url(self.good, "/headless.htm"), True,
-             "LookupError: The release notes page has no level-2 heading"),
-            ("http://127.0.0.1:%d/ondix/ondix.htm" % self.good.server_address[1], True,
-             "ValueError: Only https:// addresses are fetched, not http://"),
-            ("https://127.0.0.1:%d/ondix/ondix.htm" % unused_port(), True,
-             "IOError: Unable to fetch https://127.0.0.1:"),
+        good = self.url(self.good, "/ondix/ondix.htm")
+        other = self.url(self.other, "/ondix/ondix.htm")
+        missing = self.url(self.good, "/missing.htm")
+        headless = self.url(self.good, "/headless.htm")
+        plain = "http://127.0.0.1:%d/ondix/ondix.htm" % self.good.server_address[1]
+        closed = "https://127.0.0.1:%d/ondix/ondix.htm" % unused_port()
+        fetch = "IOError: Unable to fetch %s: "
+        refused = fetch + "the server's certificate was not accepted"
+        # Under Wine the test authority is not trusted, so every fetch from the local
+        # server ends in the refusal of its certificate (which Wine's WinHTTP reports as a
+        # failed secure channel); those cases check that and no more there.
+        untrusted = fetch + ("(the server's certificate was not accepted|no secure connection "
+                             "could be made \\(the server's certificate)")
+        sessions = [
+            # release address, beta address, trust the test authority, expected answers
+            # (regular expressions) on Linux, and under Wine (None: the same)
+            (good, plain, False,
+             [untrusted % good, "ValueError: Only https:// addresses are fetched, not " + plain],
+             None),
+            (other, missing, True,
+             [refused % other + ".*(?i:name)",
+              fetch % missing + "the server answered with HTTP status 404\n$"],
+             [untrusted % other, untrusted % missing]),
+            (headless, closed, True,
+             ["LookupError: The release notes page has no level-2 heading",
+              fetch % closed + "no connection to the server"],
+             [untrusted % headless, fetch % closed + "no connection to the server"]),
         ]
-        for address, trust, expected in cases:
-            with self.subTest(address=address, trust=trust):
-                if trust and "/ondix/" not in address and "http://" not in address:
-                    self.require_trust()
-                if trust and address.startswith(self.url(self.other, "")):
-                    self.require_trust()
-                self.configure(address)
-                r = self.rel(trust=trust)
-                self.assertEqual((r.status, r.stderr), (0, ""))
-                line = unwrapped(r.stdout)
-                self.assertEqual(len(line.splitlines()), 1, r.stdout)
-                self.assertTrue(line.startswith(expected), r.stdout)
+        for release, beta, trust, linux, wine in sessions:
+            with self.subTest(release=release, beta=beta, trust=trust):
+                expected = wine if ondixtest.UNDER_WINE and wine else linux
+                for answer, pattern in zip(self.session(release, beta, trust), expected):
+                    self.assertEqual(len(answer.splitlines()), 1, answer)
+                    self.assertRegex(answer, "^" + pattern)
 
     def test_certificate_reason_names_host_or_authority(self):
         if ondixtest.UNDER_WINE:
-            r = self.rel(trust=False)
-            self.assertIn("not from a trusted authority", unwrapped(r.stdout))
-            return
+            self.skipTest("Wine's WinHTTP names no reason for a refused certificate; the "
+                          "refusal itself is tested with the other failures")
         untrusted = unwrapped(self.rel(trust=False).stdout)
         self.configure(self.url(self.other, "/ondix/ondix.htm"))
         wrong_host = unwrapped(self.rel().stdout)
@@ -274,20 +290,15 @@ class ReleaseCheck(unittest.TestCase):
         self.assertNotEqual(untrusted, wrong_host)
 
     def test_no_address_says_where_to_set_it(self):
-        self.configure("", "")
-        user_file = ondixtest.target_path(self.box.portable_user_file)
-        for args, key in (((), "ReleaseNotesURL"), (("-b",), "BetaNotesURL")):
-            with self.subTest(args=args):
-                r = self.rel(*args)
-                self.assertEqual(unwrapped(r.stdout),
-                                 "No %s-notes address is set: set %s in section [Global] of "
-                                 "%s\n" % ("beta" if args else "release", key, user_file))
-
-    def test_shipped_defaults_leave_both_addresses_empty(self):
+        # The shipped defaults file, and no user file yet: the one in the per-user folder.
         box = ondixtest.Sandbox()
         self.addCleanup(box.cleanup)
-        r = box.run(["rel"])
-        self.assertTrue(r.stdout.startswith("No release-notes address is set"), r.stdout)
+        user_file = ondixtest.target_path(box.per_user_file)
+        answers = self.session(None, None, box=box)
+        for answer, kind, key in zip(answers, ("release", "beta"),
+                                     ("ReleaseNotesURL", "BetaNotesURL")):
+            self.assertEqual(answer, "No %s-notes address is set: set %s in section [Global] "
+                             "of %s\n" % (kind, key, user_file))
 
     def test_ctrl_c_ends_a_fetch_that_gets_no_answer(self):
         if ondixtest.UNDER_WINE:
