@@ -2,16 +2,17 @@
 find_package(Threads REQUIRED)
 set(ONDIX_PLATFORM_LIBS)
 if(WIN32)
-  list(APPEND ONDIX_PLATFORM_LIBS winmm shell32 ntdll)
+  list(APPEND ONDIX_PLATFORM_LIBS winmm shell32 ntdll winhttp)
   add_link_options(-static -static-libgcc -static-libstdc++)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 else()
-  # libedit and libpulse are loaded at run time, when first needed: only their headers
-  # are used at build time.
+  # libedit, libpulse and libcurl are loaded at run time, when first needed: only their
+  # headers are used at build time.
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(LIBEDIT REQUIRED libedit)
   pkg_check_modules(LIBPULSE REQUIRED libpulse)
-  include_directories(${LIBEDIT_INCLUDE_DIRS} ${LIBPULSE_INCLUDE_DIRS})
+  pkg_check_modules(LIBCURL REQUIRED libcurl)
+  include_directories(${LIBEDIT_INCLUDE_DIRS} ${LIBPULSE_INCLUDE_DIRS} ${LIBCURL_INCLUDE_DIRS})
   list(APPEND ONDIX_PLATFORM_LIBS ${CMAKE_DL_LIBS})
   # The C++ runtime linked in: fewer libraries to map and relocate at every start.
   add_link_options(-static-libstdc++ -static-libgcc)

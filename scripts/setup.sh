@@ -6,12 +6,16 @@ set -euo pipefail
 packages=(
   # native build
   g++ cmake ninja-build pkg-config libedit-dev libpulse-dev libgtest-dev googletest
+  # the release check's HTTPS client (loaded at run time) and the system's authorities
+  libcurl4-openssl-dev libcurl4 ca-certificates
   # Windows build, and running it under Wine (with a virtual display)
   g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth
   # sound for the tests: a private PulseAudio server with null sinks, and SoX
   pulseaudio pulseaudio-utils sox libsox-fmt-pulse
   # tests and benchmarks
   python3 procps time hyperfine util-linux
+  # a throwaway certificate authority for the release check's local HTTPS server
+  openssl
 )
 
 missing=()

@@ -7,6 +7,28 @@
 
 namespace ondix {
 
+namespace {
+
+const char* const kRelHelp =
+    "Show the release notes for any updates to this application.\n"
+    "Without arguments, shows release notes for revisions that are pending (not installed "
+    "yet).\n"
+    "If -b is specified, checks for beta revisions instead of releases.\n"
+    "If a negative number like -1 is specified, prints revisions newer than the revision that "
+    "far before the current one.\n"
+    "If a positive number is specified, prints revisions newer than that specific revision.\n"
+    "These last two syntaxes allow checking of what changes were recently installed.";
+
+// The release check with the two page addresses of the configuration's [Global] section.
+CommandResult do_rel(OndixCmd& cmd, const std::string& args) {
+  const corekit::Conf& conf = corekit::conf();
+  auto address = [&](const char* key) { return conf.get(OndixCmd::GlobalSect, key).value_or(""); };
+  cmd.rel(address(OndixCmd::ReleaseNotesKey), address(OndixCmd::BetaNotesKey), args);
+  return {};
+}
+
+}  // namespace
+
 // The program's commands. Adding one is one row here, beside its help text.
 const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
   static const std::vector<Entry> table = {
@@ -23,6 +45,7 @@ const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
       {"show", kShowHelp, do_show},
       {"hide", kHideHelp, do_hide},
       {"info", kInfoHelp, do_info},
+      {"rel", kRelHelp, do_rel},
   };
   return table;
 }

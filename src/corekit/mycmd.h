@@ -39,6 +39,10 @@ class MyCmd {
   };
 
   static constexpr const char* AliasSect = "Aliases";
+  // Where the release check's page addresses are set.
+  static constexpr const char* GlobalSect = "Global";
+  static constexpr const char* ReleaseNotesKey = "ReleaseNotesURL";
+  static constexpr const char* BetaNotesKey = "BetaNotesURL";
 
   explicit MyCmd(Conf& conf);
   virtual ~MyCmd();
@@ -87,6 +91,11 @@ class MyCmd {
 
   // Values the escape command can read by name (name, version, prompt, confFile).
   virtual std::optional<script::Value> setting(const std::string& name) const;
+
+  // The release check: fetches the release-notes page `url1` (the beta page `url2` with
+  // "-b" in `line`) and prints the revisions newer than the limit that `line` sets (by
+  // default the running version). An empty address fails with where to set it.
+  void rel(const std::string& url1, const std::string& url2, const std::string& line);
 
   // Built-in commands.
   CommandResult do_help(const std::string& arg);

@@ -1,0 +1,158 @@
+// HTTPS through libcurl, loaded on the first fetch so that the program neither starts
+// slower nor needs the library until a page is fetched. Peer and host-name verification
+// are libcurl's defaults and are set on again explicitly; the trusted authorities are
+// libcurl's built-in bundle and folder (the system's, ca-certificates on Debian).
+#define CURL_DISABLE_TYPECHECK
+#include <curl/curl.h>
+
+#include <optional>
+
+#include "platform/dynlib.h"
+#include "platform/https.h"
+
+namespace platform {
+
+namespace {
+
+// The library functions used here, without their "curl_" prefix.
+#define ONDIX_CURL_FUNCTIONS(X) \
+  X(global_init)                \
+  X(easy_init) X(easy_setopt) X(easy_perform) X(easy_getinfo) X(easy_cleanup) X(easy_strerror)
+
+struct CurlApi {
+#define ONDIX_CURL_MEMBER(name) decltype(&::curl_##name) name = nullptr;
+  ONDIX_CURL_FUNCTIONS(ONDIX_CURL_MEMBER)
+#undef ONDIX_CURL_MEMBER
+};
+
+std::optional<CurlApi> loadCurlApi() {
+  void* library = openLibrary("libcurl.so.4");
+  if (!library) return std::nullopt;
+  CurlApi api;
+#define ONDIX_CURL_BIND(name) \
+  if (!bindSymbol(library, "curl_" #name, api.name)) return std::nullopt;
+  ONDIX_CURL_FUNCTIONS(ONDIX_CURL_BIND)
+#undef ONDIX_CURL_BIND
+  // Once per process, on the main thread, before any handle exists.
+  if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return std::nullopt;
+  return api;
+}
+
+const CurlApi* curlApi() {
+  static const std::optional<CurlApi> api = loadCurlApi();
+  return api ? &*api : nullptr;
+}
+
+struct Transfer {
+  const FetchOptions* options = nullptr;
+  std::string body;
+  bool tooLarge = false;
+  bool cancelled = false;
+};
+
+size_t onData(char* data, size_t size, size_t count, void* userdata) {
+  auto* t = static_cast<Transfer*>(userdata);
+  size_t n = size * count;
+  if (t->body.size() + n > t->options->maxBytes) {
+    t->tooLarge = true;
+    return 0;  // ends the transfer with a write error
+  }
+  t->body.append(data, n);
+  return n;
+}
+
+int onProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(userdata);
+  if (t->options->cancelled && t->options->cancelled()) {
+    t->cancelled = true;
+    return 1;  // aborts the transfer
+  }
+  return 0;
+}
+
+FetchFailure failureOf(CURLcode code) {
+  switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT: return FetchFailure::BadAddress;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SSL_CONNECT_ERROR: return FetchFailure::NoConnection;
+    case CURLE_OPERATION_TIMEDOUT: return FetchFailure::Timeout;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS: return FetchFailure::Certificate;
+    case CURLE_ABORTED_BY_CALLBACK: return FetchFailure::Cancelled;
+    default: return FetchFailure::Other;
+  }
+}
+
+}  // namespace
+
+FetchResult httpsGet(const std::string& url, const FetchOptions& options) {
+  FetchResult result;
+  const CurlApi* curl = curlApi();
+  if (!curl) {
+    result.failure = FetchFailure::NoClient;
+    result.detail = "libcurl (libcurl.so.4) could not be loaded";
+    return result;
+  }
+  CURL* h = curl->easy_init();
+  if (!h) {
+    result.failure = FetchFailure::NoClient;
+    result.detail = "libcurl could not start a transfer";
+    return result;
+  }
+  Transfer transfer;
+  transfer.options = &options;
+  char errorText[CURL_ERROR_SIZE] = "";
+  auto set = [&](CURLoption option, auto value) { curl->easy_setopt(h, option, value); };
+  set(CURLOPT_URL, url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, 5L);
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  // libcurl keeps its default folder of authorities (CURLOPT_CAPATH) beside this file.
+  if (!options.extraCaFile.empty()) set(CURLOPT_CAINFO, options.extraCaFile.c_str());
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+  set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalTimeout.count()));
+  set(CURLOPT_ACCEPT_ENCODING, "");  // any encoding libcurl can decode
+  set(CURLOPT_USERAGENT, "Ondix");
+  set(CURLOPT_ERRORBUFFER, errorText);
+  set(CURLOPT_WRITEFUNCTION, &onData);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+  set(CURLOPT_XFERINFOFUNCTION, &onProgress);
+  set(CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
+  set(CURLOPT_NOPROGRESS, 0L);
+
+  CURLcode code = curl->easy_perform(h);
+  long status = 0;
+  curl->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  curl->easy_cleanup(h);
+  result.status = status;
+  if (transfer.cancelled) {
+    result.failure = FetchFailure::Cancelled;
+  } else if (transfer.tooLarge) {
+    result.failure = FetchFailure::TooLarge;
+  } else if (code != CURLE_OK) {
+    result.failure = failureOf(code);
+    result.detail = errorText[0] ? errorText : curl->easy_strerror(code);
+  } else if (status != 200) {
+    result.failure = FetchFailure::HttpStatus;
+  } else {
+    result.body = std::move(transfer.body);
+  }
+  return result;
+}
+
+}  // namespace platform

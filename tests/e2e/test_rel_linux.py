@@ -1,0 +1,111 @@
+"""The release check (rel) in the Linux build against local HTTPS servers whose test
+authority the program trusts through ONDIX_TEST_CA_FILE: the revisions printed for each
+argument, the whole page fetched without a range, wrapping, the host-name check, an HTTP
+error status, a page without the expected headings, and Ctrl+C during a fetch. (The
+Windows build under Wine cannot be made to trust the test authority without changing
+its certificate store; test_rel.py covers what it can run.)"""
+import os
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from relfixture import (  # noqa: E402
+    NO_NEWER, PAGES, REL_471, REL_473_472, NotesHandler, ReleaseCheckCase, SilentServer,
+    notes_page, unwrapped)
+
+
+class ReleaseCheck(ReleaseCheckCase):
+    def test_newer_revisions_by_argument(self):
+        cases = [
+            ((), REL_473_472),
+            (("-1",), REL_473_472 + REL_471),
+            (("472",), REL_473_472.split("\n\n")[0] + "\n"),
+            (("473",), NO_NEWER),
+            (("-b",), "***** Revision 475 beta\nBeta only.\n"),
+            (("-b", "475"), NO_NEWER),
+        ]
+        for args, expected in cases:
+            with self.subTest(args=args):
+                r = self.rel(*args)
+                self.assertEqual((r.status, r.stdout, r.stderr), (0, expected, ""))
+
+    def test_whole_page_is_fetched_without_range_headers(self):
+        NotesHandler.requests.clear()
+        self.assertEqual(self.rel().stdout, REL_473_472)
+        self.assertEqual([p for p, _ in NotesHandler.requests], ["/ondix/ondix.htm"])
+        headers = {k.lower() for k in NotesHandler.requests[0][1]}
+        self.assertFalse(headers & {"range", "bytes"}, headers)
+
+    def test_wrapped_lines_continue_two_blanks_in(self):
+        PAGES["/long.htm"] = notes_page(
+            "<h3>Revision 480</h3><p>" + "word " * 30 + "</p><ul><li><ul><li>" + "deep " * 20
+            + "</li></ul></li></ul>")
+        self.addCleanup(PAGES.pop, "/long.htm")
+        self.configure(self.url(self.good, "/long.htm"))
+        lines = self.rel().stdout.splitlines()
+        self.assertEqual(lines[0], "***** Revision 480")
+        self.assertTrue(all(len(line) <= 79 for line in lines), lines)
+        paragraph = [line for line in lines if "word" in line]
+        self.assertTrue(paragraph[0].startswith("word") and len(paragraph) > 1, lines)
+        self.assertTrue(all(line.startswith("  word") for line in paragraph[1:]), lines)
+        deep = [line for line in lines if "deep" in line]
+        self.assertTrue(deep[0].startswith("    - deep") and len(deep) > 1, lines)
+        self.assertTrue(all(line.startswith("      deep") for line in deep[1:]), lines)
+
+    def test_failures_of_trusted_servers_are_one_error_line(self):
+        other = self.url(self.other, "/ondix/ondix.htm")
+        missing = self.url(self.good, "/missing.htm")
+        headless = self.url(self.good, "/headless.htm")
+        fetch = "IOError: Unable to fetch %s: "
+        sessions = [
+            # release address, beta address, expected answers (regular expressions)
+            (other, missing,
+             [fetch % other + "the server's certificate was not accepted.*(?i:name)",
+              fetch % missing + "the server answered with HTTP status 404\n$"]),
+            (headless, self.url(self.good, "/ondix/beta/ondix.htm"),
+             ["LookupError: The release notes page has no level-2 heading",
+              "\\*\\*\\*\\*\\* Revision 475 beta\n"]),
+        ]
+        for release, beta, expected in sessions:
+            with self.subTest(release=release, beta=beta):
+                for answer, pattern in zip(self.session(release, beta), expected):
+                    self.assertRegex(answer, "^" + pattern)
+                    if pattern.startswith(("IOError", "LookupError")):
+                        self.assertEqual(len(answer.splitlines()), 1, answer)
+
+    def test_certificate_reason_names_host_or_authority(self):
+        untrusted = unwrapped(self.rel(trust=False).stdout)
+        self.configure(self.url(self.other, "/ondix/ondix.htm"))
+        wrong_host = unwrapped(self.rel().stdout)
+        self.assertRegex(untrusted, "(?i)issuer|authority|self.signed|verify")
+        self.assertRegex(wrong_host, "(?i)name|subject|127\\.0\\.0\\.1")
+        self.assertNotEqual(untrusted, wrong_host)
+
+    def test_ctrl_c_ends_a_fetch_that_gets_no_answer(self):
+        silent = SilentServer()
+        self.addCleanup(silent.close)
+        self.configure("https://127.0.0.1:%d/ondix/ondix.htm" % silent.port)
+        env = dict(os.environ, **self.box.env(ONDIX_TEST_CA_FILE=self.ca))
+        proc = subprocess.Popen([self.box.program], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+                                cwd=self.box.root)
+        proc.stdin.write(b"rel\n")
+        proc.stdin.flush()
+        deadline = time.monotonic() + 10
+        while not silent.held and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertTrue(silent.held, "rel never connected")
+        time.sleep(0.3)
+        started = time.monotonic()
+        proc.send_signal(signal.SIGINT)
+        out, err = proc.communicate(b"print after\n", timeout=20)
+        waited = time.monotonic() - started
+        text = out.decode()
+        self.assertIn("Keyboard interrupt\n", text)
+        self.assertIn("after\n", text)
+        # Well before the fetch's own timeouts (10 s to connect, 30 s in all).
+        self.assertLess(waited, 8, text)
+
