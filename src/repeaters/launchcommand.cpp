@@ -77,15 +77,13 @@ void saveSoX(const std::string& name, const ChosenDevices& devices, const std::s
   });
 }
 
-// Writes a saved MME or KS repeater: re-read, change the user file, write, re-read.
+// Saves an MME or KS repeater under its name in the user file.
 void saveVAC(const std::string& name, const std::string& type, const VACOptions& opts) {
-  corekit::Conf& c = corekit::conf();
-  c.load();
-  corekit::IniSection& entry = c.userCfg.setdefault(kRepeatersSection).setdefault(name);
-  entry.set("Type", type);
-  entry.set("Options", opts.text());
-  c.write();
-  c.load();
+  corekit::conf().changeUserFile([&](corekit::IniSection& user) {
+    corekit::IniSection& entry = user.setdefault(kRepeatersSection).setdefault(name);
+    entry.set("Type", type);
+    entry.set("Options", opts.text());
+  });
 }
 
 }  // namespace
