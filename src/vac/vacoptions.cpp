@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "corekit/argsplit.h"
+#include "corekit/casefold.h"
 #include "corekit/errors.h"
 #include "corekit/inifile.h"
 
@@ -17,7 +18,7 @@ constexpr std::array<std::string_view, 21> kOptionList = {
     "WindowName", "AutoStart",     "Config",
 };
 
-std::string lower(std::string_view text) { return corekit::lowerAscii(std::string(text)); }
+std::string lower(std::string_view text) { return corekit::casefold(text); }
 
 // Characters that would change a bare value when the text is split again: word
 // separators, the two quotes and the backslash.
