@@ -239,10 +239,12 @@ class VACRepeatersOnWindows(unittest.TestCase):
         self.assertEqual(self.stand_in_pids(), [])
 
     def test_owned_window_shown_first_is_passed_over(self):
-        out = self.ondix("mme", "l2", "l1", ":own", mode="owned")
+        # (Not l1 as destination: the private sound server may have an output of that name
+        # too, and two equal names are offered for choice.)
+        out = self.ondix("mme", "l2", "mapper", ":own", mode="owned")
         self.assertNotIn("Error", out)
         self.assertListed("Running   MME  own")
-        self.assertIn("from l2 to l1.", flat(self.ondix("info", "own")))
+        self.assertIn("from l2 to mapper.", flat(self.ondix("info", "own")))
 
     def test_program_without_window_fails_the_launch_and_stays(self):
         started = time.monotonic()
