@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The cost of window enumeration in `ondix ls`, Windows build under Wine: `ls` with N
 # stand-in Audio Repeater windows and N stand-in SoX processes open, beside the same `ls`
-# with none open. Prints the median wall time and the peak memory of each and their
-# ratios, then ends every process it started. Wall times include Wine's start of the
-# program, which both sides pay alike.
+# with none open. Prints for each the median wall time and CPU time of the program, the
+# Wine server's CPU time per run (window enumeration is mostly its work), the peak memory,
+# and their ratios, then ends every process it started. Wall times include Wine's start of
+# the program, which both sides pay alike; on a busy machine the CPU times are steadier.
 #
 # Usage: bench/ls_vac.sh [windows build folder]   (default: build-windows; N and RUNS
 # from the environment, default 20 and 11). Needs Wine, and Xvfb when DISPLAY is unset.
@@ -54,33 +55,59 @@ printf '[Global]\r\nVACPath = %s\r\nSoXPath = %s\r\n' \
   "$(winpath "$work/vac")" "$(winpath "$work/sox")" >"$work/prog/ondix.ini"
 ondix=("wine" "$work/prog/ondix.exe")
 
-measure() {  # label: prints "label median_ms peak_kib listed"
-  python3 - "$1" "$RUNS" "${ondix[@]}" <<'PY'
-import statistics, subprocess, sys, tempfile, time
-label, runs, cmd = sys.argv[1], int(sys.argv[2]), sys.argv[3:] + ["ls"]
+measure() {  # label: prints "label wall_ms cpu_ms server_ms peak_kib listed"
+  python3 - "$1" "$RUNS" "$WINEPREFIX" "${ondix[@]}" <<'PY'
+import os, statistics, subprocess, sys, tempfile, time
+label, runs, prefix, cmd = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4:] + ["ls"]
+tick = os.sysconf("SC_CLK_TCK")
 
-def run(prefix=()):
-    # Output through a file: under Wine a pipe can stay open after the program ends.
-    with tempfile.TemporaryFile() as out:
+def wineserver_pid():
+    """This prefix's Wine server: window enumeration is mostly its work."""
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/comm") as f:
+                if not f.read().strip().startswith("wineserver"):
+                    continue
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if b"WINEPREFIX=" + prefix.encode() + b"\0" in f.read():
+                    return entry
+        except OSError:
+            continue
+    return None
+
+def server_cpu(pid):
+    if pid is None:
+        return 0.0
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / tick
+
+def run():
+    """Wall time, CPU time (user + system), peak memory and output of one run. Output
+    goes through a file: under Wine a pipe can stay open after the program ends."""
+    with tempfile.TemporaryFile() as out, tempfile.NamedTemporaryFile("r") as usage:
         start = time.perf_counter()
-        subprocess.run(list(prefix) + cmd, stdout=out, stderr=subprocess.STDOUT,
-                       stdin=subprocess.DEVNULL, timeout=300)
-        took = time.perf_counter() - start
+        subprocess.run(["/usr/bin/time", "-o", usage.name, "-f", "%U %S %M"] + cmd,
+                       stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                       timeout=300)
+        wall = time.perf_counter() - start
+        user, system, peak = usage.read().split()[-3:]
         out.seek(0)
-        return took, out.read().decode("utf-8", "replace")
+        return wall, float(user) + float(system), int(peak), out.read().decode("utf-8", "replace")
 
 run()  # warm-up
-times = []
+server = wineserver_pid()
+before = server_cpu(server)
+walls, cpus, peaks = [], [], []
 for _ in range(runs):
-    took, text = run()
-    times.append(took)
-peaks = []
-for _ in range(3):
-    # Peak resident memory of the Wine process that runs ondix.exe.
-    _, text2 = run(["/usr/bin/time", "-f", "PEAK %M"])
-    peaks.append(int([l for l in text2.splitlines() if l.startswith("PEAK ")][-1].split()[1]))
+    wall, cpu, peak, text = run()
+    walls.append(wall)
+    cpus.append(cpu)
+    peaks.append(peak)
+server_ms = (server_cpu(server) - before) / runs * 1000
 listed = sum(1 for l in text.splitlines() if "bench" in l)
-print(label, f"{statistics.median(times) * 1000:.1f}", max(peaks), listed)
+print(label, f"{statistics.median(walls) * 1000:.1f}", f"{statistics.median(cpus) * 1000:.1f}",
+      f"{server_ms:.1f}", max(peaks), listed)
 PY
 }
 
@@ -116,10 +143,13 @@ full="$(measure full)"
 python3 - "$N" "$base" "$full" <<'PY'
 import sys
 n = int(sys.argv[1])
-_, b_ms, b_kib, b_listed = sys.argv[2].split()
-_, f_ms, f_kib, f_listed = sys.argv[3].split()
-print(f"ondix ls under Wine, with {n} Audio Repeater windows and {n} SoX processes open:")
-print(f"  none open:  median {float(b_ms):8.1f} ms, peak memory {int(b_kib) / 1024:6.1f} MiB, listed {b_listed}")
-print(f"  all open:   median {float(f_ms):8.1f} ms, peak memory {int(f_kib) / 1024:6.1f} MiB, listed {f_listed}")
-print(f"  ratio time {float(f_ms) / float(b_ms):.2f}, memory {int(f_kib) / int(b_kib):.2f}")
+rows = [sys.argv[2].split()[1:], sys.argv[3].split()[1:]]
+print(f"ondix ls under Wine, {n} Audio Repeater windows and {n} SoX processes open or none:")
+print("             wall median   CPU median   Wine server CPU/run   peak memory   listed")
+for name, (wall, cpu, server, peak, listed) in zip(("none open", "all open"), rows):
+    print(f"  {name:9}  {float(wall):9.1f} ms {float(cpu):9.1f} ms {float(server):14.1f} ms"
+          f"   {int(peak) / 1024:8.1f} MiB   {listed:>6}")
+(bw, bc, bs, bp, _), (fw, fc, fs, fp, _) = rows
+print(f"  ratio      {float(fw) / float(bw):9.2f}    {float(fc) / float(bc):9.2f}"
+      f"    {float(fs) / max(float(bs), 0.1):14.2f}      {int(fp) / int(bp):8.2f}")
 PY

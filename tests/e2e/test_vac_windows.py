@@ -19,6 +19,7 @@ TARGET = os.environ.get("ONDIX_TARGET", "")
 FIXTURES = os.environ.get("ONDIX_FIXTURES", "")
 STAND_INS = [os.path.join(FIXTURES, n) for n in ("audiorepeater.exe", "audiorepeater_ks.exe")]
 FAKE_SOX = os.path.join(FIXTURES, "sox.exe")
+WINPROBE = os.path.join(os.path.dirname(os.path.abspath(BIN)), "tools", "winprobe.exe")
 AVAILABLE = (TARGET == "win32" and bool(BIN) and all(os.path.exists(p) for p in STAND_INS)
              and (not RUNNER or bool(os.environ.get("DISPLAY"))))
 
@@ -121,6 +122,27 @@ class VACRepeatersOnWindows(unittest.TestCase):
             out.seek(0)
             return out.read().decode("utf-8", "replace").replace("\r\n", "\n")
 
+    @classmethod
+    def minimised(cls, title):
+        """Whether the window with this title is minimised, as the window probe sees it;
+        None when the probe is missing or finds no such window."""
+        if not os.path.exists(WINPROBE):
+            return None
+        out = subprocess.run(RUNNER + [WINPROBE, "list"], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                             timeout=60).stdout.decode("utf-8", "replace")
+        for line in out.splitlines():
+            fields = line.split("\t")
+            if len(fields) > 6 and fields[4] == title:
+                return fields[6] in ("1", "true", "iconic", "yes")
+        return None
+
+    def assertMinimised(self, title, expected):
+        state = self.minimised(title)
+        if state is None and not os.path.exists(WINPROBE):
+            return  # nothing to look with
+        self.assertEqual(state, expected, "minimised state of " + title)
+
     def listing(self):
         return self.ondix("ls")
 
@@ -157,8 +179,11 @@ class VACRepeatersOnWindows(unittest.TestCase):
         self.assertIn("Starting Stopped   MME  hall", self.ondix("start"))
         self.assertListed("Running   MME  hall")
 
+        self.assertMinimised("hall:MME", True)  # launched minimised
         self.assertIn("Showing Running   MME  hall", self.ondix("show", "hall"))
+        self.assertMinimised("hall:MME", False)
         self.assertIn("Hiding Running   MME  hall", self.ondix("hide", "hall"))
+        self.assertMinimised("hall:MME", True)
         self.assertListed("Running   MME  hall")
 
         self.assertIn("Closing Running   MME  hall", self.ondix("close", "hall"))
@@ -178,6 +203,7 @@ class VACRepeatersOnWindows(unittest.TestCase):
         out = self.ondix("ks", "desk")
         self.assertNotIn("Error", out)
         self.assertListed("Stopped   KS   desk")
+        self.assertMinimised("desk:KS", False)  # shown for setting up
         out = self.ondix("mme")
         self.assertNotIn("Error", out)
         listing = self.listing()
@@ -213,10 +239,12 @@ class VACRepeatersOnWindows(unittest.TestCase):
         self.assertEqual(self.stand_in_pids(), [])
 
     def test_owned_window_shown_first_is_passed_over(self):
-        out = self.ondix("mme", "l2", "l1", ":own", mode="owned")
+        # (Not l1 as destination: the private sound server may have an output of that name
+        # too, and two equal names are offered for choice.)
+        out = self.ondix("mme", "l2", "mapper", ":own", mode="owned")
         self.assertNotIn("Error", out)
         self.assertListed("Running   MME  own")
-        self.assertIn("from l2 to l1.", flat(self.ondix("info", "own")))
+        self.assertIn("from l2 to mapper.", flat(self.ondix("info", "own")))
 
     def test_program_without_window_fails_the_launch_and_stays(self):
         started = time.monotonic()
