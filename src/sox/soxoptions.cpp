@@ -116,7 +116,9 @@ bool SoXOptions::isNonDeviceEndpoint(std::string_view s) {
 }
 
 bool SoXOptions::isFileShapedEndpoint(std::string_view s) {
-  return !isSpecialEndpoint(s) && hasFileExtension(s);
+  // A path is a file: no device name holds a folder separator.
+  return !isSpecialEndpoint(s) && hasFileExtension(s) &&
+         s.find_first_of("/\\") == std::string_view::npos;
 }
 
 Endpoint SoXOptions::endpoint(const std::string& spec) {

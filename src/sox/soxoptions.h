@@ -93,7 +93,8 @@ class SoXOptions {
   // or an "ftp:" name; false for what looks like a device name.
   static bool isNonDeviceEndpoint(std::string_view s);
   // True for a non-device endpoint that is one only by its file extension (not a pipe,
-  // "-d", "-n" or URL): where device names hold dots, such a spec may name a device.
+  // "-d", "-n" or URL) and holds no folder separator: where device names hold dots, such a
+  // spec may name a device.
   static bool isFileShapedEndpoint(std::string_view s);
   // The endpoint with its kind decided by isNonDeviceEndpoint.
   static Endpoint endpoint(const std::string& spec);

@@ -348,6 +348,12 @@ TEST_F(LaunchTest, DeviceListFailureStaysAFailure) {
   auto chosen = ondix::selectDevs("-d", "-n", failing, ondix::NonDeviceEndpoints::Allowed);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->source, "-d");
+  // A path is a file at once: files alone need no sound server.
+  chosen = ondix::selectDevs("/rec/in.raw", "rec/out.wav", failing,
+                             ondix::NonDeviceEndpoints::Allowed);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->source, "/rec/in.raw");
+  EXPECT_EQ(chosen->destination, "rec/out.wav");
 }
 
 // ---- Saved repeaters -------------------------------------------------------------------
