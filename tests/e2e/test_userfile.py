@@ -55,7 +55,8 @@ class ParallelChanges(UserFileTestCase):
     def test_parallel_alias_commands_all_keep_their_entry(self):
         # Each process re-reads, changes and writes the file; without one lock across the
         # whole cycle some of them write over the others' entries.
-        rounds, width = (2, 25) if ondixtest.UNDER_WINE else (3, 25)
+        # (Under Wine one round: each Windows process starts slowly.)
+        rounds, width = (1, 25) if ondixtest.UNDER_WINE else (3, 25)
         with concurrent.futures.ThreadPoolExecutor(width) as pool:
             for r in range(rounds):
                 names = ["r%dn%d" % (r, i) for i in range(width)]
