@@ -1,5 +1,5 @@
-// Replacing a file's content on Windows: a temporary file beside the real file, put in
-// its place by ReplaceFileW, which gives it the file's attributes and security.
+// Reading and replacing a file's content on Windows: a temporary file beside the real
+// file, given its attributes, then moved over it.
 #include <windows.h>
 
 #include <cerrno>
@@ -26,19 +26,21 @@ std::wstring tempName(const std::wstring& target) {
   return name.str();
 }
 
-// Puts `temp` in the place of `target`; false with the error code in GetLastError().
+// Puts `temp` in the place of `target` with the target's attributes; false with the
+// error code in GetLastError(). (ReplaceFileW would keep more, but leaves files of its own
+// behind when it fails, and fails whenever a reader has the file open.)
 bool putInPlace(const std::wstring& temp, const std::wstring& target) {
-  if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                   nullptr))
-    return true;
-  if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kept))
+    SetFileAttributesW(temp.c_str(), attributes & kept);
   return MoveFileExW(temp.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool isBusy(DWORD e) {
-  return e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED ||
-         e == ERROR_UNABLE_TO_REMOVE_REPLACED || e == ERROR_LOCK_VIOLATION;
+  return e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED || e == ERROR_LOCK_VIOLATION;
 }
 
 }  // namespace

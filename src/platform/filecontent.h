@@ -23,7 +23,8 @@ std::string readFileContent(const std::string& path);
 
 // Replaces the content of the file that `path` names (linkTarget), creating it when
 // missing: the text goes to a temporary file in that file's folder, which takes the file's
-// permissions and owner and is then renamed over it. A read-only file is refused before
+// mode and owner (POSIX) or attributes (Windows; access rules there are the folder's, as
+// for any new file in it) and is then renamed over it. A read-only file is refused before
 // anything is written. On failure the file is as it was and no temporary file is left;
 // throws IOError "<file>: <reason>", naming the file that `path` names.
 void replaceFileContent(const std::string& path, const std::string& content);

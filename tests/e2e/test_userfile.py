@@ -1,7 +1,6 @@
-"""Changing the user file through the real program, on both builds: parallel changes
-under the file's lock and the message when the lock cannot be had, refusing a read-only
-file, and quoted Windows paths in the file. (Links, modes and owners: the _linux file.)"""
-import concurrent.futures
+"""Changing the user file through the real program, on both builds: the message when the
+file's lock cannot be had, refusing a read-only file, and quoted Windows paths in the
+file. (Parallel changes: the _parallel file; links, modes and owners: the _linux file.)"""
 import os
 import re
 import stat
@@ -49,29 +48,6 @@ class UserFileTestCase(unittest.TestCase):
 
     def user_text(self):
         return self.box.read(self.user_file)
-
-
-class ParallelChanges(UserFileTestCase):
-    def test_parallel_alias_commands_all_keep_their_entry(self):
-        # Each process re-reads, changes and writes the file; without one lock across the
-        # whole cycle some of them write over the others' entries.
-        rounds, width = (2, 25) if ondixtest.UNDER_WINE else (3, 25)
-        with concurrent.futures.ThreadPoolExecutor(width) as pool:
-            for r in range(rounds):
-                names = ["r%dn%d" % (r, i) for i in range(width)]
-                results = list(pool.map(
-                    lambda n: self.run_ondix("alias", n, "print", n), names))
-                for name, result in zip(names, results):
-                    self.assertEqual((result.status, result.stderr), (0, ""), name)
-                    self.assertIn(name + " aliased to print " + name, result.stdout)
-        aliases = aliases_in(self.user_text())
-        expected = {"r%dn%d" % (r, i): "print r%dn%d" % (r, i)
-                    for r in range(rounds) for i in range(width)}
-        expected["keep"] = "print kept"
-        missing = sorted(set(expected) - set(aliases))
-        self.assertEqual(missing, [], "lost entries")
-        self.assertEqual(aliases, expected)
-        self.assertEqual(self.run_ondix("r0n7").stdout, "r0n7\n")
 
 
 @unittest.skipIf(fcntl is None, "needs a POSIX host to hold the lock from the test")
