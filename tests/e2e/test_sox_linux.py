@@ -392,7 +392,7 @@ class SoundServerFailures(unittest.TestCase):
     refuses the connection, the launch says so and why, and starts nothing."""
 
     def setUp(self):
-        self.root = tempfile.mkdtemp(prefix="ondix-nopulse-")
+        self.root = os.path.realpath(tempfile.mkdtemp(prefix="ondix-nopulse-"))
         self.addCleanup(shutil.rmtree, self.root, True)
         self.prog = os.path.join(self.root, "prog")
         os.makedirs(self.prog)
@@ -400,7 +400,6 @@ class SoundServerFailures(unittest.TestCase):
         shutil.copy2(BIN, self.exe)
         shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), self.prog)
         open(os.path.join(self.prog, "ondix.ini"), "w").close()
-        self.before = set(marked_pids())
 
     def fake_server(self, mode):
         path = os.path.join(self.root, mode + ".socket")
@@ -417,7 +416,8 @@ class SoundServerFailures(unittest.TestCase):
         out = " ".join(r.stdout.split())  # the message may be wrapped
         self.assertIn(why, out)
         self.assertNotIn("No matches found", out)
-        self.assertEqual(set(marked_pids()) - self.before, set(), "a repeater was started")
+        started = [pid for pid in marked_pids() if working_folder(pid) == self.root]
+        self.assertEqual(started, [], "a repeater was started")
 
     def test_launch_says_why_the_server_cannot_be_used(self):
         reached = "The sound server (PulseAudio) cannot be reached: "
@@ -457,6 +457,13 @@ class SoundServerFailures(unittest.TestCase):
                 for c in clients:
                     c.kill()
                     c.wait()
+
+
+def working_folder(pid):
+    try:
+        return os.readlink(f"/proc/{pid}/cwd")
+    except OSError:
+        return None
 
 
 def connections(socket_path):
