@@ -43,6 +43,7 @@ fi
 (source "$root/scripts/wine-prefix.sh" && wineserver -p && wine cmd /c exit) </dev/null >/dev/null 2>&1
 
 total_passed=0
+total_skipped=0
 total_failed=0
 status=0
 run_ctest() {  # title, build folder
@@ -57,8 +58,11 @@ run_ctest() {  # title, build folder
     local failed all
     failed="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")"
     all="$(sed -E 's/.* tests failed out of ([0-9]+).*/\1/' <<<"$summary")"
+    local skipped
+    skipped="$(grep -c -E '\*\*\*Skipped|Not Run' "$log" || true)"
     total_failed=$((total_failed + failed))
-    total_passed=$((total_passed + all - failed))
+    total_skipped=$((total_skipped + skipped))
+    total_passed=$((total_passed + all - failed - skipped))
   elif [ "$rc" -ne 0 ]; then
     total_failed=$((total_failed + 1))
   fi
@@ -67,5 +71,5 @@ run_ctest native "$native"
 run_ctest windows "$windows"
 
 echo "=== both builds ==="
-echo "ondix: $total_passed passed, $total_failed failed"
+echo "ondix: $total_passed passed, $total_skipped skipped, $total_failed failed"
 exit "$status"
