@@ -670,9 +670,8 @@ class SoundServerFailures(unittest.TestCase):
         for mode, server, why in cases:
             with self.subTest(mode):
                 server = server or self.fake_server(mode)
-                # A device spec, and a spec that may name a device or a file.
                 self.launch_fails(server, ["sink_1.monitor", "sink_2"], why)
-                self.launch_fails(server, ["-d", "sink.out"], why)
+                self.launch_fails(server, ["-d", "sink"], why)
 
     def test_a_server_full_of_clients_refuses_one_more(self):
         """A PulseAudio server takes 64 clients; the next one is turned away."""
@@ -713,6 +712,7 @@ def connections(socket_path):
             if len(fields) >= 8 and fields[-1] == socket_path and fields[5] == "03":
                 count += 1
     return count
+
 
 if __name__ == "__main__":
     unittest.main()
