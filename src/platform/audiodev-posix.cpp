@@ -68,7 +68,8 @@ failures::IOError connectionFailure(const PulseApi& pa, int error) {
       return failures::IOError("The sound server (PulseAudio) cannot be reached: " + why);
     case PA_ERR_TIMEOUT:
       return failures::IOError("The sound server (PulseAudio) cannot be reached: " + why +
-                               " (no answer within 1 second)");
+                               " (no answer within " + std::to_string(kConnectTimeout.count()) +
+                               " s)");
     default:
       return failures::IOError("The sound server (PulseAudio) refused the connection: " + why);
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "corekit/casefold.h"
+#include "corekit/errors.h"
 #include "corekit/select.h"
 #include "platform/soxinstall.h"
 #include "sox/soxoptions.h"
@@ -37,8 +38,16 @@ std::optional<std::string> selectOne(const std::string& spec, const DeviceSource
   Reading reading = readingOf(spec, nonDevice);
   if (reading == Reading::Kept) return spec;
   std::string wanted = corekit::casefold(context.translateSpecialDeviceNames(spec));
+  std::vector<std::string> devices;
+  try {
+    devices = devicesOf(context, side);
+  } catch (const corekit::Error&) {
+    // A file needs no sound server: a name that may be a file is one when none answers.
+    if (reading == Reading::DeviceElseKept) return spec;
+    throw;
+  }
   std::vector<std::string> matches;
-  for (auto& name : devicesOf(context, side))
+  for (auto& name : devices)
     if (corekit::casefold(name).find(wanted) != std::string::npos)
       matches.push_back(std::move(name));
   if (matches.empty() && reading == Reading::DeviceElseKept) return spec;

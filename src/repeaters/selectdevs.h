@@ -20,7 +20,8 @@ struct ChosenDevices {
 // a numbered choice. When allowed, a non-device endpoint (file, pipe, "-d", ...) is kept
 // as typed; where device names may look like file names (PulseAudio names hold dots), a
 // spec shaped like a file name is a device when a device name of its direction contains
-// it, and a file only when none does. A failure to list the devices stays one. Throws
+// it, and a file when none does or the devices cannot be listed. For any other spec a
+// failure to list the devices stays a failure. Throws
 // CommandError "No matches found" or "No option selected"; nullopt when a choice came
 // back empty.
 std::optional<ChosenDevices> selectDevs(const std::string& sourceSpec,

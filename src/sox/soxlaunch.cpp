@@ -19,9 +19,22 @@ constexpr int kSettleMilliseconds = 500;
 constexpr int kTerminateGraceMilliseconds = 2000;
 
 // The endpoint after fixing its name against the devices of its direction. Where device
-// names may look like file names, one that equals a device's name is a device.
-Endpoint fixedEndpoint(const std::string& spec, const std::vector<std::string>& devices) {
-  Endpoint e = SoXOptions::endpoint(fixDevName(spec, devices));
+// names may look like file names, one that equals a device's name is a device. Pipes,
+// "-d", "-n" and URLs need no device list; a name shaped like a file stays a file when
+// the devices cannot be listed (files need no sound server).
+Endpoint fixedEndpoint(const std::string& spec,
+                       std::vector<std::string> (SoXRepeaterKind::*list)() const,
+                       const SoXRepeaterKind& kind) {
+  Endpoint e = SoXOptions::endpoint(spec);
+  if (e.kind == EndpointKind::NonDevice && !SoXOptions::isFileShapedEndpoint(spec)) return e;
+  std::vector<std::string> devices;
+  try {
+    devices = (kind.*list)();
+  } catch (const corekit::Error&) {
+    if (e.kind == EndpointKind::NonDevice) return e;
+    throw;
+  }
+  e = SoXOptions::endpoint(fixDevName(spec, devices));
   if (platform::deviceNameShape() == platform::DeviceNameShape::MayLookLikeFile &&
       std::find(devices.begin(), devices.end(), e.spec) != devices.end())
     e.kind = EndpointKind::Device;
@@ -47,8 +60,8 @@ std::unique_ptr<platform::ChildProcess> start(const std::string& folder, SoXOpti
 RepeaterPtr SoXRepeaterKind::launch(const std::string& waveIn, const std::string& waveOut,
                                     SoXOptions& opts, const std::string& name) const {
   std::string folder = soxFolder();
-  Endpoint in = fixedEndpoint(waveIn, waveIns());
-  Endpoint out = fixedEndpoint(waveOut, waveOuts());
+  Endpoint in = fixedEndpoint(waveIn, &SoXRepeaterKind::waveIns, *this);
+  Endpoint out = fixedEndpoint(waveOut, &SoXRepeaterKind::waveOuts, *this);
   auto child = start(folder, opts, in, out, name);
   int pid = child->pid();
   relayOutput(std::move(child));

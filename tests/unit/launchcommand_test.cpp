@@ -327,9 +327,10 @@ TEST_F(LaunchTest, FileShapedSpecsAreDevicesWhenADeviceNameHoldsThem) {
   EXPECT_EQ(chosen->destination, "|cat");
 }
 
-// Where a spec may be a device, the devices must be listed; a failure to list them is
-// the command's failure, not a file and not "No matches found".
-TEST_F(LaunchTest, DeviceListFailureStaysAFailure) {
+// A spec that can only be a device needs the device list: a failure to list is the
+// command's failure, not "No matches found". A file needs no list: a name that may be a
+// device or a file is a file when the devices cannot be listed.
+TEST_F(LaunchTest, DeviceListFailureStaysAFailureForDevices) {
   struct FailingDevices : ondix::DeviceSource {
     std::string translateSpecialDeviceNames(const std::string& s) const override { return s; }
     std::vector<std::string> waveIns() const override {
@@ -337,17 +338,14 @@ TEST_F(LaunchTest, DeviceListFailureStaysAFailure) {
     }
     std::vector<std::string> waveOuts() const override { return waveIns(); }
   } failing;
-  for (const std::string spec : {"sink", "sink.out.monitor"}) {
-    if (spec.find('.') != std::string::npos &&
-        platform::deviceNameShape() != platform::DeviceNameShape::MayLookLikeFile)
-      continue;
-    EXPECT_THROW(ondix::selectDevs(spec, "-n", failing, ondix::NonDeviceEndpoints::Allowed),
-                 corekit::IOError)
-        << spec;
-  }
-  auto chosen = ondix::selectDevs("-d", "-n", failing, ondix::NonDeviceEndpoints::Allowed);
+  EXPECT_THROW(ondix::selectDevs("sink", "-n", failing, ondix::NonDeviceEndpoints::Allowed),
+               corekit::IOError);
+  EXPECT_THROW(ondix::selectDevs("-d", "sink", failing, ondix::NonDeviceEndpoints::Allowed),
+               corekit::IOError);
+  auto chosen = ondix::selectDevs("in.wav", "out.wav", failing, ondix::NonDeviceEndpoints::Allowed);
   ASSERT_TRUE(chosen);
-  EXPECT_EQ(chosen->source, "-d");
+  EXPECT_EQ(chosen->source, "in.wav");
+  EXPECT_EQ(chosen->destination, "out.wav");
   // A path is a file at once: files alone need no sound server.
   chosen = ondix::selectDevs("/rec/in.raw", "rec/out.wav", failing,
                              ondix::NonDeviceEndpoints::Allowed);
