@@ -6,6 +6,10 @@ set -euo pipefail
 packages=(
   # native build
   g++ cmake ninja-build pkg-config libedit-dev libpulse-dev libgtest-dev googletest
+  # JSON library (header-only, used by both builds)
+  nlohmann-json3-dev
+  # packages: the Debian package and its manual page, checked by lintian
+  dpkg-dev help2man lintian man-db
   # Windows build, and running it under Wine (with a virtual display)
   g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth
   # sound for the tests: a private PulseAudio server with null sinks, and SoX
