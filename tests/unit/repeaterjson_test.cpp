@@ -50,20 +50,19 @@ TEST(JsonListing, OneObjectPerRepeaterWithEveryFieldInFindAllOrder) {
   ASSERT_TRUE(list.is_array());
   ASSERT_EQ(list.size(), 2u);
   // The window kind is registered first, so it comes first, as in findAll.
-  EXPECT_EQ(list[0], json::parse(R"({
-      "type": "KS", "name": "hall", "status": "Stopped",
-      "description": "Stopped   KS   hall",
-      "source": {"full": "Line 1 (Virtual Audio Cable)", "short": "l1"
-}
-, "destination" : {"full" : "Microsoft Sound Mapper", "short" : "mapper"}, "handle" : {
-  "kind" : "window", "id" : 133660
-}
-})"));
+  json hall = {{"type", "KS"},
+               {"name", "hall"},
+               {"status", "Stopped"},
+               {"description", "Stopped   KS   hall"},
+               {"source", {{"full", kLine1}, {"short", "l1"}}},
+               {"destination", {{"full", kMapper}, {"short", "mapper"}}},
+               {"handle", {{"kind", "window"}, {"id", 133660}}}};
+  EXPECT_EQ(list[0], hall);
   // An unnamed repeater has a null name, not an empty text.
   EXPECT_TRUE(list[1]["name"].is_null());
-EXPECT_EQ(list[1]["handle"], json::parse(R"({"kind": "process", "id": 4242})"));
-EXPECT_EQ(list[1]["source"]["short"], "l1");
-EXPECT_EQ(list[1]["destination"], json::parse(R"({"full": "take.wav", "short": "take.wav"})"));
+  EXPECT_EQ(list[1]["handle"], json::parse(R"({"kind": "process", "id": 4242})"));
+  EXPECT_EQ(list[1]["source"]["short"], "l1");
+  EXPECT_EQ(list[1]["destination"], json::parse(R"({"full": "take.wav", "short": "take.wav"})"));
 }
 
 TEST(JsonListing, KeysKeepTheirDocumentedOrder) {
