@@ -52,6 +52,11 @@ class DebianPackage(unittest.TestCase):
                               capture_output=True, text=True, env=env, timeout=60,
                               stdin=subprocess.DEVNULL, cwd=self.work)
 
+    @staticmethod
+    def write(path, text):
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+
     def field(self, name):
         return subprocess.run(["dpkg-deb", "-f", self.deb, name], capture_output=True,
                               text=True, check=True).stdout.strip()
@@ -90,7 +95,7 @@ class DebianPackage(unittest.TestCase):
         defaults = self.path("usr", "lib", "ondix", "ondix_defaults.ini")
         with open(defaults, encoding="utf-8") as f:
             shipped = f.read()
-        self.addCleanup(lambda: open(defaults, "w", encoding="utf-8").write(shipped))
+        self.addCleanup(self.write, defaults, shipped)
         with open(defaults, "a", encoding="utf-8") as f:
             f.write("\n[Aliases]\nfromdefaults = print read from the defaults file\n")
         r = self.run_installed("fromdefaults")
@@ -117,7 +122,10 @@ class DebianPackage(unittest.TestCase):
                                capture_output=True, text=True, timeout=60,
                                env=dict(os.environ, MANWIDTH="80", MAN_KEEP_FORMATTING="0"))
             self.assertEqual(r.returncode, 0, r.stderr)
-            self.assertIn("Usage: ondix", re.sub(".\b", "", r.stdout))
+            shown = re.sub(".\b", "", r.stdout)
+            for part in ("SYNOPSIS", "ondix [--help | --version | COMMAND", "FILES",
+                         "ENVIRONMENT", "/usr/lib/ondix/ondix_defaults.ini"):
+                self.assertIn(part, shown)
 
     def test_completion_is_the_one_of_the_source(self):
         with open(self.path("usr", "share", "bash-completion", "completions", "ondix")) as f:
