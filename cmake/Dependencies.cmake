@@ -17,3 +17,13 @@ else()
   # The C++ runtime linked in: fewer libraries to map and relocate at every start.
   add_link_options(-static-libstdc++ -static-libgcc)
 endif()
+
+# JSON for the machine-readable listings: nlohmann/json, header-only (Debian's
+# nlohmann-json3-dev). The headers are copied into the build folder, so that the Windows
+# build takes them without the host's other headers on its include path.
+find_path(ONDIX_JSON_HEADERS nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH)
+if(NOT ONDIX_JSON_HEADERS)
+  message(FATAL_ERROR "nlohmann/json.hpp not found: install nlohmann-json3-dev")
+endif()
+set(ONDIX_JSON_INCLUDE ${CMAKE_BINARY_DIR}/json-include)
+file(COPY ${ONDIX_JSON_HEADERS}/nlohmann DESTINATION ${ONDIX_JSON_INCLUDE})

@@ -8,6 +8,10 @@ packages=(
   g++ cmake ninja-build pkg-config libedit-dev libpulse-dev libgtest-dev googletest
   # the release check's HTTPS client (loaded at run time) and the system's authorities
   libcurl4-openssl-dev libcurl4 ca-certificates
+  # JSON library (header-only, used by both builds)
+  nlohmann-json3-dev
+  # packages: the Debian package and its manual page, checked by lintian
+  dpkg-dev help2man lintian man-db
   # Windows build, and running it under Wine (with a virtual display)
   g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth
   # sound for the tests: a private PulseAudio server with null sinks, and SoX

@@ -2,8 +2,10 @@
 // The abstract repeater, the kinds of repeater and their registry. A repeater object is
 // a short-lived view on a window or process outside the program: it caches nothing.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,14 @@ class DeviceSource {
   // The allowed input and output device names, enumerated afresh at every call.
   virtual std::vector<std::string> waveIns() const = 0;
   virtual std::vector<std::string> waveOuts() const = 0;
+};
+
+// What the system knows a loaded repeater by: the process of a SoX repeater, the dialog
+// window of a VAC one.
+struct RepeaterHandle {
+  enum class Kind { Process, Window };
+  Kind kind;
+  std::uint64_t id;  // the process id, or the window handle as a number
 };
 
 class Repeater;
@@ -128,6 +138,8 @@ class Repeater : public DeviceSource {
   virtual std::string userCommand() const = 0;
   // A multi-line text that begins with the description line.
   virtual std::string info() const = 0;
+  // The process or window behind the repeater; the base knows none.
+  virtual std::optional<RepeaterHandle> handle() const { return std::nullopt; }
 
   // Per-object device source; the base asks the kind. A kind may replace these.
   std::string translateSpecialDeviceNames(const std::string& spec) const override;

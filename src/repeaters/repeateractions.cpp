@@ -7,6 +7,7 @@
 #include "corekit/casefold.h"
 #include "corekit/message.h"
 #include "corekit/select.h"
+#include "repeaters/repeaterjson.h"
 #include "repeaters/repeaterlisting.h"
 
 namespace ondix {
@@ -134,6 +135,10 @@ corekit::CommandResult do_hide(corekit::MyCmd&, const std::string& args) {
 }
 
 corekit::CommandResult do_info(corekit::MyCmd&, const std::string& args) {
+  if (auto json = jsonInfo(args)) {
+    corekit::safePrint(*json);
+    return {};
+  }
   _apply(
       args, [](Repeater& r) { corekit::msg(r.info()); }, "");
   return {};
@@ -169,7 +174,8 @@ const char* const kHideHelp =
                       "With \"all,\" hides all loaded repeaters.", ONDIX_LISTS_ALL, "hidden");
 const char* const kInfoHelp = ONDIX_ACTION_HELP(
     "Show information for one or more repeaters.", "With \"all,\" applies to all loaded repeaters.",
-    "With no arguments, lists all loaded repeaters.", "shown");
+    "With no arguments, lists all loaded repeaters.", "shown") "\n"
+    "info --json NAME prints the loaded repeater of exactly that name as a JSON object.";
 
 #undef ONDIX_LISTS_ALL
 #undef ONDIX_ACTION_HELP

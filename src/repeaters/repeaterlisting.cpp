@@ -6,6 +6,8 @@
 #include "corekit/casefold.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
+#include "repeaters/repeaterjson.h"
+#include "repeaters/savednames.h"
 
 namespace ondix {
 
@@ -68,9 +70,20 @@ const char* const kLsHelp =
     "\t-t dev: Include only repeaters whose destination (to) is dev.\n"
     "\tfilter: Include only repeaters whose descriptions include the filter string. More "
     "than one may be given.\n"
-    "-f and -t may each only appear once, but both can appear in the same command.";
+    "-f and -t may each only appear once, but both can appear in the same command.\n"
+    "--json: Print the matching repeaters as a JSON array, for scripts.\n"
+    "--saved: Print the names of the saved repeaters, one a line.";
 
 corekit::CommandResult do_ls(corekit::MyCmd&, const std::string& args) {
+  // The machine-readable forms go out as they are, without wrapping.
+  if (auto json = jsonListing(args)) {
+    corekit::safePrint(*json);
+    return {};
+  }
+  if (auto names = savedNamesListing(args)) {
+    for (const auto& name : *names) corekit::safePrint(name);
+    return {};
+  }
   corekit::msg(listRepeaters(args));
   return {};
 }

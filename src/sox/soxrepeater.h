@@ -51,6 +51,9 @@ class SoXRepeater : public Repeater {
   void finishClose() override;
   std::string info() const override;
   std::string userCommand() const override;
+  std::optional<RepeaterHandle> handle() const override {
+    return RepeaterHandle{RepeaterHandle::Kind::Process, static_cast<std::uint64_t>(process_.pid)};
+  }
 
   int processId() const { return process_.pid; }
   const SoXOptions& options() const { return options_; }

@@ -4,6 +4,7 @@ that really flows, info, saving and relaunching by name, close, a recorder whose
 file is complete after close, a job that ends at once, processes without the marker,
 quitting while a repeater prints, repeaters launched at a terminal (a pseudo terminal)
 that never touch it, closing many together, and other users' repeaters."""
+import json
 import os
 import pty
 import re
@@ -342,6 +343,53 @@ class SoXRepeatersOnPulseAudio(unittest.TestCase):
         saved = self.read_user_file()
         self.assertIn("Input = alsa_output.ondix.sink.out.monitor", saved)
         self.assertIn("Output = alsa_output.ondix.sink.out\n", saved)
+
+    def test_json_listing_and_info_of_real_repeaters(self):
+        r = self.ondix("sox", SINK1 + ".monitor", SINK2, ":desk")
+        self.assertEqual(r.stdout, "")
+        take = os.path.join(self.work, "json.wav")
+        r = self.ondix("sox", SINK3 + ".monitor", take)
+        self.assertEqual(r.stdout, "")
+        pids = sorted(marked_pids())
+        self.assertEqual(len(pids), 2)
+
+        def parsed(*args):
+            r = self.ondix(*args)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            return json.loads(r.stdout)
+
+        listed = parsed("ls", "--json")
+        self.assertEqual(len(listed), 2)
+        by_name = {entry["name"]: entry for entry in listed}
+        desk = by_name["desk"]
+        self.assertEqual(desk["type"], "SoX")
+        self.assertEqual(desk["status"], "Running")
+        self.assertEqual(desk["description"], "Running   SoX  desk")
+        self.assertEqual(desk["source"], {"full": SINK1 + ".monitor", "short": SINK1 + ".monitor"})
+        self.assertEqual(desk["destination"], {"full": SINK2, "short": SINK2})
+        self.assertEqual(desk["handle"]["kind"], "process")
+        recorder = by_name[None]
+        self.assertEqual(recorder["destination"]["full"], take)
+        self.assertEqual(recorder["description"], f"Running   SoX  {SINK3}.monitor to {take}")
+        # The handles are the processes themselves.
+        self.assertEqual(sorted(e["handle"]["id"] for e in listed), pids)
+        self.assertIn(b"--comment=Ondix|desk|", b" ".join(
+            command_line(desk["handle"]["id"])))
+
+        # The usual filters.
+        self.assertEqual([e["name"] for e in parsed("ls", "--json", "-t", SINK2)], ["desk"])
+        self.assertEqual([e["name"] for e in parsed("ls", "-f", SINK3 + ".monitor", "--json")],
+                         [None])
+        self.assertEqual(parsed("ls", "--json", "desk", "-t", SINK3), [])
+
+        info = parsed("info", "--json", "desk")
+        self.assertEqual({k: info[k] for k in desk}, desk)
+        self.assertRegex(info["command"], rf"^SoX {re.escape(SINK1)}\.monitor {SINK2}\s.*:desk$")
+        self.assertEqual(info["info"][:3], [
+            "Running   SoX  desk",
+            f"Name desk, from {SINK1}.monitor to {SINK2}.",
+            f"ProcessID {desk['handle']['id']}.",
+        ])
 
     def test_recorder_file_is_complete_after_close(self):
         take = os.path.join(self.work, "take.wav")

@@ -44,6 +44,7 @@ struct FakeSpec {
   std::string rawIn = "Line 1 (Virtual Audio Cable)";
   std::string rawOut = "Microsoft Sound Mapper";
   Closing closing = Closing::Whole;
+  std::optional<ondix::RepeaterHandle> handle = std::nullopt;
 };
 
 class FakeKind;
@@ -98,6 +99,7 @@ class FakeRepeater : public ondix::Repeater {
     return spec_.name.empty() ? line : line + " :" + spec_.name;
   }
   std::string info() const override { return description() + "\n    Label: " + label(); }
+  std::optional<ondix::RepeaterHandle> handle() const override { return spec_.handle; }
   std::string translateSpecialDeviceNames(const std::string& spec) const override {
     if (translation_ == Translation::Kind) return Repeater::translateSpecialDeviceNames(spec);
     return ondix::translateSpecialDeviceNames(spec, ondix::Direction::Forward, spec_.type);

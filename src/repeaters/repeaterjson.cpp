@@ -1,0 +1,95 @@
+#include "repeaters/repeaterjson.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "corekit/argsplit.h"
+#include "corekit/errors.h"
+#include "repeaters/repeaterlisting.h"
+
+namespace ondix {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string dump(const ordered_json& j) {
+  // Device names come from the system; a byte that is not UTF-8 must not end the command.
+  return j.dump(2, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+ordered_json endpoint(const std::string& full, const std::string& shortName) {
+  return {{"full", full}, {"short", shortName}};
+}
+
+ordered_json handleJson(const std::optional<RepeaterHandle>& h) {
+  if (!h) return nullptr;
+  return {{"kind", h->kind == RepeaterHandle::Kind::Process ? "process" : "window"}, {"id", h->id}};
+}
+
+ordered_json objectFor(const Repeater& r, JsonDetail detail) {
+  const std::string name = r.name();
+  ordered_json j;
+  j["type"] = r.type();
+  j["name"] = name.empty() ? ordered_json(nullptr) : ordered_json(name);
+  j["status"] = r.status();
+  j["description"] = repeaterLine(r);
+  j["source"] = endpoint(r.rawWaveIn(), r.waveIn());
+  j["destination"] = endpoint(r.rawWaveOut(), r.waveOut());
+  j["handle"] = handleJson(r.handle());
+  if (detail == JsonDetail::Info) {
+    j["command"] = r.userCommand();
+    ordered_json lines = ordered_json::array();
+    std::string text = r.info();
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      lines.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    j["info"] = lines;
+  }
+  return j;
+}
+
+}  // namespace
+
+bool takeJsonOption(std::vector<std::string>& words) {
+  auto kept = std::remove(words.begin(), words.end(), std::string(kJsonOption));
+  bool had = kept != words.end();
+  words.erase(kept, words.end());
+  return had;
+}
+
+std::string repeaterJson(const Repeater& r, JsonDetail detail) {
+  return dump(objectFor(r, detail));
+}
+
+std::optional<std::string> jsonListing(const std::string& args) {
+  std::vector<std::string> words = corekit::splitArgs(args);
+  if (!takeJsonOption(words)) return std::nullopt;
+  ListFilter filter = parseListFilter(words);
+  ordered_json list = ordered_json::array();
+  for (const auto& r : Repeater::findAll())
+    if (_repeaterLister(*r, filter)) list.push_back(objectFor(*r, JsonDetail::Listing));
+  return dump(list);
+}
+
+std::optional<std::string> jsonInfo(const std::string& args) {
+  std::vector<std::string> words = corekit::splitArgs(args);
+  if (!takeJsonOption(words)) return std::nullopt;
+  if (words.size() != 1)
+    throw corekit::CommandError("info --json takes the name of one loaded repeater");
+  const std::string& name = words[0];
+  RepeaterPtr found;
+  for (const auto& r : Repeater::findAll()) {
+    if (r->name() != name) continue;
+    if (found) throw corekit::CommandError("More than one loaded repeater is named " + name);
+    found = r;
+  }
+  if (!found) throw corekit::CommandError("No loaded repeater is named " + name);
+  return repeaterJson(*found, JsonDetail::Info);
+}
+
+}  // namespace ondix

@@ -1,0 +1,176 @@
+#include "repeaters/repeaterjson.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "corekit/errors.h"
+#include "fakes.h"
+
+using fakes::FakeRegistry;
+using nlohmann::json;
+using ondix::RepeaterHandle;
+
+namespace {
+
+constexpr const char* kLine1 = "Line 1 (Virtual Audio Cable)";
+constexpr const char* kMapper = "Microsoft Sound Mapper";
+
+json listing(const std::string& args) {
+  auto text = ondix::jsonListing(args);
+  EXPECT_TRUE(text.has_value()) << args;
+  return text ? json::parse(*text) : json();
+}
+
+std::string commandErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const corekit::CommandError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(JsonListing, OneObjectPerRepeaterWithEveryFieldInFindAllOrder) {
+  FakeRegistry f;
+  f.addSox({.name = "",
+            .rawIn = kLine1,
+            .rawOut = "take.wav",
+            .handle = RepeaterHandle{RepeaterHandle::Kind::Process, 4242}});
+  f.addVac({.type = "KS",
+            .name = "hall",
+            .status = "Stopped",
+            .rawIn = kLine1,
+            .rawOut = kMapper,
+            .handle = RepeaterHandle{RepeaterHandle::Kind::Window, 0x20A1CULL}});
+
+  json list = listing("--json");
+  ASSERT_TRUE(list.is_array());
+  ASSERT_EQ(list.size(), 2u);
+  // The window kind is registered first, so it comes first, as in findAll.
+  json hall = {{"type", "KS"},
+               {"name", "hall"},
+               {"status", "Stopped"},
+               {"description", "Stopped   KS   hall"},
+               {"source", {{"full", kLine1}, {"short", "l1"}}},
+               {"destination", {{"full", kMapper}, {"short", "mapper"}}},
+               {"handle", {{"kind", "window"}, {"id", 133660}}}};
+  EXPECT_EQ(list[0], hall);
+  // An unnamed repeater has a null name, not an empty text.
+  EXPECT_TRUE(list[1]["name"].is_null());
+  EXPECT_EQ(list[1]["handle"], json::parse(R"({"kind": "process", "id": 4242})"));
+  EXPECT_EQ(list[1]["source"]["short"], "l1");
+  EXPECT_EQ(list[1]["destination"], json::parse(R"({"full": "take.wav", "short": "take.wav"})"));
+}
+
+TEST(JsonListing, KeysKeepTheirDocumentedOrder) {
+  FakeRegistry f;
+  f.addVac({.name = "hall"});
+  std::string text = *ondix::jsonListing("--json");
+  std::vector<std::string> keys = {"type",   "name",        "status", "description",
+                                   "source", "destination", "handle"};
+  size_t at = 0;
+  for (const auto& k : keys) {
+    size_t found = text.find("\"" + k + "\":", at);
+    ASSERT_NE(found, std::string::npos) << k << " out of order in " << text;
+    at = found;
+  }
+}
+
+TEST(JsonListing, KindWithoutHandleGivesNull) {
+  FakeRegistry f;
+  f.addVac({.name = "hall"});
+  json list = listing("--json");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_TRUE(list[0].contains("handle"));
+  EXPECT_TRUE(list[0]["handle"].is_null());
+}
+
+TEST(JsonListing, UsualFiltersApplyAndJsonMayStandAnywhere) {
+  FakeRegistry f;
+  f.addVac({.name = "hall", .rawIn = kLine1, .rawOut = kMapper});
+  f.addSox({.name = "desk", .rawIn = "-d", .rawOut = "out.wav"});
+  struct Case {
+    const char* args;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"--json", {"hall", "desk"}},        {"hall --json", {"hall"}},
+      {"--json -f l1", {"hall"}},          {"-t out.wav --json", {"desk"}},
+      {"--json sox desk", {"desk"}},       {"--json nothing-like-it", {}},
+      {"--json --json", {"hall", "desk"}},
+  };
+  for (const auto& c : cases) {
+    json list = listing(c.args);
+    ASSERT_TRUE(list.is_array()) << c.args;
+    std::vector<std::string> names;
+    for (const auto& r : list) names.push_back(r["name"]);
+    EXPECT_EQ(names, c.names) << c.args;
+  }
+}
+
+TEST(JsonListing, WithoutTheOptionTheTextListingIsMeant) {
+  FakeRegistry f;
+  EXPECT_FALSE(ondix::jsonListing("").has_value());
+  EXPECT_FALSE(ondix::jsonListing("hall -f l1").has_value());
+  EXPECT_FALSE(ondix::jsonListing("'--json x'").has_value());
+}
+
+TEST(JsonListing, MisuseFailsAsTheTextListingDoes) {
+  FakeRegistry f;
+  EXPECT_EQ(commandErrorOf([] { ondix::jsonListing("--json -x"); }), "Unrecognized option: -x");
+  EXPECT_EQ(commandErrorOf([] { ondix::jsonListing("--json -f"); }),
+            "Must specify a source (from) device after -f");
+}
+
+TEST(JsonListing, NamesThatAreNotUtf8DoNotEndTheCommand) {
+  FakeRegistry f;
+  f.addVac({.name = "bad\xff"
+                    "name"});
+  json list = listing("--json");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["name"],
+            "bad\xEF\xBF\xBD"
+            "name");
+}
+
+TEST(JsonInfo, TheRepeaterOfExactlyThatNameWithItsInfoLines) {
+  FakeRegistry f;
+  f.addVac({.name = "hall", .rawIn = kLine1, .rawOut = kMapper});
+  f.addSox({.name = "hallway",
+            .rawIn = "-d",
+            .rawOut = "out.wav",
+            .handle = RepeaterHandle{RepeaterHandle::Kind::Process, 77}});
+
+  json one = json::parse(*ondix::jsonInfo("--json hall"));
+  EXPECT_EQ(one["name"], "hall");
+  EXPECT_TRUE(one["handle"].is_null());
+  EXPECT_EQ(one["command"],
+            "MME \"Line 1 (Virtual Audio Cable)\" \"Microsoft Sound Mapper\" :hall");
+  EXPECT_EQ(one["info"], json::parse(R"(["Running   MME  hall", "    Label: hall"])"));
+
+  json other = json::parse(*ondix::jsonInfo("hallway --json"));
+  EXPECT_EQ(other["handle"]["id"], 77);
+  EXPECT_EQ(other["type"], "SoX");
+}
+
+TEST(JsonInfo, RefusesWhatNamesNotExactlyOneRepeater) {
+  FakeRegistry f;
+  f.addVac({.name = "hall"});
+  f.addSox({.name = "twin"});
+  f.addSox({.name = "twin", .rawIn = "-d"});
+  struct Case {
+    const char* args;
+    const char* error;
+  } cases[] = {
+      {"--json Hall", "No loaded repeater is named Hall"},
+      {"--json hal", "No loaded repeater is named hal"},
+      {"--json twin", "More than one loaded repeater is named twin"},
+      {"--json", "info --json takes the name of one loaded repeater"},
+      {"--json hall twin", "info --json takes the name of one loaded repeater"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(commandErrorOf([&] { ondix::jsonInfo(c.args); }), c.error) << c.args;
+  EXPECT_FALSE(ondix::jsonInfo("hall").has_value());
+}
