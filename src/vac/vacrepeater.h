@@ -95,6 +95,9 @@ class VACRepeater : public Repeater {
   std::string info() const override;
   // Rebuilt from the process's own command line: "<type> <in> <out> <options>[ :<name>]".
   std::string userCommand() const override;
+  std::optional<RepeaterHandle> handle() const override {
+    return RepeaterHandle{RepeaterHandle::Kind::Window, static_cast<std::uint64_t>(hwndRoot)};
+  }
 
   // The text the control shows: a static's text, a combo box's selected item, else "".
   std::string _windowText(int controlId) const;
