@@ -12,6 +12,8 @@ packages=(
   pulseaudio pulseaudio-utils sox libsox-fmt-pulse
   # tests and benchmarks
   python3 procps time hyperfine util-linux
+  # the sanitizer builds and the fuzz targets (libFuzzer comes with clang's run-time library)
+  clang libclang-rt-14-dev
 )
 
 missing=()
