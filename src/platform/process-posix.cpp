@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -115,6 +116,16 @@ bool isGone(int pid) {
   return state == 0 || state == 'Z' || state == 'X' || state == 'x';
 }
 
+// Whether the process behind a /proc entry is one we list: root's listings hold every
+// user's processes; anyone else's only their own (the entry's owner is the process's
+// effective user, as `ps -u` takes it). Other users' processes are not ours to end.
+bool belongsToUs(int procDir, const char* entry) {
+  static const uid_t us = geteuid();
+  if (us == 0) return true;
+  struct stat st;
+  return fstatat(procDir, entry, &st, 0) == 0 && st.st_uid == us;
+}
+
 }  // namespace
 
 // Each process costs one read when its command line lacks the needle: the command line
@@ -131,6 +142,7 @@ std::vector<ProcessInfo> findProcesses(const std::string& imageName, const std::
     if (!readProcFile(proc.fd(), path, raw) || raw.empty()) continue;
     joined = joinNulWords(raw);
     if (joined.find(needle) == std::string::npos) continue;
+    if (!belongsToUs(proc.fd(), entry->d_name)) continue;
 
     std::string image = baseName(std::string_view(raw.c_str()));
     if (image != imageName) {
@@ -168,27 +180,35 @@ std::optional<ProcessInfo> findProcessById(int pid) {
   return info;
 }
 
-bool terminateProcess(int pid, int graceMilliseconds) {
+bool requestProcessEnd(int pid) {
   // kill() with 0 or a negative id would signal whole process groups.
   if (pid <= 0) return false;
-  if (kill(pid, SIGTERM) != 0) {
-    if (errno == ESRCH) return false;
-    throw failures::IOError("Cannot end process " + std::to_string(pid) + ": " +
-                           std::strerror(errno));
-  }
+  if (kill(pid, SIGTERM) == 0) return true;
+  if (errno == ESRCH) return false;
+  throw failures::IOError("Cannot end process " + std::to_string(pid) + ": " +
+                          std::strerror(errno));
+}
+
+void awaitProcessEnd(int pid, Deadline deadline) {
+  if (pid <= 0) return;
   using Clock = std::chrono::steady_clock;
   constexpr auto kPoll = std::chrono::milliseconds(10);
-  auto deadline = Clock::now() + std::chrono::milliseconds(std::max(graceMilliseconds, 0));
   while (!isGone(pid)) {
     if (Clock::now() >= deadline) {
       kill(pid, SIGKILL);
       // SIGKILL cannot be refused; the wait only covers the kernel's cleanup.
       auto killDeadline = Clock::now() + std::chrono::seconds(5);
       while (!isGone(pid) && Clock::now() < killDeadline) std::this_thread::sleep_for(kPoll);
-      break;
+      return;
     }
     std::this_thread::sleep_for(kPoll);
   }
+}
+
+bool terminateProcess(int pid, int graceMilliseconds) {
+  if (!requestProcessEnd(pid)) return false;
+  awaitProcessEnd(pid, std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(std::max(graceMilliseconds, 0)));
   return true;
 }
 

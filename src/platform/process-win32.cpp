@@ -4,6 +4,7 @@
 #include <tlhelp32.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <cwctype>
 
 #include "failures/failures.h"
@@ -152,7 +153,8 @@ std::optional<ProcessInfo> findProcessById(int pid) {
   return found;
 }
 
-bool terminateProcess(int pid, int graceMilliseconds) {
+// Windows has no request to end that a program may act on: the process is ended at once.
+bool requestProcessEnd(int pid) {
   if (pid <= 0) return false;
   Handle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
                              FALSE, static_cast<DWORD>(pid)));
@@ -160,7 +162,7 @@ bool terminateProcess(int pid, int graceMilliseconds) {
     DWORD error = GetLastError();
     if (error == ERROR_INVALID_PARAMETER) return false;  // no such process
     throw failures::IOError("Cannot end process " + std::to_string(pid) + ": " +
-                           systemErrorText(error));
+                            systemErrorText(error));
   }
   DWORD exitCode = 0;
   if (GetExitCodeProcess(process.get(), &exitCode) && exitCode != STILL_ACTIVE) return false;
@@ -168,10 +170,29 @@ bool terminateProcess(int pid, int graceMilliseconds) {
     DWORD error = GetLastError();
     if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return true;
     throw failures::IOError("Cannot end process " + std::to_string(pid) + ": " +
-                           systemErrorText(error));
+                            systemErrorText(error));
   }
-  // Termination is immediate; the wait covers the system's cleanup only.
-  WaitForSingleObject(process.get(), static_cast<DWORD>(std::max(graceMilliseconds, 0)));
+  return true;
+}
+
+// Termination is immediate; the wait covers the system's cleanup only.
+void awaitProcessEnd(int pid, Deadline deadline) {
+  if (pid <= 0) return;
+  Handle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid)));
+  if (!process) return;  // gone
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  DWORD wait = static_cast<DWORD>(std::max<long long>(left.count(), 0));
+  if (WaitForSingleObject(process.get(), wait) == WAIT_TIMEOUT) {
+    TerminateProcess(process.get(), 1);
+    WaitForSingleObject(process.get(), 5000);
+  }
+}
+
+bool terminateProcess(int pid, int graceMilliseconds) {
+  if (!requestProcessEnd(pid)) return false;
+  awaitProcessEnd(pid, std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(std::max(graceMilliseconds, 0)));
   return true;
 }
 

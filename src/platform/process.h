@@ -1,5 +1,6 @@
 #pragma once
 // Processes: the process table, starting a program with its output in a pipe, ending one.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,8 +20,9 @@ struct ProcessInfo {
 // The processes whose image name is `imageName` (letter case ignored on Windows, where
 // ".exe" may be omitted; on POSIX the kernel's process name or the last component of
 // argv[0]) and whose command line contains `needle`, in table order. Processes that end
-// during the scan, zombies and kernel threads are left out. Throws failures::IOError when
-// the table cannot be read.
+// during the scan, zombies and kernel threads are left out; on POSIX so are the processes
+// of other users (by effective user id), unless we run as root. Throws failures::IOError
+// when the table cannot be read.
 std::vector<ProcessInfo> findProcesses(const std::string& imageName, const std::string& needle);
 // The process with this id, when it still runs (a zombie does not).
 std::optional<ProcessInfo> findProcessById(int pid);
@@ -28,6 +30,15 @@ std::optional<ProcessInfo> findProcessById(int pid);
 // SIGKILL when it is still there after `graceMilliseconds`. False when there was no such
 // process (ids of 0 and below never name one); failures::IOError when it may not be ended.
 bool terminateProcess(int pid, int graceMilliseconds = 2000);
+
+// Ending in two steps, so that many processes end together: ask each, then await each.
+using Deadline = std::chrono::steady_clock::time_point;
+// Asks a process to end and returns at once: on POSIX SIGTERM, on Windows it is ended at
+// once. False when there was no such process; failures::IOError when it may not be ended.
+bool requestProcessEnd(int pid);
+// Returns once the process is gone. When it is still there at `deadline` it is ended by
+// force (POSIX SIGKILL) and awaited a little longer, for the system's cleanup.
+void awaitProcessEnd(int pid, Deadline deadline);
 
 enum class ShowWindow { Hidden, Normal };
 
@@ -53,11 +64,12 @@ class ChildProcess {
   virtual int wait() = 0;
 };
 
-// Starts the program with our standard input, made to outlive Ondix: on Windows without
-// a console (so Ctrl+C at ours does not reach it); on POSIX in its own process group, all
-// signals at their defaults except SIGPIPE, which it ignores, so that writing after our end
-// of the pipe has closed fails instead of killing it. Throws failures::IOError (with the
-// system's reason) when it cannot be started.
+// Starts the program as a background program that outlives Ondix and never touches its
+// terminal: standard input from the null device; on Windows without a console (hidden) so
+// Ctrl+C at ours does not reach it; on POSIX in a session of its own (no controlling
+// terminal), all signals at their defaults except SIGPIPE, which it ignores, so that
+// writing after our end of the pipe has closed fails instead of killing it. Throws
+// failures::IOError (with the system's reason) when it cannot be started.
 std::unique_ptr<ChildProcess> spawnWithOutputPipe(const SpawnRequest& request);
 
 // Runs a program to its end with stdin from the null device and gives its merged output;

@@ -1,10 +1,13 @@
 // Starting programs with posix_spawn, their output and error merged into one pipe.
 //
-// A repeater must outlive Ondix: its process gets its own process group, so that Ctrl+C
-// at Ondix's prompt does not reach it, and it starts with SIGPIPE ignored, so that a
-// message written after Ondix has exited (and the pipe has lost its reader) fails with
-// EPIPE instead of killing it. SoX with -q writes only warnings and errors and carries
-// on when writing one fails. Every other signal starts at its default action.
+// A repeater must outlive Ondix and never touch its terminal: its process reads standard
+// input from /dev/null and gets a session of its own, so it has no controlling terminal
+// (it is never stopped for reading or setting one, and the terminal's hang-up and Ctrl+C
+// do not reach it). It starts with SIGPIPE ignored, so that a message written after Ondix
+// has exited (and the pipe has lost its reader) fails with EPIPE instead of killing it.
+// SoX with -q writes only warnings and errors and carries on when writing one fails.
+// Every other signal starts at its default action, and no other descriptor of ours is
+// passed on.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -27,9 +30,7 @@ namespace platform {
 
 namespace {
 
-enum class StandardInput { Inherited, NullDevice };
-enum class ProcessGroup { Own, Shared };
-
+enum class Session { Own, Shared };
 
 // The environment for the child: ours, with the request's variables set or replaced.
 std::vector<std::string> childEnvironment(
@@ -83,7 +84,7 @@ struct Spawned {
   int readFd;
 };
 
-Spawned spawnPiped(const SpawnRequest& request, StandardInput input, ProcessGroup group) {
+Spawned spawnPiped(const SpawnRequest& request, Session session) {
   std::vector<std::string> args = request.args;
   if (args.empty()) args.push_back(request.program);
   const std::string& program = request.program.empty() ? args.front() : request.program;
@@ -98,18 +99,16 @@ Spawned spawnPiped(const SpawnRequest& request, StandardInput input, ProcessGrou
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (input == StandardInput::NullDevice)
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  // Nothing else of ours (a terminal a library opened, a sound server's socket) goes along.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (group == ProcessGroup::Own) {
-    flags |= POSIX_SPAWN_SETPGROUP;
-    posix_spawnattr_setpgroup(&attr, 0);
-  }
+  if (session == Session::Own) flags |= POSIX_SPAWN_SETSID;
   posix_spawnattr_setflags(&attr, flags);
   sigset_t noSignals;
   sigemptyset(&noSignals);
@@ -220,12 +219,12 @@ bool isExecutableFile(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<ChildProcess> spawnWithOutputPipe(const SpawnRequest& request) {
-  Spawned s = spawnPiped(request, StandardInput::Inherited, ProcessGroup::Own);
+  Spawned s = spawnPiped(request, Session::Own);
   return std::make_unique<PosixChild>(s.pid, s.readFd);
 }
 
 std::string runAndCapture(const SpawnRequest& request) {
-  Spawned s = spawnPiped(request, StandardInput::NullDevice, ProcessGroup::Shared);
+  Spawned s = spawnPiped(request, Session::Shared);
   std::string output;
   char chunk[4096];
   for (;;) {

@@ -2,8 +2,9 @@
 //
 // The pipe's write end is the only handle made inheritable for the start, and starts are
 // serialised, so no child receives another child's pipe (a child holding a copy would
-// keep the pipe open after the other one ends). A hidden child gets no console window
-// (CREATE_NO_WINDOW), so Ctrl+C at Ondix's console does not reach it.
+// keep the pipe open after the other one ends). Every child reads its standard input from
+// NUL, so it never waits on Ondix's console, and a hidden child gets a console of its own
+// without a window (CREATE_NO_WINDOW), so Ctrl+C at Ondix's console does not reach it.
 #include <windows.h>
 
 #include <mutex>
@@ -17,8 +18,6 @@
 namespace platform {
 
 namespace {
-
-enum class StandardInput { Inherited, NullDevice };
 
 bool sameNameIgnoringCase(std::wstring_view a, std::wstring_view b) {
   return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
@@ -65,7 +64,7 @@ struct Spawned {
   HANDLE readEnd;
 };
 
-Spawned spawnPiped(const SpawnRequest& request, StandardInput input) {
+Spawned spawnPiped(const SpawnRequest& request) {
   std::string text = request.commandLine;
   if (text.empty()) text = joinWindowsCommandLine(request.program, {});
   std::wstring commandLine = toWide(text);
@@ -90,32 +89,21 @@ Spawned spawnPiped(const SpawnRequest& request, StandardInput input) {
   DWORD error = 0;
   {
     std::lock_guard lock(spawnMutex);
-    HANDLE nullInput = nullptr, inheritedInput = nullptr;
-    if (input == StandardInput::NullDevice) {
-      SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-      nullInput = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                              OPEN_EXISTING, 0, nullptr);
-      startup.hStdInput = nullInput == INVALID_HANDLE_VALUE ? nullptr : nullInput;
-    } else {
-      // The child's standard input is ours; a copy of it is inherited for the start.
-      HANDLE ours = GetStdHandle(STD_INPUT_HANDLE);
-      if (ours && ours != INVALID_HANDLE_VALUE &&
-          DuplicateHandle(GetCurrentProcess(), ours, GetCurrentProcess(), &inheritedInput, 0, TRUE,
-                          DUPLICATE_SAME_ACCESS))
-        startup.hStdInput = inheritedInput;
-    }
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE nullInput = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   &inherit, OPEN_EXISTING, 0, nullptr);
+    startup.hStdInput = nullInput == INVALID_HANDLE_VALUE ? nullptr : nullInput;
     SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     ok = CreateProcessW(program.empty() ? nullptr : program.c_str(), commandLine.data(), nullptr,
                         nullptr, TRUE, flags, environment.data(), nullptr, &startup, &created);
     if (!ok) error = GetLastError();
     CloseHandle(writeEnd);
-    if (nullInput && nullInput != INVALID_HANDLE_VALUE) CloseHandle(nullInput);
-    if (inheritedInput) CloseHandle(inheritedInput);
+    if (nullInput != INVALID_HANDLE_VALUE) CloseHandle(nullInput);
   }
   if (!ok) {
     CloseHandle(readEnd);
     throw failures::IOError("Cannot start " + (request.program.empty() ? text : request.program) +
-                           ": " + systemErrorText(error));
+                            ": " + systemErrorText(error));
   }
   CloseHandle(created.hThread);
   return {created.hProcess, created.dwProcessId, readEnd};
@@ -214,11 +202,11 @@ std::wstring variable(const wchar_t* name) {
 }  // namespace
 
 std::unique_ptr<ChildProcess> spawnWithOutputPipe(const SpawnRequest& request) {
-  return std::make_unique<WindowsChild>(spawnPiped(request, StandardInput::Inherited));
+  return std::make_unique<WindowsChild>(spawnPiped(request));
 }
 
 std::string runAndCapture(const SpawnRequest& request) {
-  Spawned s = spawnPiped(request, StandardInput::NullDevice);
+  Spawned s = spawnPiped(request);
   std::string output;
   char chunk[4096];
   DWORD n = 0;

@@ -1,9 +1,10 @@
 #include "repeaters/repeater.h"
 
 #include <cstdio>
+#include <exception>
 
-#include "repeaters/audiodevices.h"
 #include "corekit/errors.h"
+#include "repeaters/audiodevices.h"
 #include "repeaters/devicenames.h"
 
 namespace ondix {
@@ -74,6 +75,31 @@ std::string Repeater::description() const {
   std::string t = type();
   if (t.size() < 3) t.resize(3, ' ');
   return status() + "   " + t + "  " + shown;
+}
+
+void Repeater::requestClose() {}
+void Repeater::finishClose() { close(); }
+
+void closeTogether(const std::vector<RepeaterPtr>& repeaters,
+                   const std::function<void(std::size_t)>& announce) {
+  std::exception_ptr failure;
+  std::size_t asked = 0;
+  try {
+    for (; asked < repeaters.size(); ++asked) {
+      if (announce) announce(asked);
+      repeaters[asked]->requestClose();
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  for (std::size_t i = 0; i < asked; ++i) {
+    try {
+      repeaters[i]->finishClose();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void Repeater::setRunning(bool) { noSupportFor("setRunning"); }

@@ -1,6 +1,8 @@
 #pragma once
 // The abstract repeater, the kinds of repeater and their registry. A repeater object is
 // a short-lived view on a window or process outside the program: it caches nothing.
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -108,7 +110,15 @@ class Repeater : public DeviceSource {
   // "status   type  name", with "waveIn to waveOut" for an unnamed repeater.
   std::string description() const;
 
+  // Closes the repeater and returns once it is gone.
   virtual void close() = 0;
+  // Closing in two steps, so that several repeaters end together (closeTogether):
+  // requestClose asks the repeater to end and returns without waiting; finishClose then
+  // returns once it is gone, forcing it when it has not ended within its kind's grace
+  // period counted from the request. The base asks nothing and does all in finishClose by
+  // `close`, so a kind without the two steps is closed whole, one after the other.
+  virtual void requestClose();
+  virtual void finishClose();
   // Starts (true) or stops (false); nothing happens when already so. The base fails as
   // unsupported, as do show and hide.
   virtual void setRunning(bool wantRunning);
@@ -128,5 +138,14 @@ class Repeater : public DeviceSource {
   // Throws UnsupportedError "<member> not defined or supported for <ClassName> repeaters.".
   [[noreturn]] void noSupportFor(std::string_view member) const;
 };
+
+// Closes several repeaters together: each in turn is announced (when `announce` is given,
+// with its index) and asked to close, then each is finished, so that all end within one
+// grace period rather than one after the other. A failing request ends the requests there:
+// the repeaters already asked are finished all the same, the rest are left untouched, and
+// the failure goes on. A failing finish does not keep the others from being finished; the
+// first failure goes on at the end.
+void closeTogether(const std::vector<RepeaterPtr>& repeaters,
+                   const std::function<void(std::size_t)>& announce = {});
 
 }  // namespace ondix

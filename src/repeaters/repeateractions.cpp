@@ -56,33 +56,58 @@ std::vector<Candidate> pick(const std::vector<Candidate>& candidates,
 
 bool hasStatus(const Repeater& r, std::string_view status) { return r.status() == status; }
 
-}  // namespace
+// The chosen repeaters in the order they are acted on, each with the message shown before
+// its action (empty for none).
+struct Chosen {
+  std::vector<RepeaterPtr> repeaters;
+  std::vector<std::string> messages;
+};
 
-void _apply(const std::string& text, const RepeaterAction& action, const std::string& actionWord,
-            const CandidateFilter& filter) {
+// The selection procedure up to the actions: the messages "No repeaters to choose from."
+// and "<action word> all repeaters" are shown here.
+Chosen choose(const std::string& text, const std::string& actionWord,
+              const CandidateFilter& filter) {
   std::vector<Candidate> candidates;
   for (const auto& r : Repeater::findAll())
     if (!filter || filter(*r)) candidates.push_back({r, ""});
+  Chosen chosen;
   if (candidates.empty()) {
     corekit::msg("No repeaters to choose from.");
-    return;
+    return chosen;
   }
   if (isAll(text)) {
     if (!actionWord.empty()) corekit::msg(actionWord, "all repeaters");
-    for (const auto& c : candidates) action(*c.repeater);
-    return;
+    for (const auto& c : candidates) chosen.repeaters.push_back(c.repeater);
+    chosen.messages.resize(chosen.repeaters.size());
+    return chosen;
   }
   std::vector<std::string> words = corekit::splitArgs(text);
   for (auto& c : candidates) c.line = repeaterLine(*c.repeater);
   for (const auto& c : pick(candidates, words)) {
-    if (!actionWord.empty()) corekit::msg(actionWord, c.line);
-    action(*c.repeater);
+    chosen.repeaters.push_back(c.repeater);
+    chosen.messages.push_back(actionWord.empty() ? std::string() : actionWord + " " + c.line);
+  }
+  return chosen;
+}
+
+}  // namespace
+
+void _apply(const std::string& text, const RepeaterAction& action, const std::string& actionWord,
+            const CandidateFilter& filter) {
+  Chosen chosen = choose(text, actionWord, filter);
+  for (size_t i = 0; i < chosen.repeaters.size(); ++i) {
+    if (!chosen.messages[i].empty()) corekit::msg(chosen.messages[i]);
+    action(*chosen.repeaters[i]);
   }
 }
 
+// The chosen repeaters are closed together, so that closing many takes about as long as
+// closing one.
 corekit::CommandResult do_close(corekit::MyCmd&, const std::string& args) {
-  _apply(
-      args, [](Repeater& r) { r.close(); }, "Closing");
+  Chosen chosen = choose(args, "Closing", {});
+  closeTogether(chosen.repeaters, [&](size_t i) {
+    if (!chosen.messages[i].empty()) corekit::msg(chosen.messages[i]);
+  });
   return {};
 }
 

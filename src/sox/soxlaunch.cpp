@@ -1,5 +1,6 @@
 // Starting and ending SoX processes.
 #include <algorithm>
+#include <chrono>
 
 #include "corekit/errors.h"
 #include "corekit/terminal.h"
@@ -58,9 +59,25 @@ RepeaterPtr SoXRepeaterKind::launch(const std::string& waveIn, const std::string
 }
 
 void SoXRepeater::close() {
-  platform::terminateProcess(process_.pid, kTerminateGraceMilliseconds);
-  closed_ = true;
+  requestClose();
+  finishClose();
   corekit::pause(kSettleMilliseconds);
+}
+
+void SoXRepeater::requestClose() {
+  if (closed_ || closeDeadline_) return;
+  if (platform::requestProcessEnd(process_.pid))
+    closeDeadline_ =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kTerminateGraceMilliseconds);
+  else
+    closed_ = true;  // already gone
+}
+
+void SoXRepeater::finishClose() {
+  if (!closeDeadline_) return;
+  platform::awaitProcessEnd(process_.pid, *closeDeadline_);
+  closeDeadline_.reset();
+  closed_ = true;
 }
 
 }  // namespace ondix

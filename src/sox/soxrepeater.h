@@ -1,6 +1,7 @@
 #pragma once
 // SoX repeaters: SoX processes started by Ondix and found again through the comment
 // marker in their command lines, by this run or any other.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ class SoXRepeater : public Repeater {
   std::string rawWaveOut() const override { return waveOut_; }
   // Ends the process (on POSIX SIGTERM, then SIGKILL after 2 s), then waits 0.5 s.
   void close() override;
+  // The same in two steps, without the last wait: SIGTERM (on Windows the end) at once,
+  // then the wait for the process, killed when it is still there 2 s after the request.
+  // SIGTERM first lets SoX complete the files it writes.
+  void requestClose() override;
+  void finishClose() override;
   std::string info() const override;
   std::string userCommand() const override;
 
@@ -56,6 +62,7 @@ class SoXRepeater : public Repeater {
   std::string waveIn_;
   std::string waveOut_;
   bool closed_ = false;
+  std::optional<platform::Deadline> closeDeadline_;  // set while a close request is out
 };
 
 // The one device name that equals `endpoint` once blanks at both ends are trimmed from

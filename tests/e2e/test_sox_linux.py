@@ -2,9 +2,12 @@
 the real sox program and the ondix binary. Launch, list from another instance, sound
 that really flows, info, saving and relaunching by name, close, a recorder whose WAV
 file is complete after close, a job that ends at once, processes without the marker,
-and quitting while a repeater prints."""
+quitting while a repeater prints, repeaters launched at a terminal (a pseudo terminal)
+that never touch it, closing many together, and other users' repeaters."""
 import os
+import pty
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -16,6 +19,7 @@ import wave
 
 BIN = os.environ.get("ONDIX_BIN", "")
 TARGET = os.environ.get("ONDIX_TARGET", "posix")
+FIXTURES = os.environ.get("ONDIX_FIXTURES", "")
 HERE = os.path.dirname(os.path.abspath(__file__))
 PULSE_SCRIPT = os.path.join(HERE, "..", "..", "scripts", "pulse-test-env.sh")
 NEEDED = ("pulseaudio", "pactl", "sox", "soxi")
@@ -53,6 +57,94 @@ def marked_pids():
 def command_line(pid):
     with open(f"/proc/{pid}/cmdline", "rb") as f:
         return f.read().split(b"\0")[:-1]
+
+
+def stat_fields(pid):
+    """/proc/PID/stat from the state on: [state, ppid, pgrp, session, tty_nr, ...]."""
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()
+
+
+def wav_is_complete(test, path):
+    """The RIFF and data sizes in the header agree with the file, as SoX leaves them when
+    it ends normally (a killed SoX leaves the sizes it wrote at the start)."""
+    size = os.path.getsize(path)
+    with open(path, "rb") as f:
+        header = f.read(44)
+    test.assertEqual(header[:4], b"RIFF", path)
+    test.assertEqual(int.from_bytes(header[4:8], "little"), size - 8, path)
+    with wave.open(path) as w:
+        frames, channels, width = w.getnframes(), w.getnchannels(), w.getsampwidth()
+    test.assertEqual(size, 44 + frames * channels * width, path)
+    r = subprocess.run(["soxi", "-s", path], capture_output=True, text=True)
+    test.assertEqual(r.returncode, 0, r.stderr)
+    test.assertEqual(int(r.stdout), frames, path)
+    return frames
+
+
+class Terminal:
+    """The program at its prompt on a pseudo terminal of its own, as a user runs it: the
+    terminal is its controlling terminal and it leads its session's foreground group."""
+
+    PROMPT = b"Ondix> "
+
+    def __init__(self, program, env, cwd):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            try:
+                os.chdir(cwd)
+                os.execve(program, [program], env)
+            finally:
+                os._exit(127)
+        self.pending = b""
+        self.until_prompt()
+        self.terminal = os.readlink(f"/proc/{self.pid}/fd/0")  # /dev/pts/N
+        self.tty_nr = stat_fields(self.pid)[4]
+
+    def _read(self, seconds):
+        """Adds what arrives within `seconds` to the pending text; False at the end."""
+        ready, _, _ = select.select([self.fd], [], [], seconds)
+        if not ready:
+            return True
+        try:
+            chunk = os.read(self.fd, 4096)
+        except OSError:  # the program has ended and its terminal is gone
+            return False
+        self.pending += chunk
+        return bool(chunk)
+
+    def until_prompt(self, timeout=60):
+        """The text up to and with the next prompt."""
+        end = time.time() + timeout
+        while self.PROMPT not in self.pending:
+            if time.time() > end or not self._read(0.1):
+                raise AssertionError("no prompt; so far: " + self.pending.decode("utf-8", "replace"))
+        cut = self.pending.index(self.PROMPT) + len(self.PROMPT)
+        text, self.pending = self.pending[:cut], self.pending[cut:]
+        return text.decode("utf-8", "replace")
+
+    def command(self, line):
+        os.write(self.fd, line.encode() + b"\n")
+        return self.until_prompt()
+
+    def quit(self):
+        """Ends the program with the quit command; gives its wait status."""
+        os.write(self.fd, b"quit\n")
+        end = time.time() + 30
+        while time.time() < end:
+            done, status = os.waitpid(self.pid, os.WNOHANG)
+            if done:
+                self.pid = None
+                return status
+            self._read(0.1)
+        raise AssertionError("the program did not quit")
+
+    def close(self):
+        if self.pid:
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+            self.pid = None
+        os.close(self.fd)
 
 
 @unittest.skipUnless(AVAILABLE, "needs the posix build, PulseAudio and SoX")
@@ -103,9 +195,9 @@ class SoXRepeatersOnPulseAudio(unittest.TestCase):
 
     # ---- helpers ----
 
-    def ondix(self, *args, input=None):
+    def ondix(self, *args, input=None, env=None):
         r = subprocess.run([self.exe] + list(args), input=input, capture_output=True,
-                           text=True, env=self.env, cwd=self.work, timeout=60,
+                           text=True, env=env or self.env, cwd=self.work, timeout=60,
                            stdin=None if input is not None else subprocess.DEVNULL)
         return r
 
@@ -215,18 +307,7 @@ class SoXRepeatersOnPulseAudio(unittest.TestCase):
         player.wait(timeout=30)
         self.assertEqual(marked_pids(), [])
 
-        size = os.path.getsize(take)
-        with open(take, "rb") as f:
-            header = f.read(44)
-        self.assertEqual(header[:4], b"RIFF")
-        self.assertEqual(int.from_bytes(header[4:8], "little"), size - 8)
-        with wave.open(take) as w:
-            frames, channels, width = w.getnframes(), w.getnchannels(), w.getsampwidth()
-        self.assertGreater(frames, 0)
-        self.assertEqual(size, 44 + frames * channels * width)
-        r = subprocess.run(["soxi", "-s", take], capture_output=True, text=True)
-        self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(int(r.stdout), frames)
+        self.assertGreater(wav_is_complete(self, take), 0)
 
     def test_finite_job_is_a_run_failure(self):
         short = os.path.join(self.work, "short.wav")
@@ -272,6 +353,163 @@ class SoXRepeatersOnPulseAudio(unittest.TestCase):
         self.assertIn(b"tick", out)
         self.assertNotIn(b"SoX process run failure", out)
         self.assertNotIn(b"terminate called", err)
+
+    def test_repeaters_launched_at_a_terminal_never_touch_it(self):
+        """At a terminal, SoX showing its progress (-S) sets up the terminal on its standard
+        input, and noisered - reads its profile from it: a repeater tied to Ondix's
+        terminal is stopped there (state T), carries no sound, and dies when Ondix ends."""
+        term = Terminal(self.exe, self.env, self.work)
+        self.addCleanup(term.close)
+        out = term.command(f"sox {SINK1}.monitor {SINK2} -S")
+        self.assertNotIn("run failure", out)
+        [pid] = marked_pids()
+        time.sleep(1.0)  # time for SoX to reach for its standard input
+        state, _, _, session, tty_nr = stat_fields(pid)[:5]
+        self.assertNotEqual(state, "T", "stopped by the terminal")
+        self.assertEqual(int(session), pid, "a session of its own")
+        self.assertEqual(tty_nr, "0", "no controlling terminal")
+        self.assertEqual(os.readlink(f"/proc/{pid}/fd/0"), "/dev/null")
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            self.assertNotEqual(os.readlink(f"/proc/{pid}/fd/{fd}"), term.terminal)
+        self.assertGreater(self.sound_at(SINK1, SINK2 + ".monitor"), 0.3)
+
+        # The null device holds no noise profile: SoX says so and the launch fails at once,
+        # rather than leaving a repeater that waits, stopped, for the terminal.
+        out = term.command(f"sox {SINK1}.monitor {SINK3} nr0,0.5")
+        self.assertIn("profile", out)
+        self.assertIn("SoX process run failure", out)
+        self.assertEqual(marked_pids(), [pid])
+
+        self.assertEqual(term.quit(), 0)
+        time.sleep(0.5)
+        self.assertEqual(marked_pids(), [pid], "the repeater outlives Ondix")
+        self.assertNotEqual(stat_fields(pid)[0], "T")
+        self.assertGreater(self.sound_at(SINK1, SINK2 + ".monitor"), 0.3)
+
+    def test_closing_asks_every_repeater_before_waiting_for_any(self):
+        """Stand-ins for SoX that end only once all of them have been asked to: closed one
+        after the other, each would wait in vain until it is killed."""
+        fake = os.path.join(FIXTURES, "closing", "sox")
+        if not os.access(fake, os.X_OK):
+            self.skipTest("the closing stand-in is not built: " + fake)
+        with open(self.user_file, "w") as f:
+            f.write(f"[Global]\nSoXPath = {os.path.dirname(fake)}\n")
+        self.addCleanup(lambda: open(self.user_file, "w").close())
+        count = 5
+        for how, args, answer in [("all", ["close", "all"], None),
+                                  ("chosen", ["close", "stand"], "all\n")]:
+            with self.subTest(how):
+                marks = os.path.join(self.work, how)
+                os.makedirs(marks)
+                env = dict(self.env, ONDIX_CLOSING_DIR=marks, ONDIX_CLOSING_COUNT=str(count))
+                for i in range(count):
+                    r = self.ondix("sox", "-n", os.path.join(marks, f"stand{i}.wav"), env=env)
+                    self.assertEqual(r.stdout, "")
+                self.assertEqual(len(marked_pids()), count)
+                r = self.ondix(*args, input=answer, env=env)
+                self.assertEqual(r.stdout.count("Closing"), 1 if how == "all" else count,
+                                 r.stdout)
+                self.assertEqual(marked_pids(), [])
+                clean = [n for n in os.listdir(marks) if n.startswith("clean-")]
+                self.assertEqual(len(clean), count, "killed rather than ended: " + r.stdout)
+
+    def test_close_all_leaves_every_recording_complete(self):
+        sinks = (SINK1, SINK2, SINK3)
+        for sink in sinks:
+            self.tone(sink, seconds=30)
+        takes = [os.path.join(self.work, f"take{i}.wav") for i in range(6)]
+        for i, take in enumerate(takes):
+            r = self.ondix("sox", sinks[i % 3] + ".monitor", take)
+            self.assertEqual(r.stdout, "")
+        self.assertEqual(len(marked_pids()), len(takes))
+        time.sleep(1.0)
+        r = self.ondix("close", "all")
+        self.assertEqual(r.stdout, "Closing all repeaters\n")
+        self.assertEqual(marked_pids(), [])
+        for take in takes:
+            self.assertGreater(wav_is_complete(self, take), 0)
+
+
+
+@unittest.skipUnless(AVAILABLE and shutil.which("setpriv"), "needs the posix build, SoX and setpriv")
+class OtherUsersRepeaters(unittest.TestCase):
+    """Each user lists and closes their own repeaters; root sees everyone's. Run as root,
+    the test starts Ondix as two unprivileged users (nobody, and a user id that no account
+    holds) with setpriv. Each repeater is a SoX waiting to open a FIFO that nobody writes."""
+
+    USERS = (65534, 65533)
+
+    def setUp(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to run Ondix as other users")
+        if marked_pids():
+            self.skipTest("SoX repeaters of another Ondix are running")
+        self.root = tempfile.mkdtemp(prefix="ondix-users-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.addCleanup(self.kill_marked)
+        os.chmod(self.root, 0o755)
+        self.exe = os.path.join(self.root, "ondix")
+        shutil.copy2(BIN, self.exe)
+        shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), self.root)
+        os.makedirs(self.home(0))
+        for uid in self.USERS:
+            home = self.home(uid)
+            os.makedirs(home)
+            os.chown(home, uid, uid)
+            os.mkfifo(os.path.join(home, "silence.raw"))
+
+    def kill_marked(self):
+        for pid in marked_pids():
+            os.kill(pid, signal.SIGKILL)
+
+    def home(self, uid):
+        return os.path.join(self.root, f"user{uid}")
+
+    def ondix_as(self, uid, *args):
+        """Runs Ondix as user `uid` (0: as we are) in that user's folder."""
+        home = self.home(uid)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "APPDATA": home,
+               # No sound server for anyone here: the repeaters use files.
+               "PULSE_SERVER": "unix:" + os.path.join(home, "no-server")}
+        prefix = [] if uid == 0 else ["setpriv", f"--reuid={uid}", f"--regid={uid}",
+                                      "--clear-groups", "--"]
+        return subprocess.run(prefix + [self.exe, *args], capture_output=True, text=True,
+                              env=env, cwd=home, stdin=subprocess.DEVNULL, timeout=60)
+
+    def launch_as(self, uid, label):
+        home = self.home(uid)
+        r = self.ondix_as(uid, "sox", os.path.join(home, "silence.raw"),
+                          os.path.join(home, label + ".wav"),
+                          "-r", "8000", "-e", "signed", "-b", "16", "-c", "1", "-t", "raw",
+                          "waveIn", "waveOut")
+        self.assertNotIn("failure", r.stdout + r.stderr)
+
+    def owners(self):
+        return sorted(os.stat(f"/proc/{pid}").st_uid for pid in marked_pids())
+
+    def test_each_user_lists_and_closes_only_their_own(self):
+        first, second = self.USERS
+        self.launch_as(first, "first-a")
+        self.launch_as(first, "first-b")
+        self.launch_as(second, "second-a")
+        self.assertEqual(self.owners(), sorted([first, first, second]))
+
+        self.assertIn("Loaded repeaters (3):", self.ondix_as(0, "ls").stdout)
+        listing = self.ondix_as(second, "ls").stdout
+        self.assertIn("Loaded repeaters (1):", listing)
+        self.assertIn("second-a.wav", listing)
+        self.assertNotIn("first-", listing)
+        self.assertIn("Loaded repeaters (2):", self.ondix_as(first, "ls").stdout)
+
+        r = self.ondix_as(first, "close", "all")
+        self.assertEqual(r.stdout, "Closing all repeaters\n")
+        self.assertEqual(self.owners(), [second], "the other user's repeater runs on")
+
+        self.assertEqual(self.ondix_as(first, "close", "all").stdout,
+                         "No repeaters to choose from.\n")
+        r = self.ondix_as(0, "close", "all")
+        self.assertEqual(r.stdout, "Closing all repeaters\n")
+        self.assertEqual(marked_pids(), [])
 
 
 if __name__ == "__main__":

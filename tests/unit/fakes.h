@@ -32,12 +32,18 @@ enum class Supports { AllActions, CloseOnly };
 // type (like a window repeater, so that "l1" is "Virtual Cable 1" for KS).
 enum class Translation { Kind, OwnType };
 
+// How a fake repeater closes: whole (`close` only, the base's two steps), or in two steps
+// of its own, logged as "requestClose" and "finishClose"; either step may be made to fail
+// (an IOError naming the step) after it is logged.
+enum class Closing { Whole, TwoSteps, RequestFails, FinishFails };
+
 struct FakeSpec {
   std::string type = "MME";
   std::string name = "";
   std::string status = "Running";
   std::string rawIn = "Line 1 (Virtual Audio Cable)";
   std::string rawOut = "Microsoft Sound Mapper";
+  Closing closing = Closing::Whole;
 };
 
 class FakeKind;
@@ -60,8 +66,18 @@ class FakeRepeater : public ondix::Repeater {
   std::string rawWaveOut() const override { return spec_.rawOut; }
   void close() override {
     record("close");
-    spec_.status = ondix::kClosed;
-    spec_.name.clear();
+    markClosed();
+  }
+  void requestClose() override {
+    if (spec_.closing == Closing::Whole) return Repeater::requestClose();
+    record("requestClose");
+    if (spec_.closing == Closing::RequestFails) throw corekit::IOError("requestClose failed");
+  }
+  void finishClose() override {
+    if (spec_.closing == Closing::Whole) return Repeater::finishClose();
+    record("finishClose");
+    if (spec_.closing == Closing::FinishFails) throw corekit::IOError("finishClose failed");
+    markClosed();
   }
   void setRunning(bool wantRunning) override {
     if (supports_ == Supports::CloseOnly) Repeater::setRunning(wantRunning);
@@ -94,6 +110,10 @@ class FakeRepeater : public ondix::Repeater {
   const FakeSpec& spec() const { return spec_; }
 
  private:
+  void markClosed() {
+    spec_.status = ondix::kClosed;
+    spec_.name.clear();
+  }
   void record(const std::string& action) {
     if (log_) log_->push_back(action + " " + label());
   }

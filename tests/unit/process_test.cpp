@@ -17,6 +17,7 @@
 #include "platform/utf16.h"
 #include "platform/wincmdline.h"
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -215,6 +216,69 @@ TEST(Process, ChildSurvivesItsOutputReaderGoingAway) {
   std::filesystem::remove_all(dir);
 }
 
+// Gives the program, for its lifetime, a standard input that holds a line of text, as a
+// terminal would: a child that read our standard input would receive it.
+class OurStandardInputHoldsText {
+ public:
+  OurStandardInputHoldsText() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    saved_ = dup(0);
+    dup2(fds[0], 0);
+    close(fds[0]);
+    const char line[] = "typed at our prompt\n";
+    ssize_t written = write(fds[1], line, sizeof line - 1);
+    (void)written;
+    close(fds[1]);
+  }
+  ~OurStandardInputHoldsText() {
+    if (saved_ < 0) return;
+    dup2(saved_, 0);
+    close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+TEST(Process, RepeaterChildHasItsOwnSessionAndReadsNothingOfOurs) {
+  OurStandardInputHoldsText input;
+  int ours = open("/dev/null", O_RDONLY);  // inheritable, as a library's descriptor may be
+  SpawnRequest r;
+  r.program = "/bin/sh";
+  r.args = {"sh", "-c", "cat; echo end; ls /proc/self/fd | tr '\\n' ' '; echo; exec sleep 30"};
+  auto child = platform::spawnWithOutputPipe(r);
+  close(ours);
+  EXPECT_EQ(child->readLine(), "end") << "standard input comes from the null device";
+  // ls's own: 0, 1, 2 and the folder it reads; no other descriptor of ours went along.
+  EXPECT_EQ(child->readLine(), "0 1 2 3 ");
+  EXPECT_EQ(getsid(child->pid()), child->pid()) << "the child leads a session of its own";
+  EXPECT_EQ(getpgid(child->pid()), child->pid());
+  EXPECT_TRUE(terminateProcess(child->pid()));
+  child->wait();
+}
+
+TEST(Process, EndingInTwoStepsAsksAllBeforeAwaitingAny) {
+  // Each child ends on SIGTERM; none is killed, so every status is its own exit status.
+  std::vector<std::unique_ptr<ChildProcess>> children;
+  for (int i = 0; i < 4; ++i) {
+    SpawnRequest r;
+    r.program = "/bin/sh";
+    r.args = {"sh", "-c", "trap 'exit 7' TERM; echo ready; while :; do sleep 0.05; done"};
+    children.push_back(platform::spawnWithOutputPipe(r));
+    ASSERT_EQ(children.back()->readLine(), "ready");
+  }
+  for (auto& c : children) EXPECT_TRUE(platform::requestProcessEnd(c->pid()));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (auto& c : children) platform::awaitProcessEnd(c->pid(), deadline);
+  for (auto& c : children) {
+    EXPECT_FALSE(findProcessById(c->pid()));
+    EXPECT_EQ(c->wait(), 7);
+    EXPECT_FALSE(platform::requestProcessEnd(c->pid())) << "no such process any more";
+  }
+  EXPECT_FALSE(platform::requestProcessEnd(0));
+}
+
 TEST(Process, FindOnPathSearchesThePathAndTakesOnlyExecutables) {
   EXPECT_EQ(platform::findOnPath("/bin/sh"), "/bin/sh");
   EXPECT_EQ(platform::findOnPath("/"), "") << "a folder is no program";
@@ -233,6 +297,29 @@ TEST(Process, FakeSoxEndsAtOnceOnRequest) {
   EXPECT_TRUE(child->readLine().has_value());
   EXPECT_EQ(child->wait(), 0);
   EXPECT_TRUE(findProcesses(kImage, marker).empty());
+}
+
+TEST(Process, RepeaterChildReadsNothingOfOurStandardInput) {
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+  DWORD written = 0;
+  WriteFile(writeEnd, "typed at our prompt\r\n", 21, &written, nullptr);
+  CloseHandle(writeEnd);
+  HANDLE ours = GetStdHandle(STD_INPUT_HANDLE);
+  SetStdHandle(STD_INPUT_HANDLE, readEnd);
+  auto child = platform::spawnWithOutputPipe(probeRequest(uniqueMarker(), {"--fake-stdin"}));
+  SetStdHandle(STD_INPUT_HANDLE, ours);
+  CloseHandle(readEnd);
+  std::vector<std::string> lines;
+  while (auto line = child->readLine()) {
+    lines.push_back(*line);
+    if (line->rfind("stdin:", 0) == 0) break;
+  }
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "stdin: 0 bytes") << "standard input comes from NUL";
+  EXPECT_TRUE(terminateProcess(child->pid()));
+  child->wait();
 }
 
 TEST(Process, RunAndCaptureMergesOutputAndError) {

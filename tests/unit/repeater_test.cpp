@@ -131,3 +131,57 @@ TEST(Repeater, DeviceSourceAsksTheKindUnlessReplacedPerObject) {
   auto ks = f.addVac({.type = "KS"});
   EXPECT_EQ(ks->translateSpecialDeviceNames("l2"), "Virtual Cable 2");
 }
+
+// ---- closing several together ---------------------------------------------------------
+
+TEST(CloseTogether, AsksEveryRepeaterBeforeWaitingForAny) {
+  FakeRegistry f;
+  f.addVac({.name = "v", .closing = fakes::Closing::TwoSteps});
+  f.addSox({.name = "s1", .closing = fakes::Closing::TwoSteps});
+  f.addSox({.name = "s2"});  // closes whole, in the second step
+  std::vector<size_t> announced;
+  ondix::closeTogether(ondix::Repeater::findAll(), [&](size_t i) { announced.push_back(i); });
+  EXPECT_EQ(f.log, (fakes::ActionLog{"requestClose v", "requestClose s1", "finishClose v",
+                                     "finishClose s1", "close s2"}));
+  EXPECT_EQ(announced, (std::vector<size_t>{0, 1, 2}));
+  EXPECT_TRUE(ondix::Repeater::findAll().empty());
+  ondix::closeTogether({});  // nothing to close, nothing to announce
+}
+
+TEST(CloseTogether, AFailureFinishesWhatWasAskedAndGoesOn) {
+  using fakes::Closing;
+  struct Case {
+    Closing second;
+    fakes::ActionLog log;
+    std::string failure;
+    std::vector<std::string> left;  // still loaded afterwards
+  };
+  const Case cases[] = {
+      // The second request fails: the first is finished, the third never asked.
+      {Closing::RequestFails,
+       {"requestClose a", "requestClose b", "finishClose a"},
+       "requestClose failed",
+       {"b", "c"}},
+      // The second finish fails: the third is finished all the same.
+      {Closing::FinishFails,
+       {"requestClose a", "requestClose b", "requestClose c", "finishClose a", "finishClose b",
+        "finishClose c"},
+       "finishClose failed",
+       {"b"}},
+  };
+  for (const auto& c : cases) {
+    FakeRegistry f;
+    f.addSox({.name = "a", .closing = Closing::TwoSteps});
+    f.addSox({.name = "b", .closing = c.second});
+    f.addSox({.name = "c", .closing = Closing::TwoSteps});
+    std::string failure;
+    try {
+      ondix::closeTogether(ondix::Repeater::findAll());
+    } catch (const corekit::IOError& e) {
+      failure = e.what();
+    }
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(f.log, c.log);
+    EXPECT_EQ(labels(ondix::Repeater::findAll()), c.left);
+  }
+}

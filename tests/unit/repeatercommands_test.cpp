@@ -39,10 +39,7 @@ corekit::MyCmd& noCmd() {
   return cmd;
 }
 
-void closeCmd(const std::string& text) {
-  ondix::_apply(
-      text, [](ondix::Repeater& r) { r.close(); }, "Closing");
-}
+void closeCmd(const std::string& text) { ondix::do_close(noCmd(), text); }
 
 }  // namespace
 
@@ -190,6 +187,28 @@ TEST(ApplyToRepeaters, AllActsOnEveryCandidateInFindAllOrderWithoutAList) {
     EXPECT_EQ(f.log, (ActionLog{"close v-run", "close v-stop", "close v-frozen", "close a-run",
                                 "close s1"}));
   }
+}
+
+TEST(ApplyToRepeaters, CloseAsksAllChosenBeforeWaitingForAny) {
+  FakeRegistry f;
+  f.addSox({.name = "s1", .closing = fakes::Closing::TwoSteps});
+  f.addSox({.name = "s2", .closing = fakes::Closing::TwoSteps});
+  f.addSox({.name = "other", .closing = fakes::Closing::TwoSteps});
+  const ActionLog together = {"requestClose s1", "requestClose s2", "finishClose s1",
+                              "finishClose s2"};
+  {
+    // Chosen from the list: each is announced as it is asked.
+    ScriptedTerminal t({"2 3"});  // of other, s1, s2
+    closeCmd("s");
+    EXPECT_TRUE(has(t.output(), "Closing Running   SoX  s1\nClosing Running   SoX  s2\n"))
+        << t.output();
+    EXPECT_EQ(f.log, together);
+  }
+  f.log.clear();
+  ScriptedTerminal t;
+  closeCmd("all");
+  EXPECT_EQ(t.output(), "Closing all repeaters\n");
+  EXPECT_EQ(f.log, (ActionLog{"requestClose other", "finishClose other"}));
 }
 
 TEST(ApplyToRepeaters, StopAllStopsTheRunningOnes) {
