@@ -38,7 +38,7 @@ class LongEffectWords(unittest.TestCase):
             with self.subTest(word=word[:12] + "..."):
                 r = self.sfx(word)
                 self.assertIn(expected, r.stdout)
-                self.assertTrue(r.stdout.rstrip().endswith("done"), r.stdout[-300:])
+                self.assertIn("> done\n", r.stdout[-300:])
                 self.assertEqual(r.status, 0, r.stderr[-2000:])
 
 
