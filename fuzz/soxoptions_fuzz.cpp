@@ -55,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t start = 0; start <= typed.size();) {
     size_t nul = typed.find('\0', start);
     if (nul == std::string::npos) nul = typed.size();
-    words.push_back(typed.substr(start, nul - start));
+    // An empty word after an option is an empty value, which the merging rule drops (the
+    // option stays alone), so a list with one does not settle in one merge.
+    if (nul > start) words.push_back(typed.substr(start, nul - start));
     start = nul + 1;
   }
   const SoXOptions merged(words);
