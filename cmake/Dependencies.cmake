@@ -14,8 +14,11 @@ else()
   pkg_check_modules(LIBCURL REQUIRED libcurl)
   include_directories(${LIBEDIT_INCLUDE_DIRS} ${LIBPULSE_INCLUDE_DIRS} ${LIBCURL_INCLUDE_DIRS})
   list(APPEND ONDIX_PLATFORM_LIBS ${CMAKE_DL_LIBS})
-  # The C++ runtime linked in: fewer libraries to map and relocate at every start.
-  add_link_options(-static-libstdc++ -static-libgcc)
+  # The C++ runtime linked in: fewer libraries to map and relocate at every start. The
+  # sanitizers' runtimes are shared libraries that replace parts of it: not there.
+  if(NOT ONDIX_SANITIZE AND NOT ONDIX_FUZZ)
+    add_link_options(-static-libstdc++ -static-libgcc)
+  endif()
 endif()
 
 # JSON for the machine-readable listings: nlohmann/json, header-only (Debian's

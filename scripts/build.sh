@@ -1,11 +1,15 @@
 #!/bin/bash
-# Configures and builds Ondix. Usage: build.sh [native|windows|all] (default: all).
-# Build folders: build-native and build-windows at the top of the checkout
-# (ONDIX_BUILD_NATIVE / ONDIX_BUILD_WINDOWS override them).
+# Configures and builds Ondix. Usage: build.sh [native|windows|all|asan|tsan]
+# (default: all, which is native and windows). asan and tsan are native builds with clang
+# under AddressSanitizer with UndefinedBehaviorSanitizer (and the fuzz targets), and under
+# ThreadSanitizer. Build folders: build-native, build-windows, build-asan and build-tsan
+# at the top of the checkout (ONDIX_BUILD_NATIVE / _WINDOWS / _ASAN / _TSAN override them).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 native="${ONDIX_BUILD_NATIVE:-$root/build-native}"
 windows="${ONDIX_BUILD_WINDOWS:-$root/build-windows}"
+asan="${ONDIX_BUILD_ASAN:-$root/build-asan}"
+tsan="${ONDIX_BUILD_TSAN:-$root/build-tsan}"
 which="${1:-all}"
 
 configure_and_build() {  # folder, extra cmake arguments...
@@ -22,5 +26,7 @@ case "$which" in
   windows | all)
     configure_and_build "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" ;;
   native) ;;
-  *) echo "usage: build.sh [native|windows|all]" >&2; exit 2 ;;
+  asan) CXX=clang++ configure_and_build "$asan" -DONDIX_SANITIZE=address -DONDIX_FUZZ=ON ;;
+  tsan) CXX=clang++ configure_and_build "$tsan" -DONDIX_SANITIZE=thread ;;
+  *) echo "usage: build.sh [native|windows|all|asan|tsan]" >&2; exit 2 ;;
 esac

@@ -20,6 +20,8 @@ packages=(
   python3 procps time hyperfine util-linux
   # a throwaway certificate authority for the release check's local HTTPS server
   openssl
+  # the sanitizer builds and the fuzz targets (libFuzzer comes with clang's run-time library)
+  clang libclang-rt-14-dev
 )
 
 missing=()

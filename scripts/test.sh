@@ -1,14 +1,22 @@
 #!/bin/bash
-# Installs what is missing, builds the native and the Windows build, and runs every test
-# of both (the Windows one under Wine). Ends non-zero when anything fails.
+# Installs what is missing, builds the native and the Windows build and the two
+# sanitizer builds, and runs every test: of both builds (the Windows one under Wine), the
+# unit and end-to-end tests and brief fuzz runs under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the unit tests under ThreadSanitizer. Ends non-zero when
+# anything fails or a sanitizer reports anything.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 native="${ONDIX_BUILD_NATIVE:-$root/build-native}"
 windows="${ONDIX_BUILD_WINDOWS:-$root/build-windows}"
+asan="${ONDIX_BUILD_ASAN:-$root/build-asan}"
+tsan="${ONDIX_BUILD_TSAN:-$root/build-tsan}"
 export ONDIX_BUILD_NATIVE="$native" ONDIX_BUILD_WINDOWS="$windows"
+export ONDIX_BUILD_ASAN="$asan" ONDIX_BUILD_TSAN="$tsan"
 
 bash "$root/scripts/setup.sh" || exit 1
-bash "$root/scripts/build.sh" all || exit 1
+for build in all asan tsan; do
+  bash "$root/scripts/build.sh" "$build" || exit 1
+done
 
 work="$(mktemp -d /tmp/ondix-test.XXXXXX)"
 xvfb_pid=""
@@ -46,10 +54,10 @@ total_passed=0
 total_skipped=0
 total_failed=0
 status=0
-run_ctest() {  # title, build folder
+run_ctest() {  # title, build folder, ctest arguments...
   echo "=== $1 tests ==="
   local log="$work/ctest-$1.log"
-  ctest --test-dir "$2" --output-on-failure 2>&1 | tee "$log"
+  ctest --test-dir "$2" --output-on-failure "${@:3}" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
   [ "$rc" -eq 0 ] || status=1
   local summary
@@ -70,6 +78,34 @@ run_ctest() {  # title, build folder
 run_ctest native "$native"
 run_ctest windows "$windows"
 
-echo "=== both builds ==="
+# The sanitizers write their reports into files, also those of the programs the tests
+# start and whose error output a test may not show; any report fails the run.
+reports="$work/sanitizers"
+mkdir -p "$reports"
+sanitizer_reports() {  # title
+  local found=0 f
+  for f in "$reports"/*; do
+    [ -f "$f" ] || continue
+    found=1
+    echo "--- $1: sanitizer report $(basename "$f") ---"
+    head -n 80 "$f"
+  done
+  rm -f "$reports"/*
+  if [ "$found" -ne 0 ]; then
+    status=1
+    total_failed=$((total_failed + 1))
+  fi
+}
+export ASAN_OPTIONS="detect_leaks=1:log_path=$reports/asan"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
+run_ctest asan "$asan"
+sanitizer_reports asan
+unset ASAN_OPTIONS UBSAN_OPTIONS
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:log_path=$reports/tsan"
+run_ctest tsan "$tsan" -E '^(e2e|fuzz)\.'
+sanitizer_reports tsan
+unset TSAN_OPTIONS
+
+echo "=== all builds ==="
 echo "ondix: $total_passed passed, $total_skipped skipped, $total_failed failed"
 exit "$status"

@@ -2,7 +2,7 @@
 
 namespace failures {
 
-Error::Error(ErrorKind kind, const std::string& text, std::source_location where)
+Error::Error(ErrorKind kind, const std::string& text, SourceLocation where)
     : std::runtime_error(text), kind_(kind), where_(where) {}
 
 std::string Error::kindName() const {

@@ -7,29 +7,45 @@
 
 namespace failures {
 
+// Where a failure was raised. std::source_location where the standard library has it
+// with this compiler; clang before 15 has not (the fuzzing build), and gets the same
+// from the compiler's builtins.
+#ifdef __cpp_lib_source_location
+using SourceLocation = std::source_location;
+#else
+struct SourceLocation {
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                          int line = __builtin_LINE()) noexcept {
+    return SourceLocation{file, line};
+  }
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr unsigned line() const noexcept { return static_cast<unsigned>(line_); }
+  const char* file_ = "";
+  int line_ = 0;
+};
+#endif
+
 enum class ErrorKind { Command, InvalidValue, Lookup, Syntax, Unsupported, InputOutput };
 
 // Base of every failure a command may raise; remembers where it was raised.
 class Error : public std::runtime_error {
  public:
-  Error(ErrorKind kind, const std::string& text,
-        std::source_location where = std::source_location::current());
+  Error(ErrorKind kind, const std::string& text, SourceLocation where = SourceLocation::current());
   ErrorKind kind() const { return kind_; }
   // The name shown before the text in an error line ("ValueError", ...); empty for CommandError.
   std::string kindName() const;
-  const std::source_location& where() const { return where_; }
+  const SourceLocation& where() const { return where_; }
 
  private:
   ErrorKind kind_;
-  std::source_location where_;
+  SourceLocation where_;
 };
 
-#define FAILURE_KIND(Name, Kind)                                                   \
-  class Name : public Error {                                                            \
-   public:                                                                               \
-    explicit Name(const std::string& text,                                               \
-                  std::source_location where = std::source_location::current())          \
-        : Error(ErrorKind::Kind, text, where) {}                                         \
+#define FAILURE_KIND(Name, Kind)                                                             \
+  class Name : public Error {                                                                \
+   public:                                                                                   \
+    explicit Name(const std::string& text, SourceLocation where = SourceLocation::current()) \
+        : Error(ErrorKind::Kind, text, where) {}                                             \
   };
 
 // A user error: its error line is its text alone.

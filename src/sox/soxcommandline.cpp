@@ -15,6 +15,8 @@ namespace ondix {
 
 namespace {
 
+constexpr std::string_view kMarkerPrefix = "--comment=";
+
 const char* const kMarkerOrder =
     "Specify both \"waveIn\" and \"waveOut\" exactly once and in that order, or specify "
     "neither.";
@@ -88,6 +90,13 @@ SoXOptions& SoXOptions::prepareCommandLine(const std::string& soxFolder, const E
     idxIn = place;
     idxOut = place + 1;
   }
+  // The marker is read back as the first element that begins with "--comment=": no
+  // option or endpoint may take its place.
+  for (const std::string& e : list) {
+    if (e.starts_with(kMarkerPrefix))
+      throw corekit::ValueError("\"" + std::string(kMarkerPrefix) +
+                                "\" is kept for Ondix's own marker: " + e);
+  }
   size_t markerAt = idxOut;
   const std::string type = platform::soxDeviceType();
   if (out.kind == EndpointKind::Device) {
@@ -102,7 +111,7 @@ SoXOptions& SoXOptions::prepareCommandLine(const std::string& soxFolder, const E
   }
   idxIn += 1;   // for "-q"
   idxOut += 2;  // for "-q" and the marker
-  std::string marker = "--comment=" + std::string(appname) + "|" + name + "|" +
+  std::string marker = std::string(kMarkerPrefix) + std::string(appname) + "|" + name + "|" +
                        std::to_string(idxIn) + "|" + std::to_string(idxOut) + "|" + cmd;
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(markerAt), marker);
   list.insert(list.begin(), "-q");

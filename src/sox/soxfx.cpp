@@ -1,7 +1,5 @@
 #include "sox/soxfx.h"
 
-#include <regex>
-
 #include "corekit/casefold.h"
 #include "corekit/errors.h"
 #include "sox/numbertext.h"
@@ -43,19 +41,68 @@ double toDouble(const std::string& number, const std::string& word) {
   throw corekit::ValueError("Invalid number \"" + number + "\" in effect word " + word);
 }
 
-// A whole-word pattern and its replacement, in which \1, \2, \3 stand for the groups.
+// Shortcut patterns, matched against a whole word: literal characters and captured
+// runs, written %n for [\d.]+, %d for \d+, %z for 0\d+, %w for [\d.]+[a-zA-Z], %t for
+// [\d.:=]+ and %r for the rest of the word. A run takes all the characters it can and
+// gives none back; in every pattern here a run is followed by the end of the word or by
+// a character outside its class, so that is the match a backtracking engine would find.
+// Matching is linear and does not recurse, whatever the length of the word (the
+// standard library's regular expressions recurse once per character and overflow the
+// stack on long words).
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isNumberChar(char c) { return isDigit(c) || c == '.'; }
+bool isTimeChar(char c) { return isNumberChar(c) || c == ':' || c == '='; }
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The groups of a match, the whole word first; empty when the word does not match.
+std::vector<std::string> matchWord(std::string_view pattern, std::string_view word) {
+  std::vector<std::string> groups{std::string(word)};
+  size_t w = 0;
+  auto run = [&](bool (*inClass)(char)) {
+    size_t start = w;
+    while (w < word.size() && inClass(word[w])) ++w;
+    return w > start;
+  };
+  for (size_t p = 0; p < pattern.size(); ++p) {
+    if (pattern[p] != '%') {
+      if (w >= word.size() || word[w] != pattern[p]) return {};
+      ++w;
+      continue;
+    }
+    const size_t start = w;
+    bool matched = false;
+    switch (pattern[++p]) {
+      case 'n': matched = run(isNumberChar); break;
+      case 'd': matched = run(isDigit); break;
+      case 'z': matched = w < word.size() && word[w++] == '0' && run(isDigit); break;
+      case 'w': matched = run(isNumberChar) && w < word.size() && isLetter(word[w++]); break;
+      case 't': matched = run(isTimeChar); break;
+      case 'r':
+        w = word.size();
+        matched = true;
+        break;
+    }
+    if (!matched) return {};
+    groups.emplace_back(word.substr(start, w - start));
+  }
+  if (w != word.size()) return {};
+  return groups;
+}
+
+// A pattern and its replacement, in which \1, \2, \3 stand for the groups.
 struct Rule {
-  std::regex pattern;
-  std::string replacement;
+  std::string_view pattern;
+  std::string_view replacement;
 };
 
-std::string fillGroups(const std::string& replacement, const std::smatch& m) {
+std::string fillGroups(std::string_view replacement, const std::vector<std::string>& groups) {
   std::string out;
   for (size_t i = 0; i < replacement.size(); ++i) {
     char c = replacement[i];
     if (c == '\\' && i + 1 < replacement.size() && replacement[i + 1] >= '1' &&
         replacement[i + 1] <= '9') {
-      out += m[replacement[i + 1] - '0'].str();
+      size_t g = static_cast<size_t>(replacement[i + 1] - '0');
+      if (g < groups.size()) out += groups[g];
       ++i;
     } else {
       out += c;
@@ -66,18 +113,18 @@ std::string fillGroups(const std::string& replacement, const std::smatch& m) {
 
 void applyRules(const std::vector<Rule>& rules, std::string& word) {
   for (const Rule& r : rules) {
-    std::smatch m;
-    if (std::regex_match(word, m, r.pattern)) word = fillGroups(r.replacement, m);
+    std::vector<std::string> groups = matchWord(r.pattern, word);
+    if (!groups.empty()) word = fillGroups(r.replacement, groups);
   }
 }
 
 // Steps 1 to 4: filters and quick compressors.
 const std::vector<Rule>& filterRules() {
   static const std::vector<Rule> rules = {
-      {std::regex(R"(h([\d.]+))"), R"(highpass \1)"},
-      {std::regex(R"(l([\d.]+))"), R"(lowpass \1)"},
-      {std::regex(R"(comp([\d.]+))"), R"(compand .01,.01 -\1,-20,0,-10)"},
-      {std::regex(R"(comp([\d.]+)s)"), R"(compand .01,.01,.01,.01 -\1,-20,0,-10)"},
+      {"h%n", R"(highpass \1)"},
+      {"l%n", R"(lowpass \1)"},
+      {"comp%n", R"(compand .01,.01 -\1,-20,0,-10)"},
+      {"comp%ns", R"(compand .01,.01,.01,.01 -\1,-20,0,-10)"},
   };
   return rules;
 }
@@ -85,36 +132,31 @@ const std::vector<Rule>& filterRules() {
 // Steps 7 to 14: noise gates and level-based cut-outs.
 const std::vector<Rule>& gateRules() {
   static const std::vector<Rule> rules = {
-      {std::regex(R"(sil(0\d+))"), R"(silence 1 0 .\1% -1 0 .\1%)"},
-      {std::regex(R"(sil([\d.]+))"), R"(silence 1 0 \1% -1 0 \1%)"},
-      {std::regex(R"(nv(\d+)@([\d.]+)/([\d.]+))"),
+      {"sil%z", R"(silence 1 0 .\1% -1 0 .\1%)"},
+      {"sil%n", R"(silence 1 0 \1% -1 0 \1%)"},
+      {"nv%d@%n/%n",
        R"(vol .01 equalizer \2 \3h 55 compand .0001,.05 6:-\1.0001,-\1,-inf,0,-inf 0 0 .0015 silence 1 0 .001% -1 0 .001% -1 .022 .001% equalizer \2 \3h -55 vol 100)"},
-      {std::regex(R"(nv(\d+)@([\d.]+))"),
+      {"nv%d@%n",
        R"(vol .01 equalizer \2 400h 55 compand .0001,.05 6:-\1.0001,-\1,-inf,0,-inf 0 0 .0015 silence 1 0 .001% -1 0 .001% -1 .022 .001% equalizer \2 400h -55 vol 100)"},
-      {std::regex(R"(nv(\d+))"),
+      {"nv%d",
        R"(compand .0001,.05 6:-\1.0001,-\1,-inf,0,-inf 0 0 .0015 silence 1 0 .001% -1 0 .001%)"},
-      {std::regex(R"(ov(\d+)@([\d.]+)/([\d.]+))"),
+      {"ov%d@%n/%n",
        R"(vol .01 equalizer \2 \3h 55 compand .01,.1 -\1.01,-inf,-\1,-\1 0 0 .012 silence -l 1 .022 .001% -1 .7 .001% equalizer \2 \3h -55 vol 100)"},
-      {std::regex(R"(ov(\d+)@([\d.]+))"),
+      {"ov%d@%n",
        R"(vol .01 equalizer \2 400h 55 compand .01,.1 -\1.01,-inf,-\1,-\1 0 0 .012 silence -l 1 .022 .001% -1 .7 .001% equalizer \2 400h -55 vol 100)"},
-      {std::regex(R"(ov(\d+))"),
-       R"(compand .01,.1 -\1.01,-inf,-\1,-\1 0 0 .012 silence -l 1 .022 .01% -1 .7 .01%)"},
+      {"ov%d", R"(compand .01,.1 -\1.01,-inf,-\1,-\1 0 0 .012 silence -l 1 .022 .01% -1 .7 .01%)"},
   };
   return rules;
 }
 
 // Step 5: a comb of notch equalizers at the multiples of a base frequency.
 void expandNotchComb(std::string& word) {
-  static const std::regex full(R"(eqs([\d.]+)-([\d.]+)/([\d.]+[a-zA-Z]))");
-  static const std::regex ranged(R"(eqs([\d.]+)-([\d.]+))");
-  static const std::regex single(R"(eqs([\d.]+))");
-  std::smatch m;
   std::string base, end, width = ".0005h";
-  if (std::regex_match(word, m, full)) {
+  if (auto m = matchWord("eqs%n-%n/%w", word); !m.empty()) {
     base = m[1], end = m[2], width = m[3];
-  } else if (std::regex_match(word, m, ranged)) {
+  } else if (auto m = matchWord("eqs%n-%n", word); !m.empty()) {
     base = m[1], end = m[2];
-  } else if (std::regex_match(word, m, single)) {
+  } else if (auto m = matchWord("eqs%n", word); !m.empty()) {
     base = end = m[1];
   } else {
     return;
@@ -192,28 +234,42 @@ std::string dtmfChain(const std::string& group, const std::string& word) {
   return join(tones, " : ") + " : trim 0 " + end;
 }
 
+bool isDtmfChar(char c) {
+  c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return isDigit(c) || (c >= 'a' && c <= 'd') || c == '#' || c == '*' || c == '/' || c == '.';
+}
+
+// Every occurrence of "dtmf" (any case) followed by keys and values, anywhere in the word,
+// from the left and without overlaps.
 void expandDtmf(std::string& word) {
-  // Ignoring case by the engine's ASCII rules is enough: no letter outside ASCII folds to
-  // one of the pattern's letters.
-  static const std::regex dtmf(R"(dtmf([0-9#*abcd/.]+))", std::regex::icase);
+  // ASCII lower case keeps every byte in place, so positions found in it hold in the word;
+  // no letter outside ASCII folds to one of "dtmf" or the keys.
+  std::string lower = word;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   std::string out;
-  auto tail = word.cbegin();
+  size_t tail = 0;
   bool any = false;
-  for (std::sregex_iterator it(word.begin(), word.end(), dtmf), none; it != none; ++it) {
+  for (size_t at = lower.find("dtmf"); at != std::string::npos; at = lower.find("dtmf", at)) {
+    size_t end = at + 4;
+    while (end < word.size() && isDtmfChar(word[end])) ++end;
+    if (end == at + 4) {
+      ++at;
+      continue;
+    }
     any = true;
-    out.append(tail, (*it)[0].first);
-    out += dtmfChain((*it)[1].str(), word);
-    tail = (*it)[0].second;
+    out.append(word, tail, at - tail);
+    out += dtmfChain(word.substr(at + 4, end - at - 4), word);
+    tail = at = end;
   }
   if (!any) return;
-  out.append(tail, word.cend());
+  out.append(word, tail);
   word = std::move(out);
 }
 
 }  // namespace
 
 SoXFX::SoXFX(std::string_view text) : given_(text) {
-  static const std::regex noiseReduction(R"(nr([\d.:=]+),([\d.:=]+)(.*))");
   std::vector<std::string> done;
   for (std::string word : splitAtBlanks(text)) {
     std::string original = word;
@@ -228,16 +284,14 @@ SoXFX::SoXFX(std::string_view text) : given_(text) {
     }
     applyRules(gateRules(), word);
     expandDtmf(word);
-    std::smatch m;
-    if (std::regex_match(word, m, noiseReduction)) {
+    if (auto m = matchWord("nr%t,%t%r", word); !m.empty()) {
       std::string rest = m[3];
       double factor = rest.empty() ? 0.0 : toDouble(rest.substr(1), original);
       double volume = 1.0;
       if (factor >= 1.0) volume = factor, factor = 0.0;
       std::string effect = "noisered - " + shortestDouble(factor);
       if (volume != 1.0) effect = "vol " + shortestDouble(volume) + " " + effect;
-      profEffects_ =
-          "trim " + m[1].str() + " " + m[2].str() + " " + join(done, " ") + " noiseprof -";
+      profEffects_ = "trim " + m[1] + " " + m[2] + " " + join(done, " ") + " noiseprof -";
       word = effect;
     }
     for (std::string& a : splitAtBlanks(word)) arguments_.push_back(std::move(a));

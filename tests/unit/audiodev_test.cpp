@@ -30,8 +30,7 @@ using platform::Direction;
 class PulseServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    script_ = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
-              "scripts" / "pulse-test-env.sh";
+    script_ = std::filesystem::path(ONDIX_SOURCE_DIR) / "scripts" / "pulse-test-env.sh";
     if (platform::findOnPath("pulseaudio").empty() || platform::findOnPath("pactl").empty())
       GTEST_SKIP() << "PulseAudio is not installed";
     ASSERT_TRUE(std::filesystem::exists(script_)) << script_;

@@ -15,6 +15,7 @@
 #include "corekit/conf.h"
 #include "corekit/errors.h"
 #include "corekit/inifile.h"
+#include "corekit/message.h"
 #include "corekit/terminal.h"
 #include "ondixcmd.h"
 
@@ -29,6 +30,8 @@ using corekit::MyCmd;
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The last failure is kept for the whole run; earlier tests in this process record some.
+    corekit::forgetLastFailure();
     std::random_device rd;
     dir = fs::temp_directory_path() / ("ondix-shell-" + std::to_string(rd()));
     fs::create_directories(dir);

@@ -227,6 +227,28 @@ TEST(SoXOptions, RefusesNamesWithBarsAndSecondPreparation) {
                corekit::ValueError);
 }
 
+// The marker is found as the first "--comment=" element: an option or endpoint of that
+// form would be read in its place, naming the wrong repeater and endpoints.
+TEST(SoXOptions, RefusesCommentElementsBeforeTheMarkerCanBeMisread) {
+  const Endpoint commentFile{"--comment=Ondix|rec|1|3", EndpointKind::NonDevice};
+  struct Case {
+    const char* options;
+    Endpoint in, out;
+  } cases[] = {
+      {"--comment=Ondix|x|1|2 vol 2", kMicDev, kSpeakersDev},
+      {"vol 2 --comment=note", kMicDev, kSpeakersDev},
+      {"", commentFile, kSpeakersDev},
+      {"", kMicDev, commentFile},
+  };
+  for (const auto& c : cases) {
+    SoXOptions o(c.options);
+    Words before = elementsOf(o);
+    EXPECT_THROW(o.prepareCommandLine(kFolder, c.in, c.out, "Desk"), corekit::ValueError)
+        << c.options << " " << c.in.spec;
+    EXPECT_EQ(elementsOf(o), before);
+  }
+}
+
 TEST(SoXOptions, PathNotSetBeforePreparation) {
   for (const SoXOptions& o : {SoXOptions("vol 2"), SoXOptions()}) {
     try {

@@ -1,0 +1,78 @@
+// SoX option merging and effect shortcuts: merging any words into an empty list gives a
+// list that merges into itself; merging option texts into others never fails other than
+// by ValueError; expanding shortcuts either fails with ValueError or gives words that
+// expand to themselves (the expansions hold no shortcut words; an empty comb leaves an
+// empty word, so the words are compared, not the blanks between them).
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "corekit/errors.h"
+#include "fuzzcheck.h"
+#include "sox/soxfx.h"
+#include "sox/soxoptions.h"
+
+using fuzzcheck::show;
+using ondix::SoXFX;
+using ondix::SoXOptions;
+
+namespace {
+
+std::vector<std::string> wordsOf(const std::string& text) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
+  while (i < text.size()) {
+    while (i < text.size() && blank(text[i])) ++i;
+    size_t start = i;
+    while (i < text.size() && !blank(text[i])) ++i;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+void checkExpansion(const std::string& text) {
+  std::string once;
+  try {
+    once = SoXFX(text).expanded();
+  } catch (const corekit::ValueError&) {
+    return;
+  }
+  const std::string twice = SoXFX(once).expanded();
+  FUZZ_CHECK(wordsOf(twice) == wordsOf(once),
+             "text " + show(text) + " expands to " + show(once) + " and then to " + show(twice));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider fdp(data, size);
+  const std::string defaults = fdp.ConsumeRandomLengthString(64);
+  const std::string typed = fdp.ConsumeRemainingBytesAsString();
+
+  // One merge of any words into an empty list settles: the result merges to itself.
+  std::vector<std::string> words;
+  for (size_t start = 0; start <= typed.size();) {
+    size_t nul = typed.find('\0', start);
+    if (nul == std::string::npos) nul = typed.size();
+    // An empty word after an option is an empty value, which the merging rule drops (the
+    // option stays alone), so a list with one does not settle in one merge.
+    if (nul > start) words.push_back(typed.substr(start, nul - start));
+    start = nul + 1;
+  }
+  const SoXOptions merged(words);
+  const SoXOptions again(merged.elements());
+  FUZZ_CHECK(again.elements() == merged.elements(), "words " + show(words) + " merge to " +
+                                                        show(merged.elements()) + " and then to " +
+                                                        show(again.elements()));
+
+  // Defaults, then the typed options, as a launch merges them; then the expansion.
+  try {
+    SoXOptions o(defaults);
+    o.add(typed);
+    SoXOptions::expandCustomEffects(o);
+  } catch (const corekit::ValueError&) {
+  }
+  checkExpansion(typed);
+  return 0;
+}
