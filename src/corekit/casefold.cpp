@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "corekit/utf8.h"
+
 namespace corekit {
 
 namespace {
@@ -36,24 +38,6 @@ size_t decodeAt(std::string_view s, size_t i, char32_t& cp) {
   return len;
 }
 
-void encode(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 }  // namespace
 
 char32_t casefold(char32_t c) {
@@ -81,7 +65,7 @@ std::string casefold(std::string_view text) {
       out.push_back(static_cast<char>(casefold(cp)));
       ++i;
     } else {
-      encode(casefold(cp), out);
+      appendUtf8(casefold(cp), out);
       i += len;
     }
   }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "corekit/message.h"
+#include "corekit/utf8.h"
 
 namespace corekit {
 
@@ -42,20 +43,8 @@ std::string encode(const Text& t) {
   for (char32_t cp : t) {
     if (cp >= kRawByteBase + 0x80 && cp <= kRawByteBase + 0xFF) {
       out.push_back(static_cast<char>(cp - kRawByteBase));
-    } else if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      appendUtf8(cp, out);
     }
   }
   return out;

@@ -746,14 +746,24 @@ class SoundServerFailures(unittest.TestCase):
             server = pulse.env["PULSE_SERVER"]
             socket_path = server[len("unix:"):]
             env = dict(os.environ, **pulse.env)
-            clients = [subprocess.Popen(["pactl", "subscribe"], env=env,
+            clients = []
+
+            def subscribe():
+                return subprocess.Popen(["pactl", "subscribe"], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                       for _ in range(64)]
             try:
+                # The fixture's own short-lived pactl calls may still hold a slot for a
+                # moment, so a client turned away early is replaced until 64 stay.
                 deadline = time.monotonic() + 60
-                while connections(socket_path) < 64:
+                while True:
+                    clients = [c for c in clients if c.poll() is None]
+                    if len(clients) >= 64 and connections(socket_path) >= 64:
+                        time.sleep(0.5)
+                        if all(c.poll() is None for c in clients):
+                            break
+                        continue
                     self.assertLess(time.monotonic(), deadline, "the clients did not connect")
-                    self.assertTrue(all(c.poll() is None for c in clients), "a client ended")
+                    clients += [subscribe() for _ in range(64 - len(clients))]
                     time.sleep(0.2)
                 self.launch_fails(server, ["ondix_test_sink_1.monitor", "ondix_test_sink_1"],
                                   "The sound server (PulseAudio) refused the connection: ")
