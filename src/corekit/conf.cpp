@@ -132,6 +132,9 @@ void Conf::changeUserFile(const std::function<void(IniSection&)>& change) {
   } catch (const IOError& e) {
     throw IOError("Unable to change " + confFile + ": " + e.what());
   }
+  // A writer killed before its rename left its temporary file; under the lock none is
+  // being written now.
+  platform::removeLeftoverTempFiles(confFile);
   load();
   IniSection changed = userCfg;
   change(changed);

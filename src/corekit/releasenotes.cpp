@@ -92,6 +92,9 @@ std::string tagMarker(bool closing, const std::string& name, const std::string& 
 std::string markerText(const std::string& text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
+  // Where the search for a closing ">" last found none: no "<" from there on closes, and
+  // searching again for each of them would take time quadratic in the page.
+  size_t noCloseFrom = std::string::npos;
   size_t i = 0;
   while (i < text.size()) {
     char c = text[i];
@@ -110,7 +113,11 @@ std::string markerText(const std::string& text) {
       if (closing) ++at;
       size_t nameEnd = at;
       while (nameEnd < text.size() && isTagNameChar(text[nameEnd])) ++nameEnd;
-      size_t close = nameEnd > at ? text.find('>', nameEnd) : std::string::npos;
+      size_t close = std::string::npos;
+      if (nameEnd > at && nameEnd < noCloseFrom) {
+        close = text.find('>', nameEnd);
+        if (close == std::string::npos) noCloseFrom = nameEnd;
+      }
       if (close != std::string::npos) {
         out += tagMarker(closing, lowerAscii(text.substr(at, nameEnd - at)),
                          text.substr(nameEnd, close - nameEnd));

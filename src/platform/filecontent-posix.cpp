@@ -40,6 +40,20 @@ bool writeAll(int fd, const std::string& content) {
   return true;
 }
 
+// Makes the rename into the folder of `file` durable, so that after a power loss the folder
+// names the new file and not the old one or none. The file is in place already: a folder
+// that cannot be synced leaves it there, as on a system without this guarantee.
+void syncFolderOf(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : file.substr(0, slash);
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  [[maybe_unused]] int synced = ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 std::string readFileContent(const std::string& path) {
@@ -80,7 +94,10 @@ void replaceFileContent(const std::string& path, const std::string& content) {
   }
   if (failure.empty() && ::fsync(fd) != 0) failure = reason();
   if (::close(fd) != 0 && failure.empty()) failure = reason();
-  if (failure.empty() && ::rename(temp.c_str(), target.c_str()) == 0) return;
+  if (failure.empty() && ::rename(temp.c_str(), target.c_str()) == 0) {
+    syncFolderOf(target);
+    return;
+  }
   if (failure.empty()) failure = reason();
   ::unlink(temp.c_str());
   throw failures::IOError(target + ": " + failure);

@@ -29,4 +29,10 @@ std::string readFileContent(const std::string& path);
 // throws IOError "<file>: <reason>", naming the file that `path` names.
 void replaceFileContent(const std::string& path, const std::string& content);
 
+// Removes the temporary files that replaceFileContent leaves beside the file that `path`
+// names when the process writing them dies before the rename. Only for a caller that holds
+// the lock every writer of that file takes, so that no temporary file still being written
+// is removed. Files that cannot be removed stay; nothing is thrown.
+void removeLeftoverTempFiles(const std::string& path);
+
 }  // namespace platform

@@ -60,6 +60,31 @@ TEST(FileContent, CreatesAndReplacesLeavingNothingElse) {
 
 // A user file kept elsewhere (a dotfiles folder) and linked into place is changed where it
 // lives; the links stay links.
+// What a writer killed before its rename leaves is removed; nothing else is, neither the
+// file, its lock, a look-alike name nor another file's temporary files.
+TEST(FileContent, RemovesOnlyTheLeftoverTempFilesOfTheFile) {
+  fakes::TempFolder dir;
+  const std::string real = dir.write("dotfiles/ondix.ini", "kept\n");
+  for (const char* name : {"ondix.ini.tmp1a2b3c4d5e6f7a8b", "ondix.ini.tmp0", "ondix.ini.lock",
+                           "ondix.ini.tmp", "ondix.ini.tmpX1", "ondix.ini.tmp12.bak",
+                           "other.ini.tmp1234", "xondix.ini.tmp1234", "ondix.ini.tmpABC"})
+    dir.write(std::string("dotfiles/") + name, "x");
+  fs::create_directories(dir.path() / "dotfiles/ondix.ini.tmp99");  // a folder stays
+  fs::create_directories(dir.path() / "config");
+  const std::string link = dir / "config/ondix.ini";
+  const bool linked = makeLink("../dotfiles/ondix.ini", link);
+
+  platform::removeLeftoverTempFiles(linked ? link : real);
+  EXPECT_EQ(
+      entries(dir, "dotfiles"),
+      (std::vector<std::string>{"ondix.ini", "ondix.ini.lock", "ondix.ini.tmp",
+                                "ondix.ini.tmp12.bak", "ondix.ini.tmp99", "ondix.ini.tmpABC",
+                                "ondix.ini.tmpX1", "other.ini.tmp1234", "xondix.ini.tmp1234"}));
+  EXPECT_EQ(fakes::TempFolder::read(real), "kept\n");
+  // A folder that does not exist is nothing to tidy.
+  platform::removeLeftoverTempFiles(dir / "missing/ondix.ini");
+}
+
 TEST(FileContent, WritesThroughSymbolicLinksToTheirTarget) {
   fakes::TempFolder dir;
   const std::string real = dir.write("dotfiles/ondix.ini", "old\n");

@@ -99,6 +99,18 @@ TEST(ReleaseNoteLines, CutsAndFormatsRevisionsAboveTheLimit) {
   for (const auto& c : cases) EXPECT_EQ(releaseNoteLines(c.page, c.limit), c.lines) << c.name;
 }
 
+// Many "<" that no ">" closes: each once made the reader search the rest of the page, so
+// that this page of 8 MB took hours; now it is read in one pass.
+TEST(ReleaseNoteLines, UnclosedTagsAreReadInOnePass) {
+  std::string unclosed;
+  for (int i = 0; i < (4 << 20); ++i) unclosed += "<a";
+  const Lines lines = releaseNoteLines(page("<h3>Revision 7</h3><p>" + unclosed), 5);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "***** Revision 7");
+  EXPECT_EQ(lines[1].size(), unclosed.size());
+  EXPECT_EQ(lines[1].compare(0, 6, "<a<a<a"), 0);
+}
+
 TEST(ReleaseNoteLines, PagesWithoutTheExpectedHeadingsAreLookupFailures) {
   const std::string bad[] = {
       "<html><body><h3>Revision 5</h3></body></html>",     // no </h2>
