@@ -82,7 +82,7 @@ void checkBuiltPage(FuzzedDataProvider& fdp) {
   std::vector<std::string> expected;
   bool stopped = false;
   const int revisions = fdp.ConsumeIntegralInRange(1, 6);
-  for (int r = 0; r < revisions && fdp.remaining_bytes() > 0; ++r) {
+  for (int r = 0; r < revisions && (r == 0 || fdp.remaining_bytes() > 0); ++r) {
     revision -= fdp.ConsumeIntegralInRange(1, 300);
     const std::string heading =
         plainText(fdp, 12, Blanks::None) + " " + std::to_string(revision < 0 ? 0 : revision);
