@@ -1,6 +1,8 @@
 #include "ondixcmd.h"
 
 #include "appinfo.h"
+#include "repeaters/defaultscommand.h"
+#include "repeaters/deletecommand.h"
 #include "repeaters/launchcommand.h"
 #include "repeaters/repeateractions.h"
 #include "repeaters/repeaterlisting.h"
@@ -44,6 +46,8 @@ const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
       {"show", kShowHelp, do_show},
       {"hide", kHideHelp, do_hide},
       {"info", kInfoHelp, do_info},
+      {"defaults", kDefaultsHelp, do_defaults},
+      {"delete", kDeleteHelp, do_delete},
       {"rel", kRelHelp, do_rel},
   };
   return table;

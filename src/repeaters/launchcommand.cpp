@@ -10,8 +10,10 @@
 #include "corekit/message.h"
 #include "corekit/select.h"
 #include "ondixcmd.h"
+#include "repeaters/defaultoptions.h"
 #include "repeaters/repeater.h"
 #include "repeaters/selectdevs.h"
+#include "repeaters/typewords.h"
 #include "sox/soxfx.h"
 #include "sox/soxkind.h"
 #include "sox/soxoptions.h"
@@ -23,15 +25,6 @@ namespace ondix {
 namespace {
 
 constexpr const char* kRepeatersSection = "Repeaters";
-
-// The canonical type word ("MME", "KS", "SoX"), or empty when the word is none.
-std::string typeWord(const std::string& word) {
-  std::string folded = corekit::casefold(word);
-  if (folded == "sox") return "SoX";
-  if (folded == "mme") return "MME";
-  if (folded == "ks") return "KS";
-  return {};
-}
 
 [[noreturn]] void vacUnavailable(const std::string& type) {
   throw corekit::UnsupportedError(type + " repeaters are not available on this system");
@@ -103,9 +96,7 @@ void launch(const std::string& argText, IncludeDefaults defaults) {
 
 void launchSoX(std::vector<std::string> words, IncludeDefaults defaults) {
   SoXOptions opts;
-  if (defaults == IncludeDefaults::Yes) {
-    if (auto all = corekit::conf().get("DefaultSoXOptions", "all")) opts.add(*all);
-  }
+  if (defaults == IncludeDefaults::Yes) opts = defaultSoXOptions(corekit::conf().merged());
   if (words.size() < 2)
     throw corekit::CommandError(
         "A SoX launch needs a source and a destination: launch SoX <source> <dest> "
@@ -134,12 +125,7 @@ void launchVAC(const std::string& type, const std::vector<std::string>& words,
                IncludeDefaults defaults) {
   const VACRepeaterKind& kind = vacKind(type);
   VACOptions opts;
-  if (defaults == IncludeDefaults::Yes) {
-    if (const corekit::IniSection* section =
-            corekit::conf().merged().section("Default" + type + "Options"))
-      opts.add(*section);
-    opts.clean(VACOptions::IncludeDefaults::Yes);
-  }
+  if (defaults == IncludeDefaults::Yes) opts = defaultVACOptions(corekit::conf().merged(), type);
   std::vector<std::string> positional;
   for (const auto& word : words) {
     if (!word.empty() && word.front() == '/')
