@@ -1,6 +1,7 @@
 #include "ondixcmd.h"
 
 #include "appinfo.h"
+#include "editor/editcommand.h"
 #include "repeaters/launchcommand.h"
 #include "repeaters/repeateractions.h"
 #include "repeaters/repeaterlisting.h"
@@ -45,6 +46,8 @@ const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
       {"show", kShowHelp, do_show},
       {"hide", kHideHelp, do_hide},
       {"info", kInfoHelp, do_info},
+      {"edit", kEditHelp, do_edit},
+      {"apply", kApplyHelp, do_apply},
       {"rel", kRelHelp, do_rel},
   };
   return table;
