@@ -45,6 +45,7 @@ class RepeaterControlPad : public corekit::ControlPad {
  protected:
   void message(const std::string& text) override;
   void reportFailure(std::exception_ptr e) override;
+  std::string fileNamePrefix() const override { return "ondix-repeaters-"; }
 
  private:
   void start(const std::string& line);

@@ -177,6 +177,23 @@ class EditOnLinux(SoXOnPulseAudio):
 
     def test_text_shows_header_and_named_lines(self):
         self.assertEqual(self.initial_text(), HEADER + "\n\n\n")
+        # While the editor runs, the pad's file is a private ".txt" file in the
+        # temporary folder; afterwards it is gone (edit() checks that).
+        go = self.path("go")
+        proc = subprocess.Popen([self.exe, "edit"], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, cwd=self.work,
+                                env=self.run_env([f"signal {self.path('open')}",
+                                                  f"wait-for {go}", "exit 0"]))
+        end = time.time() + 30
+        while not os.path.exists(self.path("open")) and time.time() < end:
+            time.sleep(0.1)
+        files = os.listdir(self.tmp)
+        open(go, "w").close()
+        proc.communicate(timeout=60)
+        self.assertEqual(len(files), 1, files)
+        self.assertTrue(files[0].startswith("ondix-repeaters-"), files)
+        self.assertTrue(files[0].endswith(".txt"), files)
+        self.assertEqual(os.listdir(self.tmp), [])
         self.launch(MON1, SINK2, ":desk", "vol", "0.5")
         self.launch(MON1, SINK3)
         text = self.initial_text()
@@ -300,7 +317,7 @@ class EditOnLinux(SoXOnPulseAudio):
         r = self.ondix("edit", plan=["wait 1", "delete", "wait 30", "exit 0"])
         self.assertLess(time.monotonic() - started, 20, "the editor was ended")
         self.assertEqual(r.returncode, 0)
-        self.assertRegex(r.stdout + r.stderr, r"(?i)error|no such file|not found")
+        self.assertRegex(flat(r.stdout + r.stderr), r"(?i)error.*(gone|no such file|not found)")
         self.assertEqual(list(marked()), [pid], "nothing was closed")
         self.assertEqual(os.listdir(self.tmp), [])
 
