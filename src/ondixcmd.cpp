@@ -32,7 +32,6 @@ CommandResult do_rel(OndixCmd& cmd, const std::string& args) {
 // The program's commands. Adding one is one row here, beside its help text.
 const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
   static const std::vector<Entry> table = {
-      // {"ls", "List the loaded repeaters.", &OndixCmd::do_ls},
       {"launch", kLaunchHelp, do_launch},
       {"mme", kMmeHelp, do_mme},
       {"ks", kKsHelp, do_ks},
