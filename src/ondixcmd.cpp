@@ -1,6 +1,7 @@
 #include "ondixcmd.h"
 
 #include "appinfo.h"
+#include "editor/editcommand.h"
 #include "repeaters/defaultscommand.h"
 #include "repeaters/deletecommand.h"
 #include "repeaters/launchcommand.h"
@@ -48,6 +49,8 @@ const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
       {"info", kInfoHelp, do_info},
       {"defaults", kDefaultsHelp, do_defaults},
       {"delete", kDeleteHelp, do_delete},
+      {"edit", kEditHelp, do_edit},
+      {"apply", kApplyHelp, do_apply},
       {"rel", kRelHelp, do_rel},
   };
   return table;
