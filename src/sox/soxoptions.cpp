@@ -29,15 +29,47 @@ void SoXOptions::add(std::string_view text) { merge(corekit::splitArgs(text)); }
 
 void SoXOptions::add(const std::vector<std::string>& words) { merge(words); }
 
-// Options with their values replace earlier values of the same option; the first word
+namespace {
+
+bool startsEndpointsOrEffects(const std::string& word) {
+  return !word.starts_with("-") || word == "-d" || word == "-t";
+}
+
+// Where the options at `from` end and the endpoints and effects begin: an option takes the
+// next word as its value unless it holds "=" or the next word is another option or the
+// input marker (a flag).
+std::size_t optionPartEnd(const std::vector<std::string>& words, std::size_t from = 0) {
+  std::size_t i = from;
+  while (i < words.size() && !startsEndpointsOrEffects(words[i])) {
+    if (words[i].find('=') == std::string::npos && i + 1 < words.size() &&
+        !words[i + 1].starts_with("-") && !corekit::equalsIgnoringCase(words[i + 1], "waveIn"))
+      i += 2;
+    else
+      i += 1;
+  }
+  return i;
+}
+
+}  // namespace
+
+// Options with their values replace earlier values of the same option; new options go
+// before the endpoints and effects already held, where SoX reads options. The first word
 // that is not an option ("-d" and "-t" count as such words), or an option followed by
-// another option or the input marker (a flag), starts the part that is appended as it is.
+// another option or the input marker (a flag), starts the part that is taken as it is: its
+// leading options join the options, and its endpoints and effects are appended.
 void SoXOptions::merge(const std::vector<std::string>& words) {
   size_t i = 0;
-  auto appendRest = [&] { elements_.insert(elements_.end(), words.begin() + i, words.end()); };
+  auto insertOptions = [&](auto first, auto last) {
+    elements_.insert(elements_.begin() + optionPartEnd(elements_), first, last);
+  };
+  auto takeRest = [&] {
+    auto effects = words.begin() + optionPartEnd(words, i);
+    insertOptions(words.begin() + i, effects);
+    elements_.insert(elements_.end(), effects, words.end());
+  };
   while (i < words.size()) {
     const std::string& word = words[i];
-    if (!word.starts_with("-") || word == "-d" || word == "-t") return appendRest();
+    if (startsEndpointsOrEffects(word)) return takeRest();
     std::string option, value;
     bool withEquals = false;
     if (size_t eq = word.find('='); eq != std::string::npos) {
@@ -50,7 +82,7 @@ void SoXOptions::merge(const std::vector<std::string>& words) {
       i += 1;
     } else {
       const std::string& next = words[i + 1];
-      if (next.starts_with("-") || corekit::equalsIgnoringCase(next, "waveIn")) return appendRest();
+      if (next.starts_with("-") || corekit::equalsIgnoringCase(next, "waveIn")) return takeRest();
       option = word;
       value = next;
       i += 2;
@@ -69,13 +101,15 @@ void SoXOptions::merge(const std::vector<std::string>& words) {
         else
           *after = value;
       }
-    } else if (withEquals) {
-      elements_.push_back(option + "=" + value);
-    } else if (value.empty()) {
-      elements_.push_back(option);
     } else {
-      elements_.push_back(option);
-      elements_.push_back(value);
+      std::vector<std::string> added;
+      if (withEquals)
+        added = {option + "=" + value};
+      else if (value.empty())
+        added = {option};
+      else
+        added = {option, value};
+      insertOptions(added.begin(), added.end());
     }
   }
 }

@@ -67,6 +67,18 @@ TEST(SoXOptions, MergesOptionsAndAppendsTheRest) {
       {{"-c", "2", "vol", "2"}, "vol 3", {"-c", "2", "vol", "2", "vol", "3"}},
       {{}, "--plot 'a b' \"c d\"", {"--plot", "a b", "c d"}},
       {{"--buffer2", "5", "--buffer", "1"}, "--buffer 7", {"--buffer2", "5", "--buffer", "7"}},
+      // New options go before the effects and endpoints already held: SoX reads words
+      // after an effect as that effect's arguments.
+      {{"vol", "0.5"}, "--buffer 256", {"--buffer", "256", "vol", "0.5"}},
+      {{"-c", "2", "vol", "0.5"}, "-r=48000", {"-c", "2", "-r=48000", "vol", "0.5"}},
+      {{"-c", "2", "vol", "2"},
+       "-q -c 1 bass 3",
+       {"-c", "2", "-q", "-c", "1", "vol", "2", "bass", "3"}},
+      {{"-x", "waveIn", "waveOut", "vol", "2"},
+       "-c 1",
+       {"-x", "-c", "1", "waveIn", "waveOut", "vol", "2"}},
+      {{"-S", "-d", "x.wav"}, "--buffer 9", {"-S", "--buffer", "9", "-d", "x.wav"}},
+      {{"vol", "2"}, "-V", {"-V", "vol", "2"}},
   };
   for (const auto& c : cases) {
     SoXOptions o(c.start);
