@@ -4,6 +4,7 @@
 #include "repeaters/launchcommand.h"
 #include "repeaters/repeateractions.h"
 #include "repeaters/repeaterlisting.h"
+#include "watch/watchcommand.h"
 
 namespace ondix {
 
@@ -46,6 +47,8 @@ const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
       {"hide", kHideHelp, do_hide},
       {"info", kInfoHelp, do_info},
       {"rel", kRelHelp, do_rel},
+      {"watch", kWatchHelp, do_watch},
+      {"autostart", kAutostartHelp, do_autostart},
   };
   return table;
 }
