@@ -58,6 +58,9 @@ class PulseDeviceWatch : public DeviceWatch {
   explicit PulseDeviceWatch(const WatchApi* pa) : pa_(pa) {
     if (pa_) loop_ = pa_->mainloop_new();
     connect();
+    // A local server answers within milliseconds: settle, so that notice() is meaningful.
+    auto until = Clock::now() + std::chrono::seconds(1);
+    while (context_ && !subscribed_ && Clock::now() < until) run(std::chrono::milliseconds(100));
   }
   ~PulseDeviceWatch() override {
     drop();

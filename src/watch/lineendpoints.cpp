@@ -38,12 +38,9 @@ std::optional<LineEndpoints> lineEndpoints(const std::string& line) {
 
 std::string lineName(const std::string& line) {
   std::string t = withoutStop(line);
-  size_t colon = t.rfind(':');
-  if (colon == std::string::npos || colon == 0) return "";
-  if (t[colon - 1] != ' ' && t[colon - 1] != '\t') return "";
-  std::string name = t.substr(colon + 1);
-  if (name.empty() || name.find_first_of(" \t") != std::string::npos) return "";
-  return name;
+  size_t blank = t.find_last_of(" \t");
+  if (blank == std::string::npos || blank + 1 >= t.size() || t[blank + 1] != ':') return "";
+  return t.substr(blank + 2);
 }
 
 std::string compactLine(const std::string& line) {

@@ -104,7 +104,6 @@ std::optional<Seen> SystemWorld::find(const std::string& line, std::optional<std
     return std::nullopt;
   }
   if (status == kClosed) return std::nullopt;
-  if (checkedLines_.insert(compactLine(withoutStop(line))).second) absentDevices(line);
   return Seen{status, l->id.value_or(0)};
 }
 
@@ -132,12 +131,12 @@ const std::vector<std::string>* SystemWorld::deviceList(const std::string& type,
   return it->second ? &*it->second : nullptr;
 }
 
-bool SystemWorld::deviceExists(const std::string& type, const std::string& spec,
-                               platform::Direction d) {
+std::optional<bool> SystemWorld::deviceExists(const std::string& type, const std::string& spec,
+                                              platform::Direction d) {
   std::string wanted =
       isSoX(type) ? spec : translateSpecialDeviceNames(spec, Direction::Forward, type);
   const std::vector<std::string>* names = deviceList(type, d);
-  if (!names) return false;
+  if (!names) return std::nullopt;
   std::string folded = corekit::casefold(wanted);
   bool found = false;
   for (const auto& n : *names) {
@@ -147,26 +146,35 @@ bool SystemWorld::deviceExists(const std::string& type, const std::string& spec,
   return found;
 }
 
-std::vector<std::string> SystemWorld::absentDevices(const std::string& line) {
-  std::vector<std::string> absent;
+std::vector<std::string> SystemWorld::missingDevices(const std::string& line, Unlisted unlisted) {
+  std::vector<std::string> missing;
   auto e = lineEndpoints(line);
-  if (!e) return absent;
+  if (!e) return missing;
   auto check = [&](const std::string& spec, platform::Direction d) {
+    std::optional<bool> exists = deviceExists(e->type, spec, d);
     if (isSoX(e->type) && SoXOptions::endpoint(spec).kind != EndpointKind::Device) {
       // Pipes, "-d", "-n" and paths are no devices; a name shaped like a file is a device
       // when the devices list it, and stays one (waited for) once they have.
       if (!SoXOptions::isFileShapedEndpoint(spec)) return;
-      if (!knownDevices_.count(spec) && !deviceExists(e->type, spec, d)) return;
+      if (!knownDevices_.count(spec) && exists != true) return;
     }
-    if (deviceExists(e->type, spec, d)) {
+    if (exists == true) {
       knownDevices_.insert(spec);
       return;
     }
-    absent.push_back(spec);
+    if (exists == false || unlisted == Unlisted::Missing) missing.push_back(spec);
   };
   check(e->source, platform::Direction::Input);
   check(e->destination, platform::Direction::Output);
-  return absent;
+  return missing;
+}
+
+std::vector<std::string> SystemWorld::absentDevices(const std::string& line) {
+  return missingDevices(line, Unlisted::Missing);
+}
+
+std::vector<std::string> SystemWorld::lostDevices(const std::string& line) {
+  return missingDevices(line, Unlisted::Unknown);
 }
 
 std::optional<std::uint64_t> SystemWorld::launch(const std::string& line) {

@@ -26,6 +26,7 @@ class SystemWorld : public WatchWorld {
   void refresh() override;
   std::optional<Seen> find(const std::string& line, std::optional<std::uint64_t> id) override;
   std::vector<std::string> absentDevices(const std::string& line) override;
+  std::vector<std::string> lostDevices(const std::string& line) override;
   std::optional<std::uint64_t> launch(const std::string& line) override;
   void close(const std::string& line, std::optional<std::uint64_t> id) override;
   void setRunning(const std::string& line, std::optional<std::uint64_t> id, bool running) override;
@@ -42,7 +43,12 @@ class SystemWorld : public WatchWorld {
     std::optional<std::uint64_t> id;
   };
   const Loaded* loadedOf(const std::string& line, std::optional<std::uint64_t> id) const;
-  bool deviceExists(const std::string& type, const std::string& spec, platform::Direction d);
+  // Whether a device of the line's type exists; nullopt when the devices cannot be listed.
+  std::optional<bool> deviceExists(const std::string& type, const std::string& spec,
+                                   platform::Direction d);
+  // A device whose list cannot be had counts as missing, or is left out.
+  enum class Unlisted { Missing, Unknown };
+  std::vector<std::string> missingDevices(const std::string& line, Unlisted unlisted);
   const std::vector<std::string>* deviceList(const std::string& type, platform::Direction d);
 
   OndixCmd& cmd_;
@@ -57,8 +63,6 @@ class SystemWorld : public WatchWorld {
   std::map<std::string, std::optional<std::vector<std::string>>> deviceLists_;
   // Names seen as devices once: while one is absent its line waits for it.
   std::set<std::string> knownDevices_;
-  // Lines whose endpoints were checked against the devices while their repeater ran.
-  std::set<std::string> checkedLines_;
 };
 
 // The event line as written: the local date and time, a blank, the event.

@@ -109,7 +109,8 @@ corekit::CommandResult do_autostart(OndixCmd&, const std::string& args) {
     if (r.program.empty()) throw corekit::IOError("Cannot tell this program's full path");
     said = watch::registerAutostart(r);
   }
-  for (const auto& line : said) corekit::msg(line);
+  // Unwrapped: the paths stay whole, to be copied.
+  for (const auto& line : said) corekit::safePrint(line);
   return {};
 }
 

@@ -176,6 +176,25 @@ void WatchLoop::keepLoaded(Line& line, const Seen& seen, Clock::time_point now) 
     return;
   }
   line.frozenSince.reset();
+  // A sound server may move a stream whose device went to another device: the repeater
+  // runs on, carrying sound to the wrong place. It is closed and its devices waited for.
+  std::vector<std::string> lost = world_.lostDevices(text);
+  if (!lost.empty()) {
+    try {
+      world_.close(text, line.id);
+    } catch (const std::exception& e) {
+      world_.report("cannot close " + label(line) + " (device gone: " + joined(lost) +
+                    "): " + reasonOf(e));
+      return;
+    }
+    world_.report("closed " + label(line) + " (device gone: " + joined(lost) + ")");
+    line.present = false;
+    line.id.reset();
+    line.launchedAt.reset();
+    line.waitingFor = lost;
+    world_.report("waiting for device " + joined(lost) + " (" + label(line) + ")");
+    return;
+  }
   bool running = seen.status == "Running";
   bool stopped = seen.status == "Stopped";
   if ((line.wantStopped && running) || (!line.wantStopped && stopped)) {
@@ -191,7 +210,7 @@ void WatchLoop::keepLoaded(Line& line, const Seen& seen, Clock::time_point now) 
   }
 }
 
-void WatchLoop::relaunch(Line& line, Clock::time_point now, const std::string& why) {
+void WatchLoop::relaunch(Line& line, Clock::time_point now, std::string why) {
   bool first = !line.everLaunched;
   try {
     line.id = world_.launch(line.text);

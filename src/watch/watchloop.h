@@ -37,6 +37,9 @@ class WatchWorld {
   virtual std::optional<Seen> find(const std::string& line, std::optional<std::uint64_t> id) = 0;
   // The devices the line names that do not exist now (files, pipes and the like never).
   virtual std::vector<std::string> absentDevices(const std::string& line) = 0;
+  // The same, but only what the system's device lists surely lack: a listing that fails
+  // gives none (a running repeater is closed for these).
+  virtual std::vector<std::string> lostDevices(const std::string& line) = 0;
   // Launches the line ("!" in front launches and stops); gives the new repeater's id
   // when known. Throws a failure saying why when it cannot be launched.
   virtual std::optional<std::uint64_t> launch(const std::string& line) = 0;
@@ -91,7 +94,7 @@ class WatchLoop {
   void readFile();
   void keep(Line& line, Clock::time_point now);
   void keepLoaded(Line& line, const Seen& seen, Clock::time_point now);
-  void relaunch(Line& line, Clock::time_point now, const std::string& why);
+  void relaunch(Line& line, Clock::time_point now, std::string why);
   void fail(Line& line, Clock::time_point now, const std::string& reason);
   std::string label(const Line& line) const;
   Line makeLine(const std::string& text) const;

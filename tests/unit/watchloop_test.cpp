@@ -65,6 +65,7 @@ class FakeWorld : public WatchWorld {
   std::string fileFailure;
   std::vector<Rep> reps;
   std::set<std::string> absent;                      // device names that do not exist
+  bool listingFails = false;                         // the devices cannot be listed just now
   std::map<std::string, std::string> launchFailure;  // compact line -> reason
   std::set<std::string> diesAtOnce;                  // compact lines whose repeater ends at once
   std::string setRunningFailure;
@@ -93,6 +94,9 @@ class FakeWorld : public WatchWorld {
     if (e && absent.count(e->source)) out.push_back(e->source);
     if (e && absent.count(e->destination)) out.push_back(e->destination);
     return out;
+  }
+  std::vector<std::string> lostDevices(const std::string& line) override {
+    return listingFails ? std::vector<std::string>{} : absentDevices(line);
   }
   std::optional<std::uint64_t> launch(const std::string& line) override {
     launches.push_back(line);
@@ -179,6 +183,26 @@ TEST_F(WatchLoopTest, WaitsForAnAbsentDeviceAndRelaunchesWhenItReturns) {
   passes(1);
   EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"relaunched desk (device back: sink2)"});
   EXPECT_TRUE(world.rep(kDesk));
+}
+
+TEST_F(WatchLoopTest, ARepeaterThatRunsOnWithoutItsDeviceIsClosedAndWaitedFor) {
+  world.file = {kDesk};
+  passes(1);
+  world.clock += 20s;
+  world.takeEvents();
+  // The sound server moved its stream elsewhere: it still runs.
+  world.absent = {"sink2"};
+  world.listingFails = true;
+  passes(3);
+  EXPECT_TRUE(world.takeEvents().empty()) << "closed on a failed listing";
+  world.listingFails = false;
+  passes(3);
+  EXPECT_EQ(world.takeEvents(), (std::vector<std::string>{"closed desk (device gone: sink2)",
+                                                          "waiting for device sink2 (desk)"}));
+  EXPECT_FALSE(world.rep(kDesk));
+  world.absent.clear();
+  passes(1);
+  EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"relaunched desk (device back: sink2)"});
 }
 
 TEST_F(WatchLoopTest, BacksOffAFailingLaunchDoublingThePause) {
