@@ -73,6 +73,11 @@ void MyCmd::cmdloop() {
   for (const auto& c : commands_) words.push_back(c.word);
   t.setCompletionWords(words);
   t.out() << intro << "\n" << std::flush;
+  struct InLoop {
+    bool& flag;
+    explicit InLoop(bool& f) : flag(f) { flag = true; }
+    ~InLoop() { flag = false; }
+  } inLoop(interactive_);
   while (true) {
     auto line = t.readLine(prompt());
     if (endsLoop(onecmd(line ? *line : "EOF"))) break;

@@ -66,6 +66,9 @@ class MyCmd {
   int run(const std::vector<std::string>& args);
   // The interactive loop: banner, then prompt, read and run until a command gives a true result.
   void cmdloop();
+  // True while the interactive loop runs: a command's result then decides whether the
+  // loop ends, not the exit status.
+  bool interactive() const { return interactive_; }
   virtual std::string prompt() const;
   // Runs one line: expansion, matching, dispatch; failures become error lines.
   CommandResult onecmd(const std::string& line);
@@ -119,6 +122,7 @@ class MyCmd {
   std::vector<Command> commands_;
   std::map<std::string, std::function<void()>> topics_;
   std::unique_ptr<script::Interpreter> script_;
+  bool interactive_ = false;
 };
 
 // True when the result ends the interactive loop.

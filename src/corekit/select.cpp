@@ -1,6 +1,7 @@
 #include "corekit/select.h"
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <set>
 
@@ -90,7 +91,25 @@ std::vector<std::string> splitAt(const std::string& s, char sep) {
   }
 }
 
+std::atomic<int> noQuestionsDepth{0};
+
+// The failure of a selection that may not ask: the heading and the candidates in the
+// order the list would show them.
+[[noreturn]] void refuseQuestion(const std::vector<std::string>& texts,
+                                 const std::vector<size_t>& order, const std::string& heading) {
+  std::string names;
+  for (size_t p : order) names += (names.empty() ? "\"" : ", \"") + texts[p] + "\"";
+  std::string what = strip(heading);
+  while (!what.empty() && what.back() == ':') what.pop_back();
+  throw CommandError("This would need a choice among " + names + " (" + what +
+                     "), and no question can be asked here");
+}
+
 }  // namespace
+
+NoQuestions::NoQuestions() { ++noQuestionsDepth; }
+NoQuestions::~NoQuestions() { --noQuestionsDepth; }
+bool NoQuestions::active() { return noQuestionsDepth.load() > 0; }
 
 std::optional<std::string> input(const std::string& prompt) { return terminal().readLine(prompt); }
 
@@ -143,6 +162,7 @@ std::vector<size_t> selectIndexes(const std::vector<std::string>& texts,
 
   std::string listing =
       opts.prompt.value_or(multiple ? "Select one or more options:" : "Select an option:");
+  if (NoQuestions::active()) refuseQuestion(texts, order, listing);
   for (size_t p = 0; p < order.size(); ++p) {
     listing += "\n   " + std::to_string(p + 1) + " " + texts[order[p]];
   }

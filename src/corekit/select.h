@@ -53,6 +53,20 @@ T selectOne(const std::vector<T>& matches, F ftran, std::optional<std::string> p
       .front();
 }
 
+// While one exists (they nest), a selection that would have to ask the user fails instead
+// with CommandError "This would need a choice among ...", naming the candidates: for work
+// that must never wait for an answer (an editor holding the terminal, input that is no
+// terminal). A single candidate is still taken without a question.
+class NoQuestions {
+ public:
+  NoQuestions();
+  ~NoQuestions();
+  NoQuestions(const NoQuestions&) = delete;
+  NoQuestions& operator=(const NoQuestions&) = delete;
+  // True while some NoQuestions exists.
+  static bool active();
+};
+
 // Positions (0-based, ascending) that `answer` selects out of `count` entries by the
 // selection grammar: "all"; numbers and ranges ("2-5" or "2..5") separated by blanks, tabs
 // or commas; a leading "!" selects every entry not named. Throws ValueError for answers
