@@ -8,11 +8,11 @@
 #include "corekit/casefold.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
+#include "editor/repeaterlines.h"
 #include "ondixcmd.h"
 #include "platform/system.h"
 #include "repeaters/devicenames.h"
 #include "sox/soxoptions.h"
-#include "watch/linebridge.h"
 #include "watch/lineendpoints.h"
 
 namespace ondix::watch {
@@ -63,7 +63,7 @@ std::vector<std::string> SystemWorld::fileLines() {
   auto size = std::filesystem::file_size(path, ec);
   if (ec) throw corekit::IOError("Cannot read " + file_ + ": " + ec.message());
   if (haveLines_ && time == fileTime_ && size == fileSize_) return lines_;
-  lines_ = significantLines(readWholeFile(path));
+  lines_ = editorLines(readWholeFile(path));
   fileTime_ = time;
   fileSize_ = size;
   haveLines_ = true;
@@ -181,7 +181,7 @@ std::optional<std::uint64_t> SystemWorld::launch(const std::string& line) {
   std::set<std::uint64_t> before;
   for (const auto& r : Repeater::findAll())
     if (auto id = idOf(*r)) before.insert(*id);
-  launchWatchedLine(cmd_, line);
+  launchLine(cmd_, line);
   refresh();
   if (const Loaded* l = loadedOf(line, std::nullopt)) return l->id;
   for (const auto& l : loaded_)

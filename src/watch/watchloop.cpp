@@ -153,11 +153,13 @@ void WatchLoop::keepLoaded(Line& line, const Seen& seen, Clock::time_point now) 
   line.present = true;
   line.everLaunched = true;
   line.waitingFor.clear();
-  if (line.launchedAt && now - *line.launchedAt >= settings_.shortLife) {
+  bool frozenNow = seen.status == "Frozen";
+  if (line.launchedAt && !frozenNow && now - *line.launchedAt >= settings_.shortLife) {
+    // It has worked for a while: the launch counts as a success.
     line.launchedAt.reset();
     line.backoff.reset();
   }
-  if (seen.status == "Frozen") {
+  if (frozenNow) {
     if (!line.frozenSince) line.frozenSince = now;
     Clock::duration frozen = now - *line.frozenSince;
     if (frozen < settings_.frozenLimit) return;
@@ -169,10 +171,18 @@ void WatchLoop::keepLoaded(Line& line, const Seen& seen, Clock::time_point now) 
                     std::to_string(wholeSeconds(frozen)) + " s: " + reasonOf(e));
       return;
     }
+    std::string why = "Frozen for " + std::to_string(wholeSeconds(frozen)) + " s";
+    bool sinceLaunch = line.launchedAt.has_value();
     line.present = false;
     line.id.reset();
     line.launchedAt.reset();
-    relaunch(line, now, "Frozen for " + std::to_string(wholeSeconds(frozen)) + " s");
+    line.whyGone = why;
+    if (sinceLaunch) {
+      // Frozen again since its relaunch: relaunching at once would only loop.
+      fail(line, now, "closed, " + why + " since its launch");
+      return;
+    }
+    relaunch(line, now, why);
     return;
   }
   line.frozenSince.reset();

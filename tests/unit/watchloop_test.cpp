@@ -258,6 +258,8 @@ TEST_F(WatchLoopTest, AFrozenRepeaterIsClosedAndRelaunchedAfterTheLimit) {
     WatchLoop l(w);
     w.file = {kDesk};
     l.pass();
+    w.clock += 20s;  // it works for a while, then hangs
+    l.pass();
     w.events.clear();
     w.rep(kDesk)->status = "Frozen";
     for (int i = 0; i < c.frozenSeconds; ++i) {
@@ -276,6 +278,23 @@ TEST_F(WatchLoopTest, AFrozenRepeaterIsClosedAndRelaunchedAfterTheLimit) {
       EXPECT_TRUE(w.events.empty());
     }
   }
+}
+
+TEST_F(WatchLoopTest, ARepeaterFrozenAgainAfterItsRelaunchIsBackedOff) {
+  world.file = {kDesk};
+  std::vector<std::string> frozenLaunches;
+  for (int second = 0; second < 60; ++second) {
+    loop.pass();
+    world.clock += 1s;
+    if (auto* r = world.rep(kDesk)) r->status = "Frozen";  // every launch hangs
+  }
+  // Closed and launched again after 5 s, then the pauses grow: far fewer than 60 / 6.
+  EXPECT_LE(world.launches.size(), 6u);
+  EXPECT_GE(world.closes.size(), 3u);
+  bool said = false;
+  for (const auto& e : world.events)
+    said = said || e.starts_with("backing off desk: closed, Frozen for 5 s since its launch");
+  EXPECT_TRUE(said) << ::testing::PrintToString(world.events);
 }
 
 TEST_F(WatchLoopTest, KeepsStopLinesStoppedAndOtherLinesRunning) {
