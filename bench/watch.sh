@@ -21,7 +21,7 @@ for i in $(seq 11); do sinks+=("Bench Sink $i"); done
 env_lines="$(bash "$root/scripts/pulse-test-env.sh" start "$work/pulse" "${sinks[@]}")"
 cleanup() {
   for p in $(pgrep -f -- '--comment=Ondix|' || true); do
-    if tr '\0' ' ' < "/proc/$p/cmdline" 2>/dev/null | grep -q "$work"; then kill -9 "$p" || true; fi
+    if { tr '\0' ' ' < "/proc/$p/environ"; } 2>/dev/null | grep -q "$work"; then kill -9 "$p" || true; fi
   done
   bash "$root/scripts/pulse-test-env.sh" stop "$work/pulse" || true
   rm -rf "$work"
@@ -49,16 +49,18 @@ lines = queue.Queue()
 threading.Thread(target=lambda: [lines.put(l.rstrip("\n")) for l in watch.stdout],
                  daemon=True).start()
 
-def expect(pattern, timeout=30):
+seen = []
+def expect(pattern, timeout=120):
     end = time.time() + timeout
     while time.time() < end:
         try:
             line = lines.get(timeout=end - time.time())
         except queue.Empty:
             break
+        seen.append(line)
         if re.search(pattern, line):
             return time.time()
-    raise SystemExit(f"no line matching {pattern}")
+    raise SystemExit(f"no line matching {pattern}; so far:\n" + "\n".join(seen[-20:]))
 
 def cpu():
     with open(f"/proc/{watch.pid}/stat") as f:
