@@ -1,6 +1,7 @@
 #include "ondixcmd.h"
 
 #include "appinfo.h"
+#include "editor/editcommand.h"
 #include "repeaters/launchcommand.h"
 #include "repeaters/repeateractions.h"
 #include "repeaters/repeaterlisting.h"
@@ -33,7 +34,6 @@ CommandResult do_rel(OndixCmd& cmd, const std::string& args) {
 // The program's commands. Adding one is one row here, beside its help text.
 const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
   static const std::vector<Entry> table = {
-      // {"ls", "List the loaded repeaters.", &OndixCmd::do_ls},
       {"launch", kLaunchHelp, do_launch},
       {"mme", kMmeHelp, do_mme},
       {"ks", kKsHelp, do_ks},
@@ -46,6 +46,8 @@ const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
       {"show", kShowHelp, do_show},
       {"hide", kHideHelp, do_hide},
       {"info", kInfoHelp, do_info},
+      {"edit", kEditHelp, do_edit},
+      {"apply", kApplyHelp, do_apply},
       {"rel", kRelHelp, do_rel},
       {"watch", kWatchHelp, do_watch},
       {"autostart", kAutostartHelp, do_autostart},

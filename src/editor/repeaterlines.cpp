@@ -4,8 +4,8 @@
 
 #include "corekit/cmdline.h"
 #include "corekit/errors.h"
+#include "corekit/padtext.h"
 #include "corekit/select.h"
-#include "editor/padlines.h"
 #include "ondixcmd.h"
 #include "repeaters/launchcommand.h"
 
@@ -99,12 +99,12 @@ std::string launchOrder(const std::string& line) {
 }
 
 std::string editorLine(const Repeater& r) {
-  std::string line = nameToFront(r.userCommand());
+  std::string line = nameToFront(collapseBlanks(r.userCommand()));
   return r.status() == kStopped ? "!" + line : line;
 }
 
 std::vector<std::string> editorLines(const std::string& text) {
-  std::vector<std::string> lines = significantPadLines(text);
+  std::vector<std::string> lines = corekit::significantPadLines(text);
   for (auto& line : lines) line = launchOrder(line);
   return lines;
 }

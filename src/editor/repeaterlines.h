@@ -11,8 +11,9 @@ namespace ondix {
 
 class OndixCmd;
 
-// The editor line of a loaded repeater: its launch text with a trailing ":name" moved to
-// the front ("name: ...") and "!" in front when it is stopped.
+// The editor line of a loaded repeater: its launch text (blanks between words collapsed)
+// with a trailing ":name" moved to the front ("name: ...") and "!" in front when it is
+// stopped.
 std::string editorLine(const Repeater& r);
 // A launch text with a trailing name (white space, a colon and a name without white
 // space) moved to the front as "name: rest"; other texts unchanged.

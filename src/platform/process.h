@@ -92,6 +92,45 @@ int startProgram(const std::string& commandLine, StartWindow window);
 // timeout or when the process can't be waited on; elsewhere true at once.
 bool waitForInputIdle(int pid, int timeoutMilliseconds);
 
+// How a program started for the user shares Ondix's console.
+enum class ConsoleUse {
+  // Runs beside Ondix: standard input from the null device, output and error shared;
+  // Ctrl+C at Ondix's console does not reach it (POSIX: a process group of its own;
+  // Windows: a new process group).
+  Beside,
+  // Holds the console until it ends: standard input, output and error shared, in Ondix's
+  // own (foreground) process group, so that it reads the terminal and gets its Ctrl+C.
+  Foreground,
+};
+
+// How a started program ended.
+struct ProgramEnd {
+  int status = 0;        // exit status (POSIX: 128 + the signal's number after a signal)
+  std::string abnormal;  // why it ended abnormally ("signal 6 (Aborted)"), or empty
+};
+
+// A program started for the user that Ondix watches until it ends.
+class StartedProgram {
+ public:
+  // Leaves the program running; on POSIX it is reaped in the background when it ends.
+  virtual ~StartedProgram() = default;
+  virtual int pid() const = 0;
+  // False once it has ended.
+  virtual bool running() = 0;
+  // Waits for its end.
+  virtual ProgramEnd wait() = 0;
+  // Ends it (POSIX: SIGTERM, SIGKILL when still there after `graceMilliseconds`) and
+  // waits for its end; nothing happens when it has ended already.
+  virtual void terminate(int graceMilliseconds = 2000) = 0;
+};
+
+// Starts `program` (a name looked up on PATH, or a path) with `args` as its arguments,
+// without a shell (Windows: one command line quoted for the C runtime's splitting).
+// Throws failures::IOError with the system's reason when it cannot be started.
+std::unique_ptr<StartedProgram> startUserProgram(const std::string& program,
+                                                 const std::vector<std::string>& args,
+                                                 ConsoleUse console);
+
 // Prepends a folder to a PATH-style variable value with the system's list separator; an
 // empty value gives the folder alone (an empty entry would stand for the working folder).
 std::string prependPath(const std::string& folder, const std::string& pathValue);

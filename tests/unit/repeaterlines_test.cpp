@@ -159,6 +159,20 @@ class BrokenRepeater : public fakes::FakeRepeater {
   }
 };
 
+// A repeater whose launch text has a double blank, as SoX repeaters with effects have.
+class SpacedRepeater : public fakes::FakeRepeater {
+ public:
+  using FakeRepeater::FakeRepeater;
+  std::string userCommand() const override { return "SoX a b  vol 0.5 :desk"; }
+};
+
+TEST(RepeaterLines, EditorLineCollapsesBlanks) {
+  fakes::FakeKind kind("SoXRepeater", {"SoX"});
+  SpacedRepeater r(kind, fakes::FakeSpec{}, fakes::Supports::AllActions, fakes::Translation::Kind,
+                   nullptr);
+  EXPECT_EQ(ondix::editorLine(r), "desk: SoX a b vol 0.5");
+}
+
 TEST(RepeaterLines, FindRepeaterStopsAtALaunchTextThatFails) {
   fakes::FakeKind kind("VACRepeater", {"MME"});
   std::vector<ondix::RepeaterPtr> loaded = {std::make_shared<BrokenRepeater>(

@@ -1,0 +1,62 @@
+#include "corekit/padtext.h"
+
+#include "corekit/errors.h"
+
+namespace corekit {
+
+namespace {
+
+bool isPadSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The line up to its trailing comment: white space followed by "#" or ";" starts one.
+std::string_view cutTrailingComment(std::string_view line) {
+  for (size_t i = 0; i + 1 < line.size(); ++i)
+    if (isPadSpace(line[i]) && (line[i + 1] == '#' || line[i + 1] == ';')) return line.substr(0, i);
+  return line;
+}
+
+}  // namespace
+
+std::string_view trimPadLine(std::string_view line) {
+  size_t begin = 0, end = line.size();
+  while (begin < end && isPadSpace(line[begin])) ++begin;
+  while (end > begin && isPadSpace(line[end - 1])) --end;
+  return line.substr(begin, end - begin);
+}
+
+std::vector<std::string> splitPadLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' && text[i] != '\r') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+std::vector<std::string> significantPadLines(std::string_view text) {
+  std::vector<std::string> kept;
+  for (const std::string& raw : splitPadLines(text)) {
+    std::string_view line = trimPadLine(raw);
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    line = trimPadLine(cutTrailingComment(line));
+    if (line.empty()) continue;
+    if (line.front() == '+') {
+      if (kept.empty())
+        throw ValueError("Continuation line '" + std::string(line) +
+                         "' has no line before it to continue");
+      kept.back() += ' ';
+      kept.back() += trimPadLine(line.substr(1));
+      continue;
+    }
+    kept.emplace_back(line);
+  }
+  return kept;
+}
+
+}  // namespace corekit

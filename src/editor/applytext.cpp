@@ -1,0 +1,14 @@
+#include "editor/applytext.h"
+
+#include "editor/repeatercontrolpad.h"
+#include "repeaters/repeater.h"
+
+namespace ondix {
+
+ApplyResult applyText(OndixCmd& cmd, const std::string& text, ApplyMode mode) {
+  RepeaterControlPad pad(cmd, Repeater::findAll(), mode, Questions::Never);
+  pad.update(text);
+  return pad.result();
+}
+
+}  // namespace ondix

@@ -1,0 +1,18 @@
+#pragma once
+// The edit and apply commands: the loaded repeaters as lines in an editor, applied on every
+// save; and a file of such lines applied at once.
+#include <string>
+
+#include "corekit/mycmd.h"
+
+namespace ondix {
+
+class OndixCmd;
+
+corekit::CommandResult do_edit(OndixCmd& cmd, const std::string& args);
+corekit::CommandResult do_apply(OndixCmd& cmd, const std::string& args);
+
+extern const char* const kEditHelp;
+extern const char* const kApplyHelp;
+
+}  // namespace ondix

@@ -1,0 +1,71 @@
+#pragma once
+// The control pad for repeaters: every loaded repeater as one line, and every applied
+// change of the lines turned into starts, stops, closes and launches.
+#include <ctime>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "corekit/controlpad.h"
+#include "editor/applytext.h"
+#include "editor/repeaterlines.h"
+#include "repeaters/repeater.h"
+
+namespace ondix {
+
+class OndixCmd;
+
+class RepeaterControlPad : public corekit::ControlPad {
+ public:
+  // The two comment lines every editor text begins with, each ending in LF.
+  static const char* const headerText;
+
+  // A pad whose last applied text holds `repeaters` (buildText); no editor is open yet.
+  // With ApplyMode::DryRun every action is announced and none is done. Launches ask the
+  // user to choose among matching devices only where `questions` allows it.
+  RepeaterControlPad(OndixCmd& cmd, const std::vector<RepeaterPtr>& repeaters,
+                     ApplyMode mode = ApplyMode::Act, Questions questions = Questions::Never);
+
+  // The editor text: the header, an empty line, one line per repeater in list order, an
+  // empty line. Throws what a repeater's launch text throws.
+  static std::string buildText(const std::vector<RepeaterPtr>& repeaters);
+
+  // The pad's clean-up; the full one also brings each line into launch-text order.
+  std::string cleanText(const std::string& text, corekit::CleanUp mode) const override;
+  // Pairs stop and start requests ("!" put in front of a line or taken away) and handles
+  // them first, then closes the other removed lines and launches the other added ones.
+  void process(const std::vector<std::string>& removals,
+               const std::vector<std::string>& adds) override;
+  void remove(const std::string& line) override;
+  void add(const std::string& line) override;
+
+  // The actions done and failed since the pad was made.
+  const ApplyResult& result() const { return result_; }
+
+ protected:
+  void message(const std::string& text) override;
+  void reportFailure(std::exception_ptr e) override;
+  std::string fileNamePrefix() const override { return "ondix-repeaters-"; }
+
+ private:
+  void start(const std::string& line);
+  void stop(const std::string& line);
+  // The repeater of `line` among those loaded while this save is applied; ValueError
+  // "No repeaters matched '<line>'" when there is none.
+  RepeaterPtr repeaterOfLine(const std::string& line) const;
+  // One update message, after the save's heading when it is the first.
+  void updateMessage(const std::string& text);
+
+  OndixCmd& cmd_;
+  ApplyMode mode_;
+  Questions questions_;
+  bool notified_ = false;
+  std::vector<RepeaterPtr> repeaters_;
+  ApplyResult result_;
+};
+
+// The local time in the C library's asctime form without its line end, always in
+// English: "Tue Dec 15 09:05:03 2026" (the day padded with a blank).
+std::string asctimeText(std::time_t when);
+
+}  // namespace ondix

@@ -1,0 +1,7 @@
+#include "platform/codepage.h"
+
+namespace platform {
+
+std::optional<std::string> systemCodePageToUtf8(std::string_view) { return std::nullopt; }
+
+}  // namespace platform

@@ -1,0 +1,456 @@
+"""The repeater editor and apply on Linux with real parts: a private PulseAudio server with
+null sinks, real SoX repeaters, the ondix binary, and the stand-in editor of the fixtures
+(it follows a plan file, see tests/fixtures/fakeeditor.cpp). edit: the text it shows, a
+deleted line closes, an added line launches (also typed with the name in front), a changed
+device closes and launches, "!" on a SoX line is refused, comment-only saves do nothing, a
+save just before the editor ends is applied, the temporary file is gone afterwards, an
+editor that dies, a file deleted while editing, a line with an unclosed quote, and a
+terminal editor that holds the terminal. apply: from nothing to three repeaters, to two
+with one changed, a dry run, a failing line and the exit status, standard input."""
+import os
+import pty
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+BIN = os.environ.get("ONDIX_BIN", "")
+TARGET = os.environ.get("ONDIX_TARGET", "posix")
+FIXTURES = os.environ.get("ONDIX_FIXTURES", "")
+EDITOR = os.path.join(FIXTURES, "editor", "editor")
+HERE = os.path.dirname(os.path.abspath(__file__))
+PULSE_SCRIPT = os.path.join(HERE, "..", "..", "scripts", "pulse-test-env.sh")
+NEEDED = ("pulseaudio", "pactl", "sox")
+AVAILABLE = TARGET == "posix" and bool(BIN) and all(shutil.which(p) for p in NEEDED)
+HAS_EDITOR = os.path.exists(EDITOR)
+
+SINK1, SINK2, SINK3 = "ondix_test_sink_1", "ondix_test_sink_2", "ondix_test_sink_3"
+MON1 = SINK1 + ".monitor"
+MARKER = "--comment=Ondix|"
+HEADER = ("# Ondix repeater editor: Save to apply updates, close to return to Ondix.\n"
+          "# Type \"help edit\" at an Ondix prompt (when this window is not open) for details.\n")
+
+
+def marked():
+    """{pid: repeater name} of the SoX processes that carry our marker."""
+    found = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                words = f.read().split(b"\0")
+        except OSError:
+            continue
+        if os.path.basename(words[0]) != b"sox":
+            continue
+        for w in words:
+            if w.startswith(MARKER.encode()):
+                found[int(entry)] = w.split(b"|")[1].decode()
+    return found
+
+
+def flat(text):
+    """Output with blanks collapsed: messages are wrapped to the console's width."""
+    return " ".join(text.split())
+
+
+def plan_text(steps):
+    return "".join(s + "\n" for s in steps)
+
+
+def escaped(text):
+    """A text for the stand-in editor's set and replace steps."""
+    return text.replace("\\", "\\\\").replace("\n", "\\n").replace("\t", "\\t")
+
+
+class SoXOnPulseAudio(unittest.TestCase):
+    """A private sound server with three sinks, a portable copy of the program whose user
+    file names the stand-in editor, and a temporary folder of its own for each test."""
+    @classmethod
+    def setUpClass(cls):
+        cls.foreign = set(marked())
+        cls.root = tempfile.mkdtemp(prefix="ondix-edit-")
+        cls.pulse_dir = os.path.join(cls.root, "pulse")
+        r = subprocess.run(["bash", PULSE_SCRIPT, "start", cls.pulse_dir,
+                            "Ondix Cable One", "Ondix Cable Two", "Ondix Cable Three"],
+                           capture_output=True, text=True, timeout=60)
+        if r.returncode != 0:
+            shutil.rmtree(cls.root, ignore_errors=True)
+            raise unittest.SkipTest("private PulseAudio server did not start: " + r.stderr)
+        cls.env = dict(os.environ)
+        for line in r.stdout.splitlines():
+            name, _, value = line.partition("=")
+            cls.env[name] = value
+        cls.prog = os.path.join(cls.root, "prog")
+        os.makedirs(cls.prog)
+        cls.exe = os.path.join(cls.prog, "ondix")
+        shutil.copy2(BIN, cls.exe)
+        shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), cls.prog)
+        cls.user_file = os.path.join(cls.prog, "ondix.ini")
+
+    @classmethod
+    def tearDownClass(cls):
+        for pid in set(marked()) - cls.foreign:
+            os.kill(pid, signal.SIGKILL)
+        subprocess.run(["bash", PULSE_SCRIPT, "stop", cls.pulse_dir], timeout=60)
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def setUp(self):
+        if marked():
+            self.skipTest("SoX repeaters of another Ondix are running")
+        self.work = tempfile.mkdtemp(dir=self.root)
+        # The pad's temporary file goes here, so that the test sees it come and go.
+        self.tmp = os.path.join(self.work, "tmp")
+        os.makedirs(self.tmp)
+        self.write_user("editorTerminal = no\n")
+        self.addCleanup(self.close_all)
+
+    def close_all(self):
+        if marked():
+            self.ondix("close", "all")
+        for pid in marked():
+            os.kill(pid, signal.SIGKILL)
+
+    # ---- helpers ----
+
+    def write_user(self, global_extra="", rest=""):
+        with open(self.user_file, "w", encoding="utf-8") as f:
+            f.write(f"[Global]\neditor = {EDITOR}\n{global_extra}{rest}")
+
+    def read_user(self):
+        with open(self.user_file, encoding="utf-8") as f:
+            return f.read()
+
+    def path(self, name):
+        return os.path.join(self.work, name)
+
+    def run_env(self, plan=None):
+        env = dict(self.env, TMPDIR=self.tmp)
+        env.pop("VISUAL", None)
+        env.pop("EDITOR", None)
+        if plan is not None:
+            plan_file = self.path("plan.txt")
+            with open(plan_file, "w", encoding="utf-8") as f:
+                f.write(plan_text(plan))
+            env["ONDIX_FAKE_EDITOR_PLAN"] = plan_file
+        return env
+
+    def ondix(self, *args, input=None, plan=None, timeout=90):
+        return subprocess.run([self.exe] + list(args), input=input, capture_output=True,
+                              text=True, env=self.run_env(plan), cwd=self.work,
+                              timeout=timeout,
+                              stdin=None if input is not None else subprocess.DEVNULL)
+
+    def edit(self, *steps):
+        """Runs edit with the stand-in editor doing `steps`; gives the completed run."""
+        r = self.ondix("edit", plan=list(steps))
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(os.listdir(self.tmp), [], "the temporary file is gone")
+        return r
+
+    def launch(self, *words):
+        r = self.ondix("sox", *words)
+        self.assertEqual(r.stdout + r.stderr, "", words)
+
+    def initial_text(self):
+        copy = self.path("initial.txt")
+        self.edit(f"copy {copy}", "exit 0")
+        with open(copy, encoding="utf-8") as f:
+            return f.read()
+
+    def lines(self):
+        """The repeater lines of the editor text, as the editor shows them now."""
+        return [l for l in self.initial_text().splitlines() if l and not l.startswith("#")]
+
+    def saved_as(self, text):
+        return ["set " + escaped(text), "save lf"]
+
+
+
+@unittest.skipUnless(AVAILABLE and HAS_EDITOR,
+                     "needs the posix build, the stand-in editor, PulseAudio and SoX")
+class EditOnLinux(SoXOnPulseAudio):
+
+    def test_text_shows_header_and_named_lines(self):
+        self.assertEqual(self.initial_text(), HEADER + "\n\n\n")
+        # While the editor runs, the pad's file is a private ".txt" file in the
+        # temporary folder; afterwards it is gone (edit() checks that).
+        go = self.path("go")
+        proc = subprocess.Popen([self.exe, "edit"], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, cwd=self.work,
+                                env=self.run_env([f"signal {self.path('open')}",
+                                                  f"wait-for {go}", "exit 0"]))
+        end = time.time() + 30
+        while not os.path.exists(self.path("open")) and time.time() < end:
+            time.sleep(0.1)
+        files = os.listdir(self.tmp)
+        open(go, "w").close()
+        proc.communicate(timeout=60)
+        self.assertEqual(len(files), 1, files)
+        self.assertTrue(files[0].startswith("ondix-repeaters-"), files)
+        self.assertTrue(files[0].endswith(".txt"), files)
+        self.assertEqual(os.listdir(self.tmp), [])
+        self.launch(MON1, SINK2, ":desk", "vol", "0.5")
+        self.launch(MON1, SINK3)
+        text = self.initial_text()
+        self.assertTrue(text.startswith(HEADER + "\n"), text)
+        self.assertTrue(text.endswith("\n\n") and not text.endswith("\n\n\n"), repr(text))
+        lines = [l.rstrip() for l in text[len(HEADER) + 1:].splitlines() if l]
+        self.assertCountEqual(lines, [f"desk: SoX {MON1} {SINK2} vol 0.5",
+                                      f"SoX {MON1} {SINK3}"])
+
+    def test_delete_add_and_change_lines(self):
+        self.launch(MON1, SINK2, ":desk")
+        self.launch(MON1, SINK3)
+        before = marked()
+        desk_pid = [p for p, n in before.items() if n == "desk"][0]
+        text = self.initial_text()
+        unnamed = [l for l in text.splitlines() if l.startswith("SoX")][0]
+        desk = [l for l in text.splitlines() if l.startswith("desk:")][0]
+        # One save: the unnamed line deleted, the named one's destination changed, a new
+        # line typed with its name in front.
+        new_text = (text.replace(unnamed + "\n", "")
+                    .replace(desk, desk.replace(SINK2, SINK3))
+                    + f"hall: SoX {MON1} {SINK2}\n")
+        r = self.edit(*self.saved_as(new_text), "wait 1.5", "exit 0")
+        out = flat(r.stdout)
+        self.assertRegex(out, r"Update \w{3} \w{3} [ \d]?\d \d\d:\d\d:\d\d \d{4}:")
+        self.assertEqual(out.count("Update "), 1, out)
+        self.assertIn(f"Closing SoX {MON1} {SINK3}", out)
+        self.assertIn(f"Closing SoX {MON1} {SINK2} :desk", out)
+        self.assertIn(f"Running SoX {MON1} {SINK3} :desk", out)
+        self.assertIn(f"Running SoX {MON1} {SINK2} :hall", out)
+        # Closes come before launches.
+        self.assertLess(out.index("Closing"), out.index("Running"))
+        self.assertNotIn("Error", r.stdout + r.stderr)
+        after = marked()
+        self.assertCountEqual(after.values(), ["desk", "hall"])
+        self.assertNotIn(desk_pid, after)
+        user = self.read_user()
+        self.assertIn("[[hall]]", user)
+        desk_section = user[user.index("[[desk]]"):].split("[[")[1]
+        self.assertIn(f"Output = {SINK3}", desk_section)
+
+    def test_bang_on_a_sox_line_is_refused_and_nothing_else_happens(self):
+        self.launch(MON1, SINK2, ":desk")
+        pid = list(marked())[0]
+        text = self.initial_text()
+        r = self.edit(*self.saved_as(text.replace("desk:", "!desk:")), "wait 1.5", "exit 0")
+        out = flat(r.stdout + r.stderr)
+        self.assertIn(f"Stopping SoX {MON1} {SINK2} :desk", out)
+        self.assertIn("setRunning not defined or supported for SoXRepeater repeaters.", out)
+        self.assertNotIn("Closing", r.stdout)
+        self.assertNotIn("Running SoX", r.stdout)
+        self.assertEqual(list(marked()), [pid])
+
+    def test_saves_of_comments_and_spacing_do_nothing(self):
+        self.launch(MON1, SINK2, ":desk")
+        pid = list(marked())[0]
+        text = self.initial_text()
+        line = [l for l in text.splitlines() if l.startswith("desk:")][0]
+        respaced = "\t" + line.replace("desk:", "desk:  ") + "   # a note\n"
+        changed = (text.replace(HEADER, "; my own header\n")
+                   .replace(line + "\n", respaced) + "\n\n# more\n")
+        r = self.edit(*self.saved_as(changed), "wait 1.5",
+                      *self.saved_as(changed + "; again\n"), "wait 1.5", "exit 0")
+        self.assertNotIn("Update", r.stdout)
+        self.assertNotIn("Error", r.stdout + r.stderr)
+        self.assertEqual(list(marked()), [pid])
+
+    def test_a_save_just_before_the_editor_ends_is_applied(self):
+        text = self.initial_text()
+        r = self.edit(*self.saved_as(text + f"SoX {MON1} {SINK2} :late\n"), "exit 0")
+        self.assertIn(f"Running SoX {MON1} {SINK2} :late", flat(r.stdout))
+        self.assertEqual(list(marked().values()), ["late"])
+
+    def test_two_saves_each_under_a_heading_of_their_own(self):
+        text = self.initial_text()
+        first = text + f"SoX {MON1} {SINK2} :one\n"
+        second = first + f"SoX {MON1} {SINK3} :two\n"
+        r = self.edit(*self.saved_as(first), "wait 1.5", *self.saved_as(second), "wait 1.5",
+                      "exit 0")
+        out = flat(r.stdout)
+        self.assertEqual(out.count("Update "), 2, out)
+        self.assertLess(out.index(":one"), out.rindex("Update "))
+        self.assertGreater(out.index(":two"), out.rindex("Update "))
+        self.assertCountEqual(marked().values(), ["one", "two"])
+
+    def test_unclosed_quote_fails_its_line_only(self):
+        self.launch(MON1, SINK2, ":keep")
+        text = self.initial_text()
+        new_text = text + f'SoX "{MON1} {SINK3} :broken\nSoX {MON1} {SINK3} :good\n'
+        r = self.edit(*self.saved_as(new_text), "wait 1.5", "exit 0")
+        out = flat(r.stdout + r.stderr)
+        self.assertIn("Running SoX", out)
+        self.assertIn(":good", out)
+        self.assertRegex(out, r"(?i)quot")  # the splitting failure names the quote
+        self.assertCountEqual(marked().values(), ["keep", "good"])
+
+    def test_a_launch_that_would_ask_fails_with_a_message(self):
+        text = self.initial_text()
+        # "ondix_test_sink" is part of every sink's name: a choice would be needed.
+        r = self.edit(*self.saved_as(text + f"SoX {MON1} ondix_test_sink\n"), "wait 1.5",
+                      "exit 0")
+        out = flat(r.stdout + r.stderr)
+        self.assertIn("would need a choice among", out)
+        self.assertNotIn("Selection", out)
+        self.assertEqual(marked(), {})
+
+    def test_an_editor_that_dies_ends_the_edit_cleanly(self):
+        text = self.initial_text()
+        r = self.ondix("edit", plan=self.saved_as(text + f"SoX {MON1} {SINK2} :saved\n")
+                       + ["wait 1.5", "crash"])
+        self.assertEqual(os.listdir(self.tmp), [])
+        self.assertIn("Running SoX", flat(r.stdout))
+        self.assertEqual(list(marked().values()), ["saved"])
+        # The program goes on: the next command works.
+        self.assertIn("Loaded repeaters (1):", self.ondix("ls").stdout)
+
+    def test_a_file_deleted_while_editing_ends_the_edit_with_a_message(self):
+        self.launch(MON1, SINK2, ":keep")
+        pid = list(marked())[0]
+        started = time.monotonic()
+        r = self.ondix("edit", plan=["wait 1", "delete", "wait 30", "exit 0"])
+        self.assertLess(time.monotonic() - started, 20, "the editor was ended")
+        self.assertEqual(r.returncode, 0)
+        self.assertRegex(flat(r.stdout + r.stderr), r"(?i)error.*(gone|no such file|not found)")
+        self.assertEqual(list(marked()), [pid], "nothing was closed")
+        self.assertEqual(os.listdir(self.tmp), [])
+
+    def test_terminal_editor_without_a_terminal_is_refused(self):
+        self.write_user()  # editorTerminal left out: yes on Linux
+        r = self.ondix("edit", plan=[f"signal {self.path('started')}", "exit 0"])
+        self.assertIn("editorTerminal = no", flat(r.stdout + r.stderr))
+        self.assertFalse(os.path.exists(self.path("started")), "no editor was started")
+
+    def test_terminal_editor_output_is_held_until_it_ends(self):
+        text = self.initial_text()
+        self.write_user()  # editorTerminal left out: yes on Linux
+        go = self.path("go")
+        plan = (self.saved_as(text + f"SoX {MON1} {SINK2} :held\n")
+                + ["wait 1.5", f"signal {self.path('saved')}", f"wait-for {go}", "exit 0"])
+        env = self.run_env(plan)
+        pid, fd = pty.fork()
+        if pid == 0:
+            try:
+                os.chdir(self.work)
+                os.execve(self.exe, [self.exe, "edit"], env)
+            finally:
+                os._exit(127)
+        self.addCleanup(lambda: os.close(fd))
+        output = b""
+
+        def read_for(seconds):
+            nonlocal output
+            end = time.time() + seconds
+            while time.time() < end:
+                ready, _, _ = select.select([fd], [], [], 0.1)
+                if ready:
+                    try:
+                        chunk = os.read(fd, 4096)
+                    except OSError:
+                        return False
+                    if not chunk:
+                        return False
+                    output += chunk
+            return True
+
+        end = time.time() + 30
+        while not os.path.exists(self.path("saved")) and time.time() < end:
+            read_for(0.2)
+        read_for(1.0)
+        self.assertEqual(list(marked().values()), ["held"], "the save was applied")
+        self.assertNotIn(b"Running", output, "nothing written while the editor runs")
+        self.assertNotIn(b"Update", output)
+        open(go, "w").close()
+        while read_for(0.5):
+            pass
+        _, status = os.waitpid(pid, 0)
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+        text_out = flat(output.decode("utf-8", "replace"))
+        self.assertIn("Editing repeaters, close editor to resume Ondix...", text_out)
+        self.assertIn(f"Running SoX {MON1} {SINK2} :held", text_out)
+        self.assertLess(text_out.index("Update"), text_out.index("Running"))
+
+
+
+@unittest.skipUnless(AVAILABLE, "needs the posix build, PulseAudio and SoX")
+class ApplyOnLinux(SoXOnPulseAudio):
+    def write_setup(self, text, name="setup.txt"):
+        path = self.path(name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        return path
+
+    def test_apply_from_nothing_to_three_then_to_two_with_one_changed(self):
+        setup = self.write_setup(f"# three repeaters\n"
+                                 f"one: SoX {MON1} {SINK2}\n"
+                                 f"SoX {MON1} {SINK3} :two\n"
+                                 f"three: SoX {SINK2}.monitor {SINK3} vol 0.5\n")
+        r = self.ondix("apply", setup)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertNotIn("Error", r.stdout + r.stderr)
+        self.assertCountEqual(marked().values(), ["one", "two", "three"])
+        by_name = {n: p for p, n in marked().items()}
+
+        # The same file again changes nothing.
+        r = self.ondix("apply", setup)
+        self.assertEqual(r.returncode, 0)
+        self.assertIn("Nothing to change", r.stdout)
+        self.assertEqual({n: p for p, n in marked().items()}, by_name)
+
+        setup = self.write_setup(f"one: SoX {MON1} {SINK2}\n"
+                                 f"two: SoX {MON1} {SINK2}\n")
+        dry = self.ondix("apply", "--dry-run", setup)
+        self.assertEqual(dry.returncode, 0, dry.stdout + dry.stderr)
+        out = flat(dry.stdout)
+        self.assertIn(f"Would close SoX {MON1} {SINK3} :two", out)
+        self.assertIn(f"Would close SoX {SINK2}.monitor {SINK3} vol 0.5 :three", out)
+        self.assertIn(f"Would run SoX {MON1} {SINK2} :two", out)
+        self.assertNotIn("one", out)
+        self.assertEqual({n: p for p, n in marked().items()}, by_name, "a dry run does nothing")
+
+        r = self.ondix("apply", setup)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        now = {n: p for p, n in marked().items()}
+        self.assertCountEqual(now, ["one", "two"])
+        self.assertEqual(now["one"], by_name["one"], "an unchanged line is left alone")
+        self.assertNotEqual(now["two"], by_name["two"])
+        self.assertIn(f"Output = {SINK2}", self.read_user().split("[[two]]")[1].split("[[")[0])
+
+    def test_apply_a_failing_line_gives_a_non_zero_status_after_the_others(self):
+        setup = self.write_setup(f"SoX {MON1} {SINK2} :first\n"
+                                 f"SoX {MON1} no_such_sink_anywhere :bad\n"
+                                 f"SoX {MON1} {SINK3} :last\n")
+        r = self.ondix("apply", setup)
+        self.assertNotEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn("1 of 3 changes failed", flat(r.stdout))
+        self.assertCountEqual(marked().values(), ["first", "last"])
+        # At the prompt the failure ends nothing: the next line runs.
+        r = self.ondix(input=f"apply {setup}\nprint still here\n")
+        self.assertIn("1 of 1 changes failed", flat(r.stdout))
+        self.assertIn("still here", r.stdout)
+
+    def test_apply_reads_standard_input_and_refuses_bad_use(self):
+        r = self.ondix("apply", "-", input=f"piped: SoX {MON1} {SINK2}\n")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(list(marked().values()), ["piped"])
+        r = self.ondix("apply", "-", input="# nothing\n")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(marked(), {}, "an empty setup closes everything")
+        for args in (["apply"], ["apply", self.path("missing.txt")], ["apply", "--force", "x"],
+                     ["apply", "a", "b"]):
+            r = self.ondix(*args)
+            self.assertNotEqual(r.returncode, 0, args)
+            self.assertNotEqual(r.stdout + r.stderr, "", args)
+        setup = self.write_setup("+ continues nothing\n")
+        r = self.ondix("apply", setup)
+        self.assertNotEqual(r.returncode, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
