@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "corekit/casefold.h"
+#include "corekit/controlpad.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "editor/repeaterlines.h"
@@ -30,9 +31,7 @@ std::string readWholeFile(const std::filesystem::path& path) {
   if (!in) throw corekit::IOError("Cannot open the file " + platform::fromPath(path));
   std::ostringstream text;
   text << in.rdbuf();
-  std::string bytes = text.str();
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
-  return bytes;
+  return corekit::decodePadFile(text.str());
 }
 
 bool isSoX(const std::string& type) { return corekit::casefold(type) == "sox"; }
@@ -152,10 +151,12 @@ std::vector<std::string> SystemWorld::missingDevices(const std::string& line, Un
   if (!e) return missing;
   auto check = [&](const std::string& spec, platform::Direction d) {
     std::optional<bool> exists = deviceExists(e->type, spec, d);
-    if (isSoX(e->type) && SoXOptions::endpoint(spec).kind != EndpointKind::Device) {
-      // Pipes, "-d", "-n" and paths are no devices; a name shaped like a file is a device
-      // when the devices list it, and stays one (waited for) once they have.
-      if (!SoXOptions::isFileShapedEndpoint(spec)) return;
+    bool plainDevice = isSoX(e->type) && SoXOptions::endpoint(spec).kind == EndpointKind::Device;
+    if (!plainDevice) {
+      // Pipes, "-d", "-n" and paths are no devices. A name shaped like a file, and a VAC
+      // device (whose Kernel Streaming and cable names the system lists need not show),
+      // is waited for only once the device lists have shown it.
+      if (isSoX(e->type) && !SoXOptions::isFileShapedEndpoint(spec)) return;
       if (!knownDevices_.count(spec) && exists != true) return;
     }
     if (exists == true) {
