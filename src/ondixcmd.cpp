@@ -7,6 +7,7 @@
 #include "repeaters/launchcommand.h"
 #include "repeaters/repeateractions.h"
 #include "repeaters/repeaterlisting.h"
+#include "watch/watchcommand.h"
 
 namespace ondix {
 
@@ -52,6 +53,8 @@ const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
       {"edit", kEditHelp, do_edit},
       {"apply", kApplyHelp, do_apply},
       {"rel", kRelHelp, do_rel},
+      {"watch", kWatchHelp, do_watch},
+      {"autostart", kAutostartHelp, do_autostart},
   };
   return table;
 }

@@ -1,0 +1,36 @@
+// The console's close, logoff and shutdown events mark the request. The system ends the
+// process soon after the handler returns, so the handler gives the command a moment to
+// see the mark and finish its last line first.
+#include <windows.h>
+
+#include <atomic>
+
+#include "platform/console.h"
+#include "platform/stoprequest.h"
+
+namespace platform {
+
+namespace {
+
+std::atomic<bool> stopFlag{false};
+
+BOOL WINAPI onClose(DWORD type) {
+  if (type != CTRL_CLOSE_EVENT && type != CTRL_LOGOFF_EVENT && type != CTRL_SHUTDOWN_EVENT)
+    return FALSE;
+  stopFlag = true;
+  Sleep(500);
+  return TRUE;
+}
+
+}  // namespace
+
+void catchStopRequests() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  SetConsoleCtrlHandler(onClose, TRUE);
+}
+
+bool stopRequested() { return stopFlag || interruptPending(); }
+
+}  // namespace platform

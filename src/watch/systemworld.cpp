@@ -1,0 +1,219 @@
+#include "watch/systemworld.h"
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "corekit/casefold.h"
+#include "corekit/controlpad.h"
+#include "corekit/errors.h"
+#include "corekit/message.h"
+#include "editor/repeaterlines.h"
+#include "ondixcmd.h"
+#include "platform/system.h"
+#include "repeaters/devicenames.h"
+#include "sox/soxoptions.h"
+#include "watch/lineendpoints.h"
+
+namespace ondix::watch {
+
+namespace {
+
+std::optional<std::uint64_t> idOf(const Repeater& r) {
+  auto h = r.handle();
+  if (!h) return std::nullopt;
+  return h->id;
+}
+
+std::string readWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw corekit::IOError("Cannot open the file " + platform::fromPath(path));
+  std::ostringstream text;
+  text << in.rdbuf();
+  return corekit::decodePadFile(text.str());
+}
+
+bool isSoX(const std::string& type) { return corekit::casefold(type) == "sox"; }
+
+}  // namespace
+
+std::string timedLine(const std::string& event) {
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &t);
+#else
+  localtime_r(&t, &local);
+#endif
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  return std::string(stamp) + " " + event;
+}
+
+SystemWorld::SystemWorld(OndixCmd& cmd, std::string file)
+    : cmd_(cmd), file_(std::move(file)), devices_(platform::DeviceWatch::create()) {}
+
+std::vector<std::string> SystemWorld::fileLines() {
+  std::filesystem::path path = platform::toPath(file_);
+  std::error_code ec;
+  auto time = std::filesystem::last_write_time(path, ec);
+  if (ec) throw corekit::IOError("Cannot read " + file_ + ": " + ec.message());
+  auto size = std::filesystem::file_size(path, ec);
+  if (ec) throw corekit::IOError("Cannot read " + file_ + ": " + ec.message());
+  if (haveLines_ && time == fileTime_ && size == fileSize_) return lines_;
+  lines_ = editorLines(readWholeFile(path));
+  fileTime_ = time;
+  fileSize_ = size;
+  haveLines_ = true;
+  return lines_;
+}
+
+void SystemWorld::refresh() {
+  loaded_.clear();
+  for (const auto& r : Repeater::findAll()) {
+    Loaded l{r, "", idOf(*r)};
+    try {
+      l.key = compactLine(r->userCommand());
+    } catch (const std::exception&) {
+      // Found again by its id only.
+    }
+    loaded_.push_back(std::move(l));
+  }
+}
+
+const SystemWorld::Loaded* SystemWorld::loadedOf(const std::string& line,
+                                                 std::optional<std::uint64_t> id) const {
+  std::string key = compactLine(withoutStop(line));
+  for (const auto& l : loaded_)
+    if (!l.key.empty() && l.key == key) return &l;
+  if (id)
+    for (const auto& l : loaded_)
+      if (l.id == id) return &l;
+  return nullptr;
+}
+
+std::optional<Seen> SystemWorld::find(const std::string& line, std::optional<std::uint64_t> id) {
+  const Loaded* l = loadedOf(line, id);
+  if (!l) return std::nullopt;
+  std::string status;
+  try {
+    status = l->repeater->status();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (status == kClosed) return std::nullopt;
+  return Seen{status, l->id.value_or(0)};
+}
+
+const std::vector<std::string>* SystemWorld::deviceList(const std::string& type,
+                                                        platform::Direction d) {
+  std::string key = corekit::casefold(type) + (d == platform::Direction::Input ? "<" : ">");
+  auto it = deviceLists_.find(key);
+  if (it == deviceLists_.end()) {
+    std::optional<std::vector<std::string>> names;
+    try {
+      for (const auto& kind : repeaterRegistry().kinds()) {
+        auto words = kind->typeWords();
+        bool ofType = std::any_of(words.begin(), words.end(), [&](const std::string& w) {
+          return corekit::casefold(w) == corekit::casefold(type);
+        });
+        if (!ofType) continue;
+        names = d == platform::Direction::Input ? kind->waveIns() : kind->waveOuts();
+        break;
+      }
+    } catch (const std::exception&) {
+      names.reset();  // no sound server: no device exists
+    }
+    it = deviceLists_.emplace(key, std::move(names)).first;
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+std::optional<bool> SystemWorld::deviceExists(const std::string& type, const std::string& spec,
+                                              platform::Direction d) {
+  std::string wanted =
+      isSoX(type) ? spec : translateSpecialDeviceNames(spec, Direction::Forward, type);
+  const std::vector<std::string>* names = deviceList(type, d);
+  if (!names) return std::nullopt;
+  std::string folded = corekit::casefold(wanted);
+  bool found = false;
+  for (const auto& n : *names) {
+    if (n == wanted) return true;
+    found = found || corekit::casefold(n).find(folded) != std::string::npos;
+  }
+  return found;
+}
+
+std::vector<std::string> SystemWorld::missingDevices(const std::string& line, Unlisted unlisted) {
+  std::vector<std::string> missing;
+  auto e = lineEndpoints(line);
+  if (!e) return missing;
+  auto check = [&](const std::string& spec, platform::Direction d) {
+    std::optional<bool> exists = deviceExists(e->type, spec, d);
+    bool plainDevice = isSoX(e->type) && SoXOptions::endpoint(spec).kind == EndpointKind::Device;
+    if (!plainDevice) {
+      // Pipes, "-d", "-n" and paths are no devices. A name shaped like a file, and a VAC
+      // device (whose Kernel Streaming and cable names the system lists need not show),
+      // is waited for only once the device lists have shown it.
+      if (isSoX(e->type) && !SoXOptions::isFileShapedEndpoint(spec)) return;
+      if (!knownDevices_.count(spec) && exists != true) return;
+    }
+    if (exists == true) {
+      knownDevices_.insert(spec);
+      return;
+    }
+    if (exists == false || unlisted == Unlisted::Missing) missing.push_back(spec);
+  };
+  check(e->source, platform::Direction::Input);
+  check(e->destination, platform::Direction::Output);
+  return missing;
+}
+
+std::vector<std::string> SystemWorld::absentDevices(const std::string& line) {
+  return missingDevices(line, Unlisted::Missing);
+}
+
+std::vector<std::string> SystemWorld::lostDevices(const std::string& line) {
+  return missingDevices(line, Unlisted::Unknown);
+}
+
+std::optional<std::uint64_t> SystemWorld::launch(const std::string& line) {
+  std::set<std::uint64_t> before;
+  for (const auto& r : Repeater::findAll())
+    if (auto id = idOf(*r)) before.insert(*id);
+  launchLine(cmd_, line);
+  refresh();
+  if (const Loaded* l = loadedOf(line, std::nullopt)) return l->id;
+  for (const auto& l : loaded_)
+    if (l.id && !before.count(*l.id)) return l.id;
+  return std::nullopt;
+}
+
+void SystemWorld::close(const std::string& line, std::optional<std::uint64_t> id) {
+  const Loaded* l = loadedOf(line, id);
+  if (!l) throw corekit::ValueError("No repeaters matched '" + line + "'");
+  l->repeater->close();
+}
+
+void SystemWorld::setRunning(const std::string& line, std::optional<std::uint64_t> id,
+                             bool running) {
+  const Loaded* l = loadedOf(line, id);
+  if (!l) throw corekit::ValueError("No repeaters matched '" + line + "'");
+  l->repeater->setRunning(running);
+}
+
+void SystemWorld::report(const std::string& event) { corekit::safePrint(timedLine(event)); }
+
+Clock::time_point SystemWorld::now() { return Clock::now(); }
+
+Wake SystemWorld::wait(Clock::duration most) {
+  switch (devices_->wait(std::chrono::duration_cast<std::chrono::milliseconds>(most))) {
+    case platform::DeviceWake::Stop: return Wake::Stop;
+    case platform::DeviceWake::Changed: deviceLists_.clear(); return Wake::DevicesChanged;
+    case platform::DeviceWake::Timeout: break;
+  }
+  return Wake::Timeout;
+}
+
+}  // namespace ondix::watch

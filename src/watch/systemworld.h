@@ -1,0 +1,71 @@
+#pragma once
+// The watch loop's world on this system: the file on disk, the registry's repeaters, the
+// system's devices (listed again only after a device change), launches through the
+// interpreter, and event lines with the local time on the program's output.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "platform/audiodev.h"
+#include "platform/devicewatch.h"
+#include "repeaters/repeater.h"
+#include "watch/watchloop.h"
+
+namespace ondix {
+class OndixCmd;
+}
+
+namespace ondix::watch {
+
+class SystemWorld : public WatchWorld {
+ public:
+  SystemWorld(OndixCmd& cmd, std::string file);
+
+  std::vector<std::string> fileLines() override;
+  void refresh() override;
+  std::optional<Seen> find(const std::string& line, std::optional<std::uint64_t> id) override;
+  std::vector<std::string> absentDevices(const std::string& line) override;
+  std::vector<std::string> lostDevices(const std::string& line) override;
+  std::optional<std::uint64_t> launch(const std::string& line) override;
+  void close(const std::string& line, std::optional<std::uint64_t> id) override;
+  void setRunning(const std::string& line, std::optional<std::uint64_t> id, bool running) override;
+  void report(const std::string& event) override;
+  Clock::time_point now() override;
+  Wake wait(Clock::duration most) override;
+
+  platform::DeviceNotice notice() const { return devices_->notice(); }
+
+ private:
+  struct Loaded {
+    RepeaterPtr repeater;
+    std::string key;  // the launch text without blanks and tabs; "" when it cannot be had
+    std::optional<std::uint64_t> id;
+  };
+  const Loaded* loadedOf(const std::string& line, std::optional<std::uint64_t> id) const;
+  // Whether a device of the line's type exists; nullopt when the devices cannot be listed.
+  std::optional<bool> deviceExists(const std::string& type, const std::string& spec,
+                                   platform::Direction d);
+  // A device whose list cannot be had counts as missing, or is left out.
+  enum class Unlisted { Missing, Unknown };
+  std::vector<std::string> missingDevices(const std::string& line, Unlisted unlisted);
+  const std::vector<std::string>* deviceList(const std::string& type, platform::Direction d);
+
+  OndixCmd& cmd_;
+  std::string file_;
+  std::filesystem::file_time_type fileTime_{};
+  std::uintmax_t fileSize_ = static_cast<std::uintmax_t>(-1);
+  std::vector<std::string> lines_;
+  bool haveLines_ = false;
+  std::vector<Loaded> loaded_;
+  std::unique_ptr<platform::DeviceWatch> devices_;
+  // Device lists by type word and direction, dropped at each device change.
+  std::map<std::string, std::optional<std::vector<std::string>>> deviceLists_;
+  // Names seen as devices once: while one is absent its line waits for it.
+  std::set<std::string> knownDevices_;
+};
+
+// The event line as written: the local date and time, a blank, the event.
+std::string timedLine(const std::string& event);
+
+}  // namespace ondix::watch

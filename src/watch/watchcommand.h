@@ -1,0 +1,22 @@
+#pragma once
+// The commands watch and autostart.
+#include <string>
+
+#include "corekit/mycmd.h"
+
+namespace ondix {
+class OndixCmd;
+
+corekit::CommandResult do_watch(OndixCmd& cmd, const std::string& args);
+corekit::CommandResult do_autostart(OndixCmd& cmd, const std::string& args);
+
+extern const char* const kWatchHelp;
+extern const char* const kAutostartHelp;
+
+namespace watch {
+// The one path a command takes: the text trimmed, surrounding double quotes taken away
+// and '\"' read as '"' (as the program's command line hands a quoted word over).
+std::string pathArgument(const std::string& args);
+}  // namespace watch
+
+}  // namespace ondix

@@ -1,0 +1,365 @@
+// The watch loop against a scripted world: relaunching, waiting for devices, backing off,
+// Frozen repeaters, stopped lines and changes of the file.
+#include "watch/watchloop.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "watch/backoff.h"
+#include "watch/lineendpoints.h"
+
+namespace {
+
+using namespace ondix::watch;
+using namespace std::chrono_literals;
+
+TEST(Backoff, DoublesUpToTheCeilingAndStartsOverAfterReset) {
+  Backoff b(Seconds(1), Seconds(60));
+  const long expected[] = {1, 2, 4, 8, 16, 32, 60, 60};
+  for (long pause : expected) EXPECT_EQ(b.failed().count(), pause);
+  EXPECT_EQ(b.failures(), 8);
+  b.reset();
+  EXPECT_EQ(b.pause().count(), 0);
+  EXPECT_EQ(b.failed().count(), 1);
+}
+
+TEST(LineEndpoints, TypeSourceDestinationAndName) {
+  struct Case {
+    std::string line, type, source, destination, name;
+  };
+  const Case cases[] = {
+      {"SoX cable1.monitor sink2 :desk", "SoX", "cable1.monitor", "sink2", "desk"},
+      {"!MME \"Line 1 (Virtual Audio Cable)\" mapper /Buffer:200", "MME",
+       "Line 1 (Virtual Audio Cable)", "mapper", ""},
+      {"  SoX\t-d  take.wav   vol 0.5 :rec  ", "SoX", "-d", "take.wav", "rec"},
+      {"KS l1 l2 :radio:MME", "KS", "l1", "l2", "radio:MME"},
+  };
+  for (const auto& c : cases) {
+    auto e = lineEndpoints(c.line);
+    ASSERT_TRUE(e) << c.line;
+    EXPECT_EQ(e->type, c.type) << c.line;
+    EXPECT_EQ(e->source, c.source) << c.line;
+    EXPECT_EQ(e->destination, c.destination) << c.line;
+    EXPECT_EQ(lineName(c.line), c.name) << c.line;
+  }
+  EXPECT_FALSE(lineEndpoints("SoX onlyone"));
+  EXPECT_FALSE(lineEndpoints("SoX \"unclosed quote x"));
+  EXPECT_EQ(lineName("SoX a b vol:2"), "");
+  EXPECT_EQ(withoutStop("  ! SoX a b"), "SoX a b");
+  EXPECT_EQ(compactLine("SoX  a\tb :x"), "SoXab:x");
+}
+
+// A world of repeaters kept in a map by their compact launch text; time is advanced by
+// the test.
+class FakeWorld : public WatchWorld {
+ public:
+  struct Rep {
+    std::string line;
+    std::string status;
+    std::uint64_t id;
+  };
+  std::vector<std::string> file;
+  std::string fileFailure;
+  std::vector<Rep> reps;
+  std::set<std::string> absent;                      // device names that do not exist
+  bool listingFails = false;                         // the devices cannot be listed just now
+  std::map<std::string, std::string> launchFailure;  // compact line -> reason
+  std::set<std::string> diesAtOnce;                  // compact lines whose repeater ends at once
+  std::string setRunningFailure;
+  std::vector<std::string> events;
+  std::vector<std::string> launches, closes;
+  Clock::time_point clock{};
+  std::uint64_t nextId = 100;
+
+  std::vector<std::string> fileLines() override {
+    if (!fileFailure.empty()) throw std::runtime_error(fileFailure);
+    return file;
+  }
+  void refresh() override {
+    std::erase_if(reps, [&](const Rep& r) { return diesAtOnce.count(compactLine(r.line)); });
+  }
+  std::optional<Seen> find(const std::string& line, std::optional<std::uint64_t> id) override {
+    for (const auto& r : reps)
+      if (compactLine(r.line) == compactLine(line)) return Seen{r.status, r.id};
+    for (const auto& r : reps)
+      if (id && r.id == *id) return Seen{r.status, r.id};
+    return std::nullopt;
+  }
+  std::vector<std::string> absentDevices(const std::string& line) override {
+    std::vector<std::string> out;
+    auto e = lineEndpoints(line);
+    if (e && absent.count(e->source)) out.push_back(e->source);
+    if (e && absent.count(e->destination)) out.push_back(e->destination);
+    return out;
+  }
+  std::vector<std::string> lostDevices(const std::string& line) override {
+    return listingFails ? std::vector<std::string>{} : absentDevices(line);
+  }
+  std::optional<std::uint64_t> launch(const std::string& line) override {
+    launches.push_back(line);
+    auto f = launchFailure.find(compactLine(withoutStop(line)));
+    if (f != launchFailure.end()) throw std::runtime_error(f->second);
+    reps.push_back({withoutStop(line), isStopLine(line) ? "Stopped" : "Running", nextId});
+    return nextId++;
+  }
+  Rep* repOf(const std::string& line, std::optional<std::uint64_t> id) {
+    for (auto& r : reps)
+      if (compactLine(r.line) == compactLine(line) || (id && r.id == *id)) return &r;
+    return nullptr;
+  }
+  void close(const std::string& line, std::optional<std::uint64_t> id) override {
+    closes.push_back(line);
+    Rep* r = repOf(line, id);
+    if (!r) throw std::runtime_error("No repeaters matched '" + line + "'");
+    std::erase_if(reps, [&](const Rep& x) { return &x == r; });
+  }
+  void setRunning(const std::string& line, std::optional<std::uint64_t> id, bool running) override {
+    if (!setRunningFailure.empty()) throw std::runtime_error(setRunningFailure);
+    repOf(line, id)->status = running ? "Running" : "Stopped";
+  }
+  void report(const std::string& event) override { events.push_back(event); }
+  Clock::time_point now() override { return clock; }
+  Wake wait(Clock::duration) override { return Wake::Stop; }
+
+  void kill(const std::string& line) {
+    std::erase_if(reps, [&](const Rep& r) { return compactLine(r.line) == compactLine(line); });
+  }
+  Rep* rep(const std::string& line) { return repOf(line, std::nullopt); }
+  std::vector<std::string> takeEvents() { return std::exchange(events, {}); }
+};
+
+const std::string kDesk = "SoX cable1.monitor sink2 :desk";
+const std::string kHall = "SoX mic hallsink :hall";
+
+class WatchLoopTest : public ::testing::Test {
+ protected:
+  FakeWorld world;
+  WatchLoop loop{world};
+  // Passes once a second for `seconds` seconds, starting now.
+  void passes(int seconds) {
+    for (int i = 0; i < seconds; ++i) {
+      loop.pass();
+      world.clock += 1s;
+    }
+  }
+};
+
+TEST_F(WatchLoopTest, LaunchesMissingLinesAndLeavesOthersAlone) {
+  world.file = {kDesk, kHall};
+  world.reps.push_back({kHall, "Running", 1});
+  world.reps.push_back({"SoX a b :other", "Running", 2});
+  passes(3);
+  EXPECT_EQ(world.launches, std::vector<std::string>{kDesk});
+  EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"launched desk"});
+  EXPECT_TRUE(world.rep("SoX a b :other"));
+  EXPECT_TRUE(world.closes.empty());
+}
+
+TEST_F(WatchLoopTest, RelaunchesWhatIsGone) {
+  world.file = {kDesk};
+  passes(1);
+  world.takeEvents();
+  world.kill(kDesk);
+  world.clock += 20s;  // lived long enough: its end is no failed launch
+  passes(1);
+  EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"relaunched desk (it had ended)"});
+  EXPECT_TRUE(world.rep(kDesk));
+}
+
+TEST_F(WatchLoopTest, WaitsForAnAbsentDeviceAndRelaunchesWhenItReturns) {
+  world.file = {kDesk};
+  passes(1);
+  world.clock += 20s;
+  world.takeEvents();
+  world.kill(kDesk);
+  world.absent = {"sink2"};
+  passes(30);
+  EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"waiting for device sink2 (desk)"});
+  EXPECT_EQ(world.launches.size(), 1u);
+  world.absent.clear();
+  passes(1);
+  EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"relaunched desk (device back: sink2)"});
+  EXPECT_TRUE(world.rep(kDesk));
+}
+
+TEST_F(WatchLoopTest, ARepeaterThatRunsOnWithoutItsDeviceIsClosedAndWaitedFor) {
+  world.file = {kDesk};
+  passes(1);
+  world.clock += 20s;
+  world.takeEvents();
+  // The sound server moved its stream elsewhere: it still runs.
+  world.absent = {"sink2"};
+  world.listingFails = true;
+  passes(3);
+  EXPECT_TRUE(world.takeEvents().empty()) << "closed on a failed listing";
+  world.listingFails = false;
+  passes(3);
+  EXPECT_EQ(world.takeEvents(), (std::vector<std::string>{"closed desk (device gone: sink2)",
+                                                          "waiting for device sink2 (desk)"}));
+  EXPECT_FALSE(world.rep(kDesk));
+  world.absent.clear();
+  passes(1);
+  EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"relaunched desk (device back: sink2)"});
+}
+
+TEST_F(WatchLoopTest, BacksOffAFailingLaunchDoublingThePause) {
+  world.file = {kHall};
+  world.launchFailure[compactLine(kHall)] = "no device matches hallsink";
+  passes(20);
+  // Tries at 0, 1, 3, 7 and 15 s rather than every second.
+  EXPECT_EQ(world.launches.size(), 5u);
+  auto events = world.takeEvents();
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(events[0], "backing off hall: no device matches hallsink, next try in 1 s");
+  EXPECT_EQ(events[3], "backing off hall: no device matches hallsink, next try in 8 s");
+  passes(600);
+  // The pause stays at a minute.
+  auto later = world.takeEvents();
+  EXPECT_EQ(later.back(), "backing off hall: no device matches hallsink, next try in 60 s");
+  EXPECT_LE(later.size(), 16u);
+}
+
+TEST_F(WatchLoopTest, ADeviceThatReturnsEndsTheBackoff) {
+  world.file = {kHall};
+  world.launchFailure[compactLine(kHall)] = "busy";
+  passes(40);  // pause now 32 s
+  size_t tried = world.launches.size();
+  world.absent = {"hallsink"};
+  passes(1);
+  world.absent.clear();
+  world.launchFailure.clear();
+  passes(1);
+  EXPECT_EQ(world.launches.size(), tried + 1);
+  EXPECT_EQ(world.events.back(), "relaunched hall (device back: hallsink)");
+}
+
+TEST_F(WatchLoopTest, ARepeaterThatEndsRightAfterItsLaunchCountsAsAFailure) {
+  world.file = {kDesk};
+  world.diesAtOnce = {compactLine(kDesk)};
+  passes(20);
+  EXPECT_LE(world.launches.size(), 6u);
+  EXPECT_GE(world.launches.size(), 4u);
+  bool said = false;
+  for (const auto& e : world.events)
+    said = said || e == "backing off desk: it ended 1 s after its launch, next try in 1 s";
+  EXPECT_TRUE(said) << ::testing::PrintToString(world.events);
+}
+
+TEST_F(WatchLoopTest, AFrozenRepeaterIsClosedAndRelaunchedAfterTheLimit) {
+  struct Case {
+    int frozenSeconds;
+    bool relaunched;
+  };
+  for (Case c : {Case{3, false}, Case{7, true}}) {
+    FakeWorld w;
+    WatchLoop l(w);
+    w.file = {kDesk};
+    l.pass();
+    w.clock += 20s;  // it works for a while, then hangs
+    l.pass();
+    w.events.clear();
+    w.rep(kDesk)->status = "Frozen";
+    for (int i = 0; i < c.frozenSeconds; ++i) {
+      w.clock += 1s;
+      l.pass();
+    }
+    if (!c.relaunched) w.rep(kDesk)->status = "Running";
+    w.clock += 1s;
+    l.pass();
+    if (c.relaunched) {
+      EXPECT_EQ(w.closes, std::vector<std::string>{kDesk});
+      EXPECT_EQ(w.events, std::vector<std::string>{"relaunched desk (Frozen for 5 s)"});
+      EXPECT_EQ(w.rep(kDesk)->status, "Running");
+    } else {
+      EXPECT_TRUE(w.closes.empty());
+      EXPECT_TRUE(w.events.empty());
+    }
+  }
+}
+
+TEST_F(WatchLoopTest, ARepeaterFrozenAgainAfterItsRelaunchIsBackedOff) {
+  world.file = {kDesk};
+  std::vector<std::string> frozenLaunches;
+  for (int second = 0; second < 60; ++second) {
+    loop.pass();
+    world.clock += 1s;
+    if (auto* r = world.rep(kDesk)) r->status = "Frozen";  // every launch hangs
+  }
+  // Closed and launched again after 5 s, then the pauses grow: far fewer than 60 / 6.
+  EXPECT_LE(world.launches.size(), 6u);
+  EXPECT_GE(world.closes.size(), 3u);
+  bool said = false;
+  for (const auto& e : world.events)
+    said = said || e.starts_with("backing off desk: closed, Frozen for 5 s since its launch");
+  EXPECT_TRUE(said) << ::testing::PrintToString(world.events);
+}
+
+TEST_F(WatchLoopTest, KeepsStopLinesStoppedAndOtherLinesRunning) {
+  world.file = {"!" + kDesk, kHall};
+  world.reps.push_back({kDesk, "Running", 1});
+  world.reps.push_back({kHall, "Stopped", 2});
+  passes(3);
+  EXPECT_EQ(world.rep(kDesk)->status, "Stopped");
+  EXPECT_EQ(world.rep(kHall)->status, "Running");
+  EXPECT_EQ(world.takeEvents(), (std::vector<std::string>{"stopped desk", "started hall"}));
+  EXPECT_TRUE(world.launches.empty());
+}
+
+TEST_F(WatchLoopTest, AStopThatFailsIsReportedOnceNotRetried) {
+  world.file = {"!" + kDesk};
+  world.reps.push_back({kDesk, "Running", 1});
+  world.setRunningFailure = "stop not defined or supported for SoXRepeater repeaters.";
+  passes(5);
+  EXPECT_EQ(world.takeEvents(),
+            std::vector<std::string>{
+                "cannot stop desk: stop not defined or supported for SoXRepeater repeaters."});
+}
+
+TEST_F(WatchLoopTest, AChangedFileIsAppliedAsADifference) {
+  const std::string other = "SoX a b :other";
+  world.file = {kDesk, kHall};
+  world.reps.push_back({other, "Running", 1});
+  passes(1);
+  world.takeEvents();
+  // hall leaves the file, desk gets "!", a new line comes.
+  const std::string added = "SoX x y :new";
+  world.file = {"!" + kDesk, added};
+  passes(1);
+  EXPECT_EQ(world.closes, std::vector<std::string>{kHall});
+  EXPECT_FALSE(world.rep(kHall));
+  EXPECT_EQ(world.rep(kDesk)->status, "Stopped");
+  EXPECT_TRUE(world.rep(added));
+  EXPECT_TRUE(world.rep(other));
+  EXPECT_EQ(world.takeEvents(), (std::vector<std::string>{"closed hall (no longer in the file)",
+                                                          "stopped desk", "launched new"}));
+}
+
+TEST_F(WatchLoopTest, AnUnreadableFileIsReportedOnceAndTheLastLinesKept) {
+  world.file = {kDesk};
+  passes(1);
+  world.takeEvents();
+  world.fileFailure = "No such file or directory";
+  world.kill(kDesk);
+  world.clock += 20s;
+  passes(3);
+  EXPECT_EQ(world.takeEvents(),
+            (std::vector<std::string>{"cannot read the file: No such file or directory",
+                                      "relaunched desk (it had ended)"}));
+  world.fileFailure.clear();
+  passes(1);
+  EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"the file can be read again"});
+}
+
+TEST_F(WatchLoopTest, ARepeaterWhoseLaunchTextDiffersIsFoundByItsId) {
+  world.file = {kDesk};
+  loop.pass();
+  // The launch text now reads otherwise (a device spelled in full), same repeater.
+  world.rep(kDesk)->line = "SoX alsa_output.cable1.monitor sink2 :desk";
+  passes(5);
+  EXPECT_EQ(world.launches.size(), 1u);
+}
+
+}  // namespace
