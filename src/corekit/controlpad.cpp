@@ -85,7 +85,11 @@ void ControlPad::open(const EditorCommand& editor) {
   if (!path_.empty()) throw UnsupportedError("The pad's editor is open already");
   path_ = platform::createTempTextFile(fileNamePrefix(), ".txt", initial_);
   mode_ = editor.mode;
+  // The file's first state is recorded before the editor starts, so that a save made at
+  // once is seen as a change.
+  stamp_.reset();
   try {
+    changed();
     editor_ =
         platform::startUserProgram(editor.program, {path_},
                                    mode_ == EditorMode::Terminal ? platform::ConsoleUse::Foreground
@@ -94,8 +98,6 @@ void ControlPad::open(const EditorCommand& editor) {
     deleteFile();
     throw;
   }
-  stamp_.reset();
-  changed();
 }
 
 void ControlPad::watchAndWait() {
