@@ -188,11 +188,13 @@ void ControlPad::process(const std::vector<std::string>& removals,
 
 void ControlPad::reportFailure(std::exception_ptr e) { safePrint(failureText(e)); }
 
+// A file that cannot be read ends the watching; one that cannot be decoded fails that
+// save alone, as a save the clean-up refuses does.
 void ControlPad::checkForChanges() {
   if (!changed()) return;
-  std::string text = getText();
+  std::string bytes = platform::readFileContent(path_);
   try {
-    update(text);
+    update(cleanText(decodePadFile(bytes), CleanUp::Basic));
   } catch (...) {
     if (passesOn(std::current_exception())) throw;
     reportFailure(std::current_exception());

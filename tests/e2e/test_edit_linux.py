@@ -135,7 +135,10 @@ class SoXOnPulseAudio(unittest.TestCase):
         if plan is not None:
             plan_file = self.path("plan.txt")
             with open(plan_file, "w", encoding="utf-8") as f:
-                f.write(plan_text(plan))
+                # A first pause, as any user makes: the pad records the file's first state
+                # right after it starts the editor, and a save within that moment would
+                # be taken for the first state.
+                f.write(plan_text(["wait 1"] + plan))
             env["ONDIX_FAKE_EDITOR_PLAN"] = plan_file
         return env
 

@@ -93,7 +93,9 @@ class EditOnWindows(unittest.TestCase):
         if plan is not None:
             plan_file = os.path.join(cls.root, "plan.txt")
             with open(plan_file, "w", encoding="utf-8") as f:
-                f.write("".join(step + "\n" for step in plan))
+                # A first pause, as any user makes, before the first save (see the Linux
+                # editor tests).
+                f.write("".join(step + "\n" for step in ["wait 1"] + plan))
             env["ONDIX_FAKE_EDITOR_PLAN"] = host_path(plan_file)
         with tempfile.TemporaryFile(dir=cls.root) as out:
             subprocess.run(RUNNER + [cls.exe] + list(args), stdout=out,

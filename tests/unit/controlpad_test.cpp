@@ -234,6 +234,24 @@ TEST_F(ControlPadEditor, AFailingSaveOrLineIsReportedAndWatchingGoesOn) {
   EXPECT_EQ(pad.text(), "b\nsox \"x\nd\n\n");  // the failing line counts as applied
 }
 
+// Text in another encoding than UTF-8: on Windows it is read in the system's code page
+// (the Western one under Wine), elsewhere that save fails and the next one is applied.
+TEST_F(ControlPadEditor, ASaveInALegacyCodePage) {
+  folder.plan({"set Ger\xE4t\\nb\\n", "save lf", "wait 0.7", "set Ger\xC3\xA4t\\nc\\n", "save lf",
+               "wait-for " + folder.at("applied-1"), "exit 0"});
+  EditorPad pad("Ger\xC3\xA4t\nb\n", folder);
+  pad.open(command());
+  pad.watchAndWait();
+  EXPECT_EQ(pad.calls, (Lines{"remove b", "add c"}));
+#ifdef _WIN32
+  EXPECT_TRUE(pad.failures.empty());
+#else
+  ASSERT_EQ(pad.failures.size(), 1u);
+  EXPECT_EQ(pad.failures[0],
+            "The saved file is not UTF-8 text (byte 0xE4 on line 1); save it as UTF-8");
+#endif
+}
+
 TEST_F(ControlPadEditor, AnEditorThatCrashesEndsTheWatchingCleanly) {
   folder.plan({"replace b\tc", "save lf", "wait-for " + folder.at("applied-1"), "crash"});
   EditorPad pad("a\nb\n", folder);
