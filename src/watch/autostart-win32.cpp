@@ -18,26 +18,23 @@ namespace {
 
 constexpr const char* kTaskName = "Ondix watch";
 
-struct Outcome {
-  int status = -1;
-  std::string output;
-};
-
-Outcome schtasks(const std::vector<std::string>& args) {
+// The exit status of schtasks.exe. Its output is not read: where a program it wakes
+// inherits the pipe (as under Wine), reading to the end would never return.
+int schtasks(const std::vector<std::string>& args) {
   std::string program = platform::findOnPath("schtasks.exe");
   if (program.empty()) throw failures::IOError("Cannot find schtasks.exe on PATH");
   platform::SpawnRequest request;
   request.program = program;
   request.commandLine = platform::joinWindowsCommandLine(program, args);
-  auto child = platform::spawnWithOutputPipe(request);
-  Outcome o;
-  while (auto line = child->readLine()) {
-    std::string text = *line;
-    std::erase(text, '\0');  // UTF-16 output read as bytes
-    o.output += text + "\n";
-  }
-  o.status = child->wait();
-  return o;
+  return platform::spawnWithOutputPipe(request)->wait();
+}
+
+// What was registered, kept beside the user's settings (the task's own definition would
+// have to be read from schtasks's output).
+fs::path rememberedPath() {
+  auto base = platform::perUserBaseFolder();
+  if (!base) throw failures::IOError("Cannot find the per-user settings folder");
+  return platform::toPath(*base) / "ondix" / "autostart-task.txt";
 }
 
 std::string userId() {
@@ -63,28 +60,36 @@ std::vector<std::string> registerAutostart(const Registration& r) {
     if (!out)
       throw failures::IOError("Cannot write the task definition " + platform::fromPath(file));
   }
-  Outcome o = schtasks({"/Create", "/TN", kTaskName, "/XML", platform::fromPath(file), "/F"});
+  int status = schtasks({"/Create", "/TN", kTaskName, "/XML", platform::fromPath(file), "/F"});
   std::error_code ec;
   fs::remove(file, ec);
-  if (o.status != 0)
+  if (status != 0)
     throw failures::IOError("schtasks could not create the task \"" + std::string(kTaskName) +
-                            "\": " + o.output);
+                            "\" (exit status " + std::to_string(status) + ")");
+  fs::create_directories(rememberedPath().parent_path(), ec);
+  std::ofstream(rememberedPath(), std::ios::binary | std::ios::trunc)
+      << "# Program: " << r.program << "\n# File: " << r.file << "\n";
   return {"Registered the task \"" + std::string(kTaskName) + "\": 15 s after logon it runs " +
           r.program + " watch " + r.file};
 }
 
 std::vector<std::string> removeAutostart() {
-  Outcome o = schtasks({"/Delete", "/TN", kTaskName, "/F"});
-  if (o.status != 0) return {"Nothing is registered to start at logon"};
+  std::error_code ec;
+  bool remembered = fs::remove(rememberedPath(), ec);
+  if (schtasks({"/Delete", "/TN", kTaskName, "/F"}) != 0 && !remembered)
+    return {"Nothing is registered to start at logon"};
   return {"Removed the task \"" + std::string(kTaskName) + "\""};
 }
 
 std::vector<std::string> describeAutostart() {
-  Outcome o = schtasks({"/Query", "/TN", kTaskName, "/XML"});
-  if (o.status != 0) return {"Nothing is registered to start at logon"};
-  auto r = readRegistration(o.output);
-  std::string what = r ? r->program + " watch " + r->file : "(not written by Ondix)";
-  return {"At logon: " + what + " (Task Scheduler task \"" + std::string(kTaskName) + "\")"};
+  if (schtasks({"/Query", "/TN", kTaskName}) != 0)
+    return {"Nothing is registered to start at logon"};
+  std::ifstream in(rememberedPath(), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto r = readRegistration(text);
+  if (!r) return {"Nothing is registered to start at logon"};
+  return {"At logon: " + r->program + " watch " + r->file + " (Task Scheduler task \"" +
+          std::string(kTaskName) + "\")"};
 }
 
 }  // namespace ondix::watch

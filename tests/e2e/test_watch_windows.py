@@ -131,7 +131,7 @@ class WatchOnWindows(unittest.TestCase):
     def test_frozen_repeater_is_closed_and_relaunched(self):
         path = os.path.join(self.root, "rooms.txt")
         with open(path, "w", newline="\r\n") as f:
-            f.write("KS l1 l2 :stuck\n")
+            f.write("MME l1 l2 :stuck\n")
         env = dict(os.environ, ONDIX_FAKE_VAC_MODE="hung")
         self.watch(path, env)
         # Every launch of the hung stand-in hangs: each is closed once Frozen for 5 s,
