@@ -24,6 +24,8 @@ RUNNER = shlex.split(os.environ.get("ONDIX_RUNNER", ""))
 TARGET = os.environ.get("ONDIX_TARGET") or ("win32" if BIN.endswith(".exe") else "posix")
 FIXTURES = os.environ.get("ONDIX_FIXTURES", "")
 UNDER_WINE = TARGET == "win32" and bool(RUNNER)
+# A sanitizer build (address, thread) whose run time reserves a vast address space.
+SANITIZED = bool(os.environ.get("ONDIX_SANITIZE"))
 DEFAULT_TIMEOUT = 180  # the first Wine start of a run boots Wine's services
 
 
@@ -68,7 +70,8 @@ def run(args=(), stdin=None, env=None, program=None, cwd=None, timeout=DEFAULT_T
     env: variables to set for the program (a value None removes one). Under Wine they
     reach the Windows program even where Wine sets its own (APPDATA, ...).
     memory_limit: bytes of address space the program may take (native build only: Wine
-    needs far more address space than the Windows program uses).
+    needs far more address space than the Windows program uses, and so does a sanitizer
+    build for its shadow memory).
     Gives Result(status, stdout, stderr).
     """
     program = program or BIN
@@ -97,7 +100,7 @@ def run(args=(), stdin=None, env=None, program=None, cwd=None, timeout=DEFAULT_T
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           env=full_env, cwd=cwd, timeout=timeout,
                           preexec_fn=_address_space_limit(memory_limit)
-                          if memory_limit and not UNDER_WINE else None)
+                          if memory_limit and not UNDER_WINE and not SANITIZED else None)
     return Result(proc.returncode, _decode(proc.stdout), _decode(proc.stderr))
 
 
