@@ -2,9 +2,11 @@
 #   -DONDIX_SANITIZE=address  AddressSanitizer and UndefinedBehaviorSanitizer, stopping at
 #                             the first report (no recovery)
 #   -DONDIX_SANITIZE=thread   ThreadSanitizer
+#   -DONDIX_SANITIZE=undefined UndefinedBehaviorSanitizer alone, stopping at the first
+#                             report: the fast build for long fuzz runs
 #   -DONDIX_FUZZ=ON           libFuzzer targets in fuzz/ (clang only); every library is
 #                             built with the fuzzer's coverage instrumentation
-set(ONDIX_SANITIZE "" CACHE STRING "Sanitizer build: address, thread or empty")
+set(ONDIX_SANITIZE "" CACHE STRING "Sanitizer build: address, thread, undefined or empty")
 option(ONDIX_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 
 if(ONDIX_SANITIZE OR ONDIX_FUZZ)
@@ -21,8 +23,12 @@ if(ONDIX_SANITIZE STREQUAL "address")
 elseif(ONDIX_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread)
   add_link_options(-fsanitize=thread)
+elseif(ONDIX_SANITIZE STREQUAL "undefined")
+  set(flags -fsanitize=undefined -fno-sanitize-recover=all)
+  add_compile_options(${flags})
+  add_link_options(${flags})
 elseif(ONDIX_SANITIZE)
-  message(FATAL_ERROR "ONDIX_SANITIZE must be address or thread, not ${ONDIX_SANITIZE}")
+  message(FATAL_ERROR "ONDIX_SANITIZE must be address, thread or undefined, not ${ONDIX_SANITIZE}")
 endif()
 
 if(ONDIX_FUZZ)

@@ -11,8 +11,10 @@ Each null sink is an output device; its monitor ("Monitor of <description>",
 """
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
+import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                       "pulse-test-env.sh")
@@ -57,3 +59,75 @@ class PulseServer:
 
     def __exit__(self, *exc):
         self.stop()
+
+
+SOX_MARKER = b"--comment=Ondix|"
+CABLES = ["Ondix Cable One", "Ondix Cable Two", "Ondix Cable Three"]
+
+
+def marked_sox():
+    """{pid: repeater name} of the SoX processes whose command line carries Ondix's marker
+    (other programs never count)."""
+    found = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                words = f.read().split(b"\0")
+        except OSError:
+            continue
+        if os.path.basename(words[0]) != b"sox":
+            continue
+        for w in words:
+            if w.startswith(SOX_MARKER):
+                found[int(entry)] = w.split(b"|")[1].decode(errors="replace")
+    return found
+
+
+class SoXTestCase(unittest.TestCase):
+    """Base of the test classes that run real SoX repeaters: a private server whose null
+    sinks are CABLES (ondix_test_sink_1 to 3), a portable copy of the program (cls.exe in
+    cls.prog; its user file cls.user_file stays in the class's own folder cls.root), and
+    cls.env for running it. Each test gets a folder of its own, self.work, and is skipped
+    when SoX repeaters of another Ondix run: it would list and close them. At the end only
+    the repeaters that the class started are killed."""
+    PROGRAM = ""        # the ondix binary under test
+    TEMP_PREFIX = "ondix-sox-"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.foreign = set(marked_sox())
+        cls.root = tempfile.mkdtemp(prefix=cls.TEMP_PREFIX)
+        cls.pulse_dir = os.path.join(cls.root, "pulse")
+        r = subprocess.run(["bash", SCRIPT, "start", cls.pulse_dir, *CABLES],
+                           capture_output=True, text=True, timeout=60)
+        if r.returncode != 0:
+            shutil.rmtree(cls.root, ignore_errors=True)
+            raise unittest.SkipTest("private PulseAudio server did not start: " + r.stderr)
+        cls.env = dict(os.environ)
+        for line in r.stdout.splitlines():
+            name, _, value = line.partition("=")
+            cls.env[name] = value
+        cls.prog = os.path.join(cls.root, "prog")
+        os.makedirs(cls.prog)
+        cls.exe = os.path.join(cls.prog, "ondix")
+        shutil.copy2(cls.PROGRAM, cls.exe)
+        shutil.copy2(os.path.join(os.path.dirname(cls.PROGRAM), "ondix_defaults.ini"), cls.prog)
+        cls.user_file = os.path.join(cls.prog, "ondix.ini")
+        open(cls.user_file, "w").close()
+
+    @classmethod
+    def tearDownClass(cls):
+        for pid in set(marked_sox()) - cls.foreign:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        subprocess.run(["bash", SCRIPT, "stop", cls.pulse_dir], timeout=60)
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def setUp(self):
+        if marked_sox():
+            self.skipTest("SoX repeaters of another Ondix are running")
+        self.work = tempfile.mkdtemp(dir=self.root)

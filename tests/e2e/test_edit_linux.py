@@ -13,44 +13,26 @@ import select
 import shutil
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
+
+import pulsefixture
 
 BIN = os.environ.get("ONDIX_BIN", "")
 TARGET = os.environ.get("ONDIX_TARGET", "posix")
 FIXTURES = os.environ.get("ONDIX_FIXTURES", "")
 EDITOR = os.path.join(FIXTURES, "editor", "editor")
-HERE = os.path.dirname(os.path.abspath(__file__))
-PULSE_SCRIPT = os.path.join(HERE, "..", "..", "scripts", "pulse-test-env.sh")
 NEEDED = ("pulseaudio", "pactl", "sox")
 AVAILABLE = TARGET == "posix" and bool(BIN) and all(shutil.which(p) for p in NEEDED)
 HAS_EDITOR = os.path.exists(EDITOR)
 
 SINK1, SINK2, SINK3 = "ondix_test_sink_1", "ondix_test_sink_2", "ondix_test_sink_3"
 MON1 = SINK1 + ".monitor"
-MARKER = "--comment=Ondix|"
 HEADER = ("# Ondix repeater editor: Save to apply updates, close to return to Ondix.\n"
           "# Type \"help edit\" at an Ondix prompt (when this window is not open) for details.\n")
 
 
-def marked():
-    """{pid: repeater name} of the SoX processes that carry our marker."""
-    found = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                words = f.read().split(b"\0")
-        except OSError:
-            continue
-        if os.path.basename(words[0]) != b"sox":
-            continue
-        for w in words:
-            if w.startswith(MARKER.encode()):
-                found[int(entry)] = w.split(b"|")[1].decode()
-    return found
+marked = pulsefixture.marked_sox  # {pid: repeater name}
 
 
 def flat(text):
@@ -67,42 +49,14 @@ def escaped(text):
     return text.replace("\\", "\\\\").replace("\n", "\\n").replace("\t", "\\t")
 
 
-class SoXOnPulseAudio(unittest.TestCase):
+class SoXOnPulseAudio(pulsefixture.SoXTestCase):
     """A private sound server with three sinks, a portable copy of the program whose user
     file names the stand-in editor, and a temporary folder of its own for each test."""
-    @classmethod
-    def setUpClass(cls):
-        cls.foreign = set(marked())
-        cls.root = tempfile.mkdtemp(prefix="ondix-edit-")
-        cls.pulse_dir = os.path.join(cls.root, "pulse")
-        r = subprocess.run(["bash", PULSE_SCRIPT, "start", cls.pulse_dir,
-                            "Ondix Cable One", "Ondix Cable Two", "Ondix Cable Three"],
-                           capture_output=True, text=True, timeout=60)
-        if r.returncode != 0:
-            shutil.rmtree(cls.root, ignore_errors=True)
-            raise unittest.SkipTest("private PulseAudio server did not start: " + r.stderr)
-        cls.env = dict(os.environ)
-        for line in r.stdout.splitlines():
-            name, _, value = line.partition("=")
-            cls.env[name] = value
-        cls.prog = os.path.join(cls.root, "prog")
-        os.makedirs(cls.prog)
-        cls.exe = os.path.join(cls.prog, "ondix")
-        shutil.copy2(BIN, cls.exe)
-        shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), cls.prog)
-        cls.user_file = os.path.join(cls.prog, "ondix.ini")
-
-    @classmethod
-    def tearDownClass(cls):
-        for pid in set(marked()) - cls.foreign:
-            os.kill(pid, signal.SIGKILL)
-        subprocess.run(["bash", PULSE_SCRIPT, "stop", cls.pulse_dir], timeout=60)
-        shutil.rmtree(cls.root, ignore_errors=True)
+    PROGRAM = BIN
+    TEMP_PREFIX = "ondix-edit-"
 
     def setUp(self):
-        if marked():
-            self.skipTest("SoX repeaters of another Ondix are running")
-        self.work = tempfile.mkdtemp(dir=self.root)
+        super().setUp()
         # The pad's temporary file goes here, so that the test sees it come and go.
         self.tmp = os.path.join(self.work, "tmp")
         os.makedirs(self.tmp)

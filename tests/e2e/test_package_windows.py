@@ -1,6 +1,5 @@
 """The Windows zip: built from this build by CPack, one folder holding the program, its
 defaults file and the README as text, nothing else; the unzipped program runs."""
-import glob
 import os
 import re
 import shutil

@@ -23,8 +23,6 @@ import pulsefixture
 BIN = os.environ.get("ONDIX_BIN", "")
 TARGET = os.environ.get("ONDIX_TARGET", "posix")
 FIXTURES = os.environ.get("ONDIX_FIXTURES", "")
-HERE = os.path.dirname(os.path.abspath(__file__))
-PULSE_SCRIPT = os.path.join(HERE, "..", "..", "scripts", "pulse-test-env.sh")
 NEEDED = ("pulseaudio", "pactl", "sox", "soxi")
 AVAILABLE = TARGET == "posix" and bool(BIN) and all(shutil.which(p) for p in NEEDED)
 
@@ -43,18 +41,7 @@ while True:
 
 def marked_pids():
     """SoX processes whose command line holds our marker (other programs never count)."""
-    pids = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                words = f.read().split(b"\0")
-        except OSError:
-            continue
-        if os.path.basename(words[0]) == b"sox" and any(MARKER.encode() in w for w in words):
-            pids.append(int(entry))
-    return pids
+    return list(pulsefixture.marked_sox())
 
 
 def command_line(pid):
@@ -151,43 +138,11 @@ class Terminal:
 
 
 @unittest.skipUnless(AVAILABLE, "needs the posix build, PulseAudio and SoX")
-class SoXRepeatersOnPulseAudio(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.foreign = set(marked_pids())
-        cls.root = tempfile.mkdtemp(prefix="ondix-sox-")
-        cls.pulse_dir = os.path.join(cls.root, "pulse")
-        r = subprocess.run(["bash", PULSE_SCRIPT, "start", cls.pulse_dir,
-                            "Ondix Cable One", "Ondix Cable Two", "Ondix Cable Three"],
-                           capture_output=True, text=True, timeout=60)
-        if r.returncode != 0:
-            shutil.rmtree(cls.root, ignore_errors=True)
-            raise unittest.SkipTest("private PulseAudio server did not start: " + r.stderr)
-        cls.env = dict(os.environ)
-        for line in r.stdout.splitlines():
-            name, _, value = line.partition("=")
-            cls.env[name] = value
-        # A portable copy of the program: its user file stays in this test's folder.
-        cls.prog = os.path.join(cls.root, "prog")
-        os.makedirs(cls.prog)
-        cls.exe = os.path.join(cls.prog, "ondix")
-        shutil.copy2(BIN, cls.exe)
-        shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), cls.prog)
-        cls.user_file = os.path.join(cls.prog, "ondix.ini")
-        open(cls.user_file, "w").close()
-
-    @classmethod
-    def tearDownClass(cls):
-        for pid in set(marked_pids()) - cls.foreign:
-            os.kill(pid, signal.SIGKILL)
-        subprocess.run(["bash", PULSE_SCRIPT, "stop", cls.pulse_dir], timeout=60)
-        shutil.rmtree(cls.root, ignore_errors=True)
+class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
+    PROGRAM = BIN
 
     def setUp(self):
-        if marked_pids():
-            # Someone's repeaters run on this machine: the tests would list and close them.
-            self.skipTest("SoX repeaters of another Ondix are running")
-        self.work = tempfile.mkdtemp(dir=self.root)
+        super().setUp()
         self.addCleanup(self.close_all)
 
     def close_all(self):

@@ -4,7 +4,6 @@ Launch with and without devices, listing from another ondix.exe, info, stop/star
 show/hide, close (also of a hung program), relaunch by name, failing launches, and VAC
 and SoX repeaters listed together."""
 import os
-import re
 import shlex
 import shutil
 import signal

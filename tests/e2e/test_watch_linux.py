@@ -13,34 +13,19 @@ import threading
 import time
 import unittest
 
+import pulsefixture
+
 BIN = os.environ.get("ONDIX_BIN", "")
 TARGET = os.environ.get("ONDIX_TARGET", "posix")
-HERE = os.path.dirname(os.path.abspath(__file__))
-PULSE_SCRIPT = os.path.join(HERE, "..", "..", "scripts", "pulse-test-env.sh")
 NEEDED = ("pulseaudio", "pactl", "sox")
 AVAILABLE = TARGET == "posix" and bool(BIN) and all(shutil.which(p) for p in NEEDED)
-MARKER = "--comment=Ondix|"
 SINK1, SINK2, SINK3 = "ondix_test_sink_1", "ondix_test_sink_2", "ondix_test_sink_3"
 STAMP = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (.*)$")
 
 
 def marked():
     """{repeater name: pid} of the SoX processes carrying our marker."""
-    found = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                words = f.read().split(b"\0")
-        except OSError:
-            continue
-        if os.path.basename(words[0]) != b"sox":
-            continue
-        for w in words:
-            if w.startswith(MARKER.encode()):
-                found[w.decode().split("|")[1]] = int(entry)
-    return found
+    return {name: pid for pid, name in pulsefixture.marked_sox().items()}
 
 
 class Watcher:
@@ -100,40 +85,12 @@ class Watcher:
 
 
 @unittest.skipUnless(AVAILABLE, "needs the posix build, PulseAudio and SoX")
-class WatchOnPulseAudio(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.foreign = set(marked().values())
-        cls.root = tempfile.mkdtemp(prefix="ondix-watch-")
-        cls.pulse_dir = os.path.join(cls.root, "pulse")
-        r = subprocess.run(["bash", PULSE_SCRIPT, "start", cls.pulse_dir,
-                            "Ondix Cable One", "Ondix Cable Two", "Ondix Cable Three"],
-                           capture_output=True, text=True, timeout=60)
-        if r.returncode != 0:
-            shutil.rmtree(cls.root, ignore_errors=True)
-            raise unittest.SkipTest("private PulseAudio server did not start: " + r.stderr)
-        cls.env = dict(os.environ)
-        for line in r.stdout.splitlines():
-            name, _, value = line.partition("=")
-            cls.env[name] = value
-        cls.prog = os.path.join(cls.root, "prog")
-        os.makedirs(cls.prog)
-        cls.exe = os.path.join(cls.prog, "ondix")
-        shutil.copy2(BIN, cls.exe)
-        shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), cls.prog)
-        open(os.path.join(cls.prog, "ondix.ini"), "w").close()
-
-    @classmethod
-    def tearDownClass(cls):
-        for pid in set(marked().values()) - cls.foreign:
-            os.kill(pid, signal.SIGKILL)
-        subprocess.run(["bash", PULSE_SCRIPT, "stop", cls.pulse_dir], timeout=60)
-        shutil.rmtree(cls.root, ignore_errors=True)
+class WatchOnPulseAudio(pulsefixture.SoXTestCase):
+    PROGRAM = BIN
+    TEMP_PREFIX = "ondix-watch-"
 
     def setUp(self):
-        if marked():
-            self.skipTest("SoX repeaters of another Ondix are running")
-        self.work = tempfile.mkdtemp(dir=self.root)
+        super().setUp()
         self.addCleanup(self.kill_repeaters)
 
     def kill_repeaters(self):
