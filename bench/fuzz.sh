@@ -16,15 +16,17 @@ set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # libFuzzer's options for every run: a slow input is a finding after 10 s, a large one
-# after 2 GB; inputs up to 16 kB, enough for the overflows of deep recursion.
-fuzz_options=(-timeout=10 -rss_limit_mb=2048 -max_len=16384 -print_final_stats=1)
+# after 2 GB; inputs up to 16 kB, enough for the overflows of deep recursion. Runs by
+# count take libFuzzer's usual 4 kB instead, so that ten million executions of each
+# target take hours and not days.
+fuzz_options=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
 
 run_one() {  # binary, seed folder, seconds, output folder; prints the libFuzzer log to out/log
   local bin="$1" seeds="$2" seconds="$3" out="$4"
   mkdir -p "$out/corpus" "$out/findings"
   # The report of a finding belongs in the log, not in the test run's report folder.
-  local limit=(-max_total_time="$seconds")
-  [ -n "${runs:-}" ] && limit=(-runs="$runs")
+  local limit=(-max_total_time="$seconds" -max_len=16384)
+  [ -n "${runs:-}" ] && limit=(-runs="$runs" -max_len=4096)
   env -u ASAN_OPTIONS -u UBSAN_OPTIONS "$bin" "${fuzz_options[@]}" \
     "${limit[@]}" -artifact_prefix="$out/findings/" "$out/corpus" "$seeds" \
     >"$out/log" 2>&1

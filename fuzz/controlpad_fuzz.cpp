@@ -44,10 +44,13 @@ void checkDiff(const std::vector<std::string>& before, const std::vector<std::st
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   checkSignificantLines(text);
-  // Two short lists of lines from a small alphabet, so that equal lines are common.
+  // Two short lists of lines from a small alphabet, so that equal lines are common. The
+  // lists stay short: the diff's time grows with the square of their lengths, which
+  // bench/linediff.sh measures; here each execution must stay quick.
+  constexpr size_t maxLines = 64;
   FuzzedDataProvider fdp(data, size);
   std::vector<std::string> lists[2];
-  while (fdp.remaining_bytes() > 0) {
+  while (fdp.remaining_bytes() > 0 && lists[0].size() + lists[1].size() < 2 * maxLines) {
     const uint8_t b = fdp.ConsumeIntegral<uint8_t>();
     lists[b & 1].push_back(std::string(1, static_cast<char>('a' + (b >> 1) % 6)));
   }

@@ -4,30 +4,15 @@ the stand-in sox.exe are the repeaters. A "!" put in front of a VAC repeater's l
 it and taking it away starts it again, with no close or launch; a deleted line closes its
 repeater and an added SoX line launches one; the pad is written for Notepad (CR LF)."""
 import os
-import shlex
 import shutil
-import signal
-import subprocess
 import tempfile
 import unittest
 
-BIN = os.environ.get("ONDIX_BIN", "")
-RUNNER = shlex.split(os.environ.get("ONDIX_RUNNER", ""))
-TARGET = os.environ.get("ONDIX_TARGET", "")
-FIXTURES = os.environ.get("ONDIX_FIXTURES", "")
-STAND_INS = [os.path.join(FIXTURES, n) for n in ("audiorepeater.exe", "audiorepeater_ks.exe")]
-FAKE_SOX = os.path.join(FIXTURES, "sox.exe")
+import winfixture
+from winfixture import FAKE_SOX, FIXTURES, STAND_INS, host_path
+
 EDITOR = os.path.join(FIXTURES, "editor", "editor.exe")
-AVAILABLE = (TARGET == "win32" and bool(BIN) and os.path.exists(EDITOR)
-             and all(os.path.exists(p) for p in STAND_INS + [FAKE_SOX])
-             and (not RUNNER or bool(os.environ.get("DISPLAY"))))
-
-
-def host_path(path):
-    """A path as the program sees it (a Wine drive path when run through Wine)."""
-    if RUNNER:
-        return "Z:" + os.path.abspath(path).replace("/", "\\")
-    return path
+AVAILABLE = winfixture.available(EDITOR, FAKE_SOX, *STAND_INS)
 
 
 def flat(text):
@@ -45,20 +30,17 @@ class EditOnWindows(unittest.TestCase):
         cls.vacdir = os.path.join(cls.root, "vac")
         cls.soxdir = os.path.join(cls.root, "sox")
         cls.editordir = os.path.join(cls.root, "editor")
-        for d in (cls.prog, cls.vacdir, cls.soxdir, cls.editordir):
+        for d in (cls.vacdir, cls.soxdir, cls.editordir):
             os.makedirs(d)
-        cls.exe = os.path.join(cls.prog, "ondix.exe")
-        shutil.copy2(BIN, cls.exe)
-        shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), cls.prog)
+        cls.exe = winfixture.portable_copy(cls.prog)
         for p in STAND_INS:
             shutil.copy2(p, cls.vacdir)
         shutil.copy2(FAKE_SOX, cls.soxdir)
         shutil.copy2(EDITOR, cls.editordir)
         # Portable use; the editor named without its extension gets ".exe".
-        with open(os.path.join(cls.prog, "ondix.ini"), "w", newline="\r\n") as f:
-            f.write("[Global]\nVACPath = %s\nSoXPath = %s\neditor = %s\n"
-                    % (host_path(cls.vacdir), host_path(cls.soxdir),
-                       host_path(os.path.join(cls.editordir, "editor"))))
+        winfixture.write_user(cls.prog, "[Global]\nVACPath = %s\nSoXPath = %s\neditor = %s\n"
+                              % (host_path(cls.vacdir), host_path(cls.soxdir),
+                                 host_path(os.path.join(cls.editordir, "editor"))))
 
     @classmethod
     def tearDownClass(cls):
@@ -71,24 +53,10 @@ class EditOnWindows(unittest.TestCase):
 
     @classmethod
     def end_stand_ins(cls):
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open("/proc/%s/cmdline" % entry, "rb") as f:
-                    cmd = f.read().decode("utf-8", "replace")
-            except OSError:
-                continue
-            if cls.root in cmd or host_path(cls.root) in cmd:
-                try:
-                    os.kill(int(entry), signal.SIGKILL)
-                except OSError:
-                    pass
+        winfixture.kill_from(cls.root)
 
     @classmethod
     def ondix(cls, *args, plan=None, timeout=180):
-        """The program's output (through a file: a program started under Wine may keep the
-        starter's output pipe open for as long as it runs)."""
         env = dict(os.environ)
         if plan is not None:
             plan_file = os.path.join(cls.root, "plan.txt")
@@ -97,12 +65,7 @@ class EditOnWindows(unittest.TestCase):
                 # editor tests).
                 f.write("".join(step + "\n" for step in ["wait 1"] + plan))
             env["ONDIX_FAKE_EDITOR_PLAN"] = host_path(plan_file)
-        with tempfile.TemporaryFile(dir=cls.root) as out:
-            subprocess.run(RUNNER + [cls.exe] + list(args), stdout=out,
-                           stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=env,
-                           cwd=cls.root, timeout=timeout)
-            out.seek(0)
-            return out.read().decode("utf-8", "replace").replace("\r\n", "\n")
+        return winfixture.run_program(cls.exe, args, cwd=cls.root, env=env, timeout=timeout)
 
     def edit_text(self):
         """The pad's bytes as the editor got them."""

@@ -2,25 +2,16 @@
 (it prints its command line, then runs until ended) found through SoXPath. Launch,
 listing from a second ondix.exe, close, and a process that ends at once."""
 import os
-import shlex
 import shutil
 import subprocess
 import tempfile
 import unittest
 
-BIN = os.environ.get("ONDIX_BIN", "")
-RUNNER = shlex.split(os.environ.get("ONDIX_RUNNER", ""))
-TARGET = os.environ.get("ONDIX_TARGET", "")
-FIXTURES = os.environ.get("ONDIX_FIXTURES", "")
-FAKE_SOX = os.path.join(FIXTURES, "sox.exe")
+import winfixture
+from winfixture import BIN, FAKE_SOX, TARGET, host_path
+
+# The stand-in sox.exe opens no window: no display is needed.
 AVAILABLE = TARGET == "win32" and bool(BIN) and os.path.exists(FAKE_SOX)
-
-
-def host_path(path):
-    """A path as the program sees it (a Wine drive path when run through Wine)."""
-    if RUNNER:
-        return "Z:" + os.path.abspath(path).replace("/", "\\")
-    return path
 
 
 @unittest.skipUnless(AVAILABLE, "needs the Windows build and its stand-in sox.exe")
@@ -30,15 +21,11 @@ class SoXRepeatersOnWindows(unittest.TestCase):
         cls.root = tempfile.mkdtemp(prefix="ondix-soxwin-")
         cls.prog = os.path.join(cls.root, "prog")
         cls.soxdir = os.path.join(cls.root, "sox folder")
-        os.makedirs(cls.prog)
         os.makedirs(cls.soxdir)
-        cls.exe = os.path.join(cls.prog, "ondix.exe")
-        shutil.copy2(BIN, cls.exe)
-        shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), cls.prog)
+        cls.exe = winfixture.portable_copy(cls.prog)
         shutil.copy2(FAKE_SOX, os.path.join(cls.soxdir, "sox.exe"))
         # Portable use: the user file beside the program names the SoX folder.
-        with open(os.path.join(cls.prog, "ondix.ini"), "w", newline="\r\n") as f:
-            f.write("[Global]\nSoXPath = %s\n" % host_path(cls.soxdir))
+        winfixture.write_user(cls.prog, "[Global]\nSoXPath = %s\n" % host_path(cls.soxdir))
 
     @classmethod
     def tearDownClass(cls):
@@ -47,15 +34,11 @@ class SoXRepeatersOnWindows(unittest.TestCase):
 
     @classmethod
     def ondix(cls, *args):
-        """The program's output. It goes through a file: under Wine a started sox.exe keeps
-        the program's own output pipe open for as long as it runs."""
+        """The program's output; its error stream is left out (under Wine a started sox.exe
+        keeps the program's own output pipe open, so it goes through a file)."""
         env = dict(os.environ, ONDIX_PROBE_VARIABLES="PATH")
-        with tempfile.TemporaryFile(dir=cls.root) as out:
-            subprocess.run(RUNNER + [cls.exe] + list(args), stdout=out,
-                           stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, env=env,
-                           cwd=cls.root, timeout=120)
-            out.seek(0)
-            return out.read().decode("utf-8", "replace").replace("\r\n", "\n")
+        return winfixture.run_program(cls.exe, args, cwd=cls.root, env=env,
+                                      stderr=subprocess.DEVNULL, timeout=120)
 
     def tearDown(self):
         self.ondix("close", "all")

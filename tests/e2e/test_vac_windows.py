@@ -4,34 +4,21 @@ Launch with and without devices, listing from another ondix.exe, info, stop/star
 show/hide, close (also of a hung program), relaunch by name, failing launches, and VAC
 and SoX repeaters listed together."""
 import os
-import shlex
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
 import unittest
 
-BIN = os.environ.get("ONDIX_BIN", "")
-RUNNER = shlex.split(os.environ.get("ONDIX_RUNNER", ""))
-TARGET = os.environ.get("ONDIX_TARGET", "")
-FIXTURES = os.environ.get("ONDIX_FIXTURES", "")
-STAND_INS = [os.path.join(FIXTURES, n) for n in ("audiorepeater.exe", "audiorepeater_ks.exe")]
-FAKE_SOX = os.path.join(FIXTURES, "sox.exe")
+import winfixture
+from winfixture import BIN, FAKE_SOX, RUNNER, STAND_INS, host_path
+
 WINPROBE = os.path.join(os.path.dirname(os.path.abspath(BIN)), "tools", "winprobe.exe")
-AVAILABLE = (TARGET == "win32" and bool(BIN) and all(os.path.exists(p) for p in STAND_INS)
-             and (not RUNNER or bool(os.environ.get("DISPLAY"))))
+AVAILABLE = winfixture.available(*STAND_INS)
 
 LINE1 = "Line 1 (Virtual Audio Cable)"
 LINE2 = "Line 2 (Virtual Audio Cable)"
 MAPPER = "Microsoft Sound Mapper"
-
-
-def host_path(path):
-    """A path as the program sees it (a Wine drive path when run through Wine)."""
-    if RUNNER:
-        return "Z:" + os.path.abspath(path).replace("/", "\\")
-    return path
 
 
 def flat(text):
@@ -48,11 +35,9 @@ class VACRepeatersOnWindows(unittest.TestCase):
         cls.prog = os.path.join(cls.root, "prog")
         cls.vacdir = os.path.join(cls.root, "vac folder")
         cls.soxdir = os.path.join(cls.root, "sox")
-        for d in (cls.prog, cls.vacdir, cls.soxdir):
+        for d in (cls.vacdir, cls.soxdir):
             os.makedirs(d)
-        cls.exe = os.path.join(cls.prog, "ondix.exe")
-        shutil.copy2(BIN, cls.exe)
-        shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), cls.prog)
+        cls.exe = winfixture.portable_copy(cls.prog)
         for p in STAND_INS:
             shutil.copy2(p, cls.vacdir)
         if os.path.exists(FAKE_SOX):
@@ -73,9 +58,8 @@ class VACRepeatersOnWindows(unittest.TestCase):
 
     @classmethod
     def write_user(cls, extra):
-        with open(os.path.join(cls.prog, "ondix.ini"), "w", newline="\r\n") as f:
-            f.write("[Global]\nVACPath = %s\nSoXPath = %s\n%s"
-                    % (host_path(cls.vacdir), host_path(cls.soxdir), extra))
+        winfixture.write_user(cls.prog, "[Global]\nVACPath = %s\nSoXPath = %s\n%s"
+                              % (host_path(cls.vacdir), host_path(cls.soxdir), extra))
 
     @classmethod
     def read_user(cls):
@@ -85,41 +69,19 @@ class VACRepeatersOnWindows(unittest.TestCase):
     @classmethod
     def stand_in_pids(cls):
         """The host processes of our stand-ins (and only ours: they run from our folder)."""
-        pids = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open("/proc/%s/cmdline" % entry, "rb") as f:
-                    cmd = f.read().decode("utf-8", "replace")
-            except OSError:
-                continue
-            if "audiorepeater" in cmd and (cls.vacdir in cmd or host_path(cls.vacdir) in cmd):
-                pids.append(int(entry))
-        return pids
+        return winfixture.pids_from(cls.vacdir, "audiorepeater")
 
     @classmethod
     def end_stand_ins(cls):
-        for pid in cls.stand_in_pids():
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except OSError:
-                pass
+        winfixture.kill_from(cls.vacdir, "audiorepeater")
 
     @classmethod
     def ondix(cls, *args, mode=None, timeout=120):
-        """The program's output. It goes through a file: a program started under Wine may
-        keep the starter's output pipe open for as long as it runs."""
         env = dict(os.environ)
         env.pop("ONDIX_FAKE_VAC_MODE", None)
         if mode:
             env["ONDIX_FAKE_VAC_MODE"] = mode
-        with tempfile.TemporaryFile(dir=cls.root) as out:
-            subprocess.run(RUNNER + [cls.exe] + list(args), stdout=out,
-                           stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=env,
-                           cwd=cls.root, timeout=timeout)
-            out.seek(0)
-            return out.read().decode("utf-8", "replace").replace("\r\n", "\n")
+        return winfixture.run_program(cls.exe, args, cwd=cls.root, env=env, timeout=timeout)
 
     @classmethod
     def minimised(cls, title):

@@ -4,28 +4,18 @@ Also autostart's registration through the Task Scheduler, as far as Wine's schta
 goes."""
 import os
 import re
-import shlex
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
 import unittest
 
-BIN = os.environ.get("ONDIX_BIN", "")
-RUNNER = shlex.split(os.environ.get("ONDIX_RUNNER", ""))
-TARGET = os.environ.get("ONDIX_TARGET", "")
-FIXTURES = os.environ.get("ONDIX_FIXTURES", "")
+import winfixture
+from winfixture import BIN, FIXTURES, RUNNER, TARGET, host_path
+
 STAND_IN = os.path.join(FIXTURES, "audiorepeater.exe")
-AVAILABLE = (TARGET == "win32" and bool(BIN) and os.path.exists(STAND_IN)
-             and (not RUNNER or bool(os.environ.get("DISPLAY"))))
+AVAILABLE = winfixture.available(STAND_IN)
 STAMP = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (.*)$")
-
-
-def host_path(path):
-    if RUNNER:
-        return "Z:" + os.path.abspath(path).replace("/", "\\")
-    return path
 
 
 @unittest.skipUnless(AVAILABLE, "needs the Windows build, its stand-in Audio Repeater and "
@@ -35,39 +25,20 @@ class WatchOnWindows(unittest.TestCase):
         self.root = tempfile.mkdtemp(prefix="ondix-watchwin-")
         self.prog = os.path.join(self.root, "prog")
         self.vacdir = os.path.join(self.root, "vac")
-        os.makedirs(self.prog)
         os.makedirs(self.vacdir)
-        self.exe = os.path.join(self.prog, "ondix.exe")
-        shutil.copy2(BIN, self.exe)
-        shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), self.prog)
+        self.exe = winfixture.portable_copy(self.prog)
         shutil.copy2(STAND_IN, self.vacdir)
-        with open(os.path.join(self.prog, "ondix.ini"), "w", newline="\r\n") as f:
-            f.write("[Global]\nVACPath = %s\n" % host_path(self.vacdir))
+        winfixture.write_user(self.prog, "[Global]\nVACPath = %s\n" % host_path(self.vacdir))
         self.addCleanup(shutil.rmtree, self.root, True)
         self.addCleanup(self.end_stand_ins)
         self.watchers = []
         self.addCleanup(self.end_watchers)
 
     def stand_in_pids(self):
-        pids = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open(f"/proc/{entry}/cmdline", "rb") as f:
-                    cmd = f.read().decode("utf-8", "replace")
-            except OSError:
-                continue
-            if "audiorepeater" in cmd and (self.vacdir in cmd or host_path(self.vacdir) in cmd):
-                pids.append(int(entry))
-        return sorted(pids)
+        return winfixture.pids_from(self.vacdir, "audiorepeater")
 
     def end_stand_ins(self):
-        for pid in self.stand_in_pids():
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except OSError:
-                pass
+        winfixture.kill_from(self.vacdir, "audiorepeater")
 
     def end_watchers(self):
         for p, out in self.watchers:
@@ -77,12 +48,7 @@ class WatchOnWindows(unittest.TestCase):
             out.close()
 
     def ondix(self, *args, env=None):
-        with tempfile.TemporaryFile(dir=self.root) as out:
-            subprocess.run(RUNNER + [self.exe, *args], stdout=out, stderr=subprocess.STDOUT,
-                           stdin=subprocess.DEVNULL, env=env or os.environ, cwd=self.root,
-                           timeout=180)
-            out.seek(0)
-            return out.read().decode("utf-8", "replace").replace("\r\n", "\n")
+        return winfixture.run_program(self.exe, args, cwd=self.root, env=env)
 
     def watch(self, path, env):
         # Output through a file: a program started under Wine may hold a pipe open.

@@ -1,0 +1,87 @@
+"""The Windows build's end-to-end set-up, shared by the tests that run it (under Wine on
+Linux): the fixtures' stand-ins, a portable copy of the program in a folder of the test's
+own, runs whose output goes through a file, and the host processes started from a
+folder.
+
+    exe = winfixture.portable_copy(os.path.join(root, "prog"))
+    out = winfixture.run_program(exe, ["ls"], cwd=root)
+"""
+import os
+import shlex
+import shutil
+import signal
+import subprocess
+import tempfile
+
+BIN = os.environ.get("ONDIX_BIN", "")
+RUNNER = shlex.split(os.environ.get("ONDIX_RUNNER", ""))
+TARGET = os.environ.get("ONDIX_TARGET", "")
+FIXTURES = os.environ.get("ONDIX_FIXTURES", "")
+STAND_INS = [os.path.join(FIXTURES, n) for n in ("audiorepeater.exe", "audiorepeater_ks.exe")]
+FAKE_SOX = os.path.join(FIXTURES, "sox.exe")
+
+
+def available(*needed):
+    """True for the Windows build with the files `needed` present and, under Wine, a
+    display for the stand-ins' windows."""
+    return (TARGET == "win32" and bool(BIN) and all(os.path.exists(p) for p in needed)
+            and (not RUNNER or bool(os.environ.get("DISPLAY"))))
+
+
+def host_path(path):
+    """A path as the program sees it (a Wine drive path when run through Wine)."""
+    if RUNNER:
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
+    return path
+
+
+def portable_copy(prog):
+    """Copies the program and its shipped defaults into the folder `prog` (made here), so
+    that its user file is prog/ondix.ini; returns the copy's path."""
+    os.makedirs(prog, exist_ok=True)
+    exe = os.path.join(prog, "ondix.exe")
+    shutil.copy2(BIN, exe)
+    shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), prog)
+    return exe
+
+
+def write_user(prog, text):
+    """Writes the portable user file beside the program, with CR LF line ends."""
+    with open(os.path.join(prog, "ondix.ini"), "w", newline="\r\n") as f:
+        f.write(text)
+
+
+def run_program(exe, args, cwd, env=None, stderr=subprocess.STDOUT, timeout=180):
+    """The program's output. It goes through a file in `cwd`: a program started under Wine
+    may keep the starter's output pipe open for as long as it runs."""
+    with tempfile.TemporaryFile(dir=cwd) as out:
+        subprocess.run(RUNNER + [exe, *args], stdout=out, stderr=stderr,
+                       stdin=subprocess.DEVNULL, env=env if env is not None else os.environ,
+                       cwd=cwd, timeout=timeout)
+        out.seek(0)
+        return out.read().decode("utf-8", "replace").replace("\r\n", "\n")
+
+
+def pids_from(folder, word=""):
+    """The host processes whose command line names `folder` (and holds `word`): only the
+    ones a test started from its own folder."""
+    pids = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                cmd = f.read().decode("utf-8", "replace")
+        except OSError:
+            continue
+        if word in cmd and (folder in cmd or host_path(folder) in cmd):
+            pids.append(int(entry))
+    return sorted(pids)
+
+
+def kill_from(folder, word=""):
+    for pid in pids_from(folder, word):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
