@@ -5,10 +5,8 @@
 # Usage: bench/close_all.sh [PATH_TO_ONDIX] (default: build-native/ondix, built if missing).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bin="${1:-${ONDIX_BUILD_NATIVE:-$root/build-native}/ondix}"
-if [ ! -x "$bin" ]; then
-  bash "$root/scripts/build.sh" native >/dev/null
-fi
+source "$root/bench/benchlib.sh"
+bench_program "${1:-}"
 n="${N:-30}"
 rounds="${ROUNDS:-3}"
 for p in sox pulseaudio pactl; do

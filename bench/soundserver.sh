@@ -5,16 +5,11 @@
 # Usage: bench/soundserver.sh [PATH_TO_ONDIX] (default: build-native/ondix, built if missing).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bin="${1:-${ONDIX_BUILD_NATIVE:-$root/build-native}/ondix}"
-if [ ! -x "$bin" ]; then
-  bash "$root/scripts/build.sh" native >/dev/null
-fi
+source "$root/bench/benchlib.sh"
+bench_program "${1:-}"
 runs="${ONDIX_BENCH_RUNS:-5}"
 
-work="$(mktemp -d /tmp/ondix-bench.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/appdata"
-export APPDATA="$work/appdata"
+bench_private_folder
 
 python3 - "$bin" "$runs" "$work" <<'PY'
 import os, socket, statistics, subprocess, sys, threading, time

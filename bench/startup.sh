@@ -4,17 +4,11 @@
 # Usage: bench/startup.sh [PATH_TO_ONDIX] (default: build-native/ondix, built if missing).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bin="${1:-${ONDIX_BUILD_NATIVE:-$root/build-native}/ondix}"
-if [ ! -x "$bin" ]; then
-  bash "$root/scripts/build.sh" native >/dev/null
-fi
+source "$root/bench/benchlib.sh"
+bench_program "${1:-}"
 runs="${ONDIX_BENCH_RUNS:-50}"
 
-# A private per-user folder, so the run neither reads nor creates the user's own files.
-work="$(mktemp -d /tmp/ondix-bench.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/appdata"
-export APPDATA="$work/appdata"
+bench_private_folder
 
 out="$("$bin" print hello 2>/dev/null)"
 [ "$out" = "hello" ] || { echo "bench: unexpected output: $out" >&2; exit 1; }

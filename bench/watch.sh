@@ -8,10 +8,8 @@
 # the number of device returns.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bin="${1:-${ONDIX_BUILD_NATIVE:-$root/build-native}/ondix}"
-if [ ! -x "$bin" ]; then
-  bash "$root/scripts/build.sh" native >/dev/null
-fi
+source "$root/bench/benchlib.sh"
+bench_program "${1:-}"
 seconds="${ONDIX_BENCH_SECONDS:-60}"
 runs="${ONDIX_BENCH_RUNS:-7}"
 

@@ -7,18 +7,12 @@
 # RUNS from the environment (default 5).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bin="${1:-${ONDIX_BUILD_NATIVE:-$root/build-native}/ondix}"
-if [ ! -x "$bin" ]; then
-  bash "$root/scripts/build.sh" native >/dev/null
-fi
+source "$root/bench/benchlib.sh"
+bench_program "${1:-}"
 [ -x /usr/bin/time ] || { echo "bench: /usr/bin/time is needed (package time)" >&2; exit 2; }
 runs="${RUNS:-5}"
 
-# A private per-user folder, so the run neither reads nor creates the user's own files.
-work="$(mktemp -d /tmp/ondix-bench.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/appdata"
-export APPDATA="$work/appdata"
+bench_private_folder
 
 for mib in 1 4; do
   input="$work/word-$mib.txt"

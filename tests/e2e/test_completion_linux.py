@@ -6,23 +6,14 @@ import subprocess
 import unittest
 
 import ondixtest
+import test_console_options
 from ondixtest import Sandbox
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 COMPLETION = os.path.join(HERE, "..", "..", "packaging", "ondix.bash-completion")
 
-SAVED = """[Repeaters]
-[[desk]]
-Type = SoX
-Input = -d
-Output = -n
-Options = ""
-[[My Rep]]
-Type = SoX
-Input = -d
-Output = out.wav
-Options = ""
-"""
+# Two saved repeaters, one of them with a blank in its name.
+SAVED = test_console_options.SAVED
 
 
 @unittest.skipUnless(ondixtest.BIN and shutil.which("bash"), "needs the program and bash")
