@@ -22,6 +22,7 @@
 
 #include "failures/failures.h"
 #include "platform/process.h"
+#include "platform/spawnsetup-posix.h"
 #include "platform/syserror.h"
 #include "platform/wincmdline.h"
 
@@ -98,26 +99,14 @@ Spawned spawnPiped(const SpawnRequest& request, Session session) {
   if (pipe2(fds, O_CLOEXEC) != 0)
     throw failures::IOError("Cannot create a pipe: " + systemErrorText(errno));
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  SpawnActions actions;
+  posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(actions.get(), fds[1], 1);
+  posix_spawn_file_actions_adddup2(actions.get(), fds[1], 2);
   // Nothing else of ours (a terminal a library opened, a sound server's socket) goes along.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (session == Session::Own) flags |= POSIX_SPAWN_SETSID;
-  posix_spawnattr_setflags(&attr, flags);
-  sigset_t noSignals;
-  sigemptyset(&noSignals);
-  posix_spawnattr_setsigmask(&attr, &noSignals);
-  sigset_t defaults;
-  sigfillset(&defaults);
-  sigdelset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawn_file_actions_addclosefrom_np(actions.get(), 3);
+  // SIGPIPE is left as set below.
+  SpawnAttributes attr(session == Session::Own ? POSIX_SPAWN_SETSID : 0, SIGPIPE);
 
   pid_t pid = 0;
   int rc;
@@ -129,13 +118,11 @@ Spawned spawnPiped(const SpawnRequest& request, Session session) {
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &previous);
     if (request.program.empty())
-      rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+      rc = posix_spawnp(&pid, program.c_str(), actions.get(), attr.get(), argv.data(), envp.data());
     else
-      rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+      rc = posix_spawn(&pid, program.c_str(), actions.get(), attr.get(), argv.data(), envp.data());
     sigaction(SIGPIPE, &previous, nullptr);
   }
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
   close(fds[1]);
   if (rc != 0) {
     close(fds[0]);
@@ -248,24 +235,14 @@ int startProgram(const std::string& commandLine, StartWindow) {
   std::vector<std::string> env = childEnvironment({});
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(env);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
+  SpawnActions actions;
   for (int fd = 0; fd <= 2; ++fd)
-    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr,
-                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  sigset_t noSignals;
-  sigemptyset(&noSignals);
-  posix_spawnattr_setsigmask(&attr, &noSignals);
-  sigset_t defaults;
-  sigfillset(&defaults);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawn_file_actions_addopen(actions.get(), fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                     0);
+  SpawnAttributes attr(POSIX_SPAWN_SETSID);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, args.front().c_str(), &actions, &attr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  int rc =
+      posix_spawn(&pid, args.front().c_str(), actions.get(), attr.get(), argv.data(), envp.data());
   if (rc != 0) throw failures::IOError("Cannot start " + args.front() + ": " + systemErrorText(rc));
   std::thread([pid] { waitForChild(pid); }).detach();
   return static_cast<int>(pid);

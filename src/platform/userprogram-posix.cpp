@@ -15,6 +15,7 @@
 
 #include "failures/failures.h"
 #include "platform/process.h"
+#include "platform/spawnsetup-posix.h"
 #include "platform/syserror.h"
 
 extern char** environ;
@@ -115,32 +116,17 @@ std::unique_ptr<StartedProgram> startUserProgram(const std::string& program,
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
+  SpawnActions actions;
   if (console == ConsoleUse::Beside)
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
   // Nothing else of ours (a sound server's socket, a pipe) goes along.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  posix_spawn_file_actions_addclosefrom_np(actions.get(), 3);
 
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (console == ConsoleUse::Beside) {
-    flags |= POSIX_SPAWN_SETPGROUP;
-    posix_spawnattr_setpgroup(&attr, 0);
-  }
-  posix_spawnattr_setflags(&attr, flags);
-  sigset_t noSignals;
-  sigemptyset(&noSignals);
-  posix_spawnattr_setsigmask(&attr, &noSignals);
-  sigset_t defaults;
-  sigfillset(&defaults);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
+  SpawnAttributes attr(console == ConsoleUse::Beside ? POSIX_SPAWN_SETPGROUP : 0);
+  if (console == ConsoleUse::Beside) posix_spawnattr_setpgroup(attr.get(), 0);
 
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  int rc = posix_spawnp(&pid, program.c_str(), actions.get(), attr.get(), argv.data(), environ);
   if (rc != 0) throw failures::IOError("Cannot start " + program + ": " + systemErrorText(rc));
   return std::make_unique<PosixProgram>(pid);
 }
