@@ -99,10 +99,9 @@ class VACRepeatersOnWindows(unittest.TestCase):
         return None
 
     def assertMinimised(self, title, expected):
-        state = self.minimised(title)
-        if state is None and not os.path.exists(WINPROBE):
-            return  # nothing to look with
-        self.assertEqual(state, expected, "minimised state of " + title)
+        # The probe is built with the tests: a missing one is a fault of the run.
+        self.assertTrue(os.path.exists(WINPROBE), "the window probe is missing: " + WINPROBE)
+        self.assertEqual(self.minimised(title), expected, "minimised state of " + title)
 
     def listing(self):
         return self.ondix("ls")
