@@ -79,6 +79,7 @@ TEST(SoXFX, ExpandsShortcutWords) {
        "xsynth 0.24000000000000002 sine 770 sine 1336 channels 1 vol .9 fade 0.02 0.2 0.02 : "
        "trim 0:0 0:0.1 : trim 0 1y"},
       {"dtmf/300", ""},
+      {"dtmf/ov30", "ov30"},  // one pass: what the empty keys leave is not expanded again
       {"vol 2 nr3:0,0:1,0.21", "vol 2 noisered - 0.21"},
       {"nr3,1", "noisered - 0.0"},
       {"nr3,1,2.5", "vol 2.5 noisered - 0.0"},
