@@ -54,9 +54,12 @@ bool isNumberChar(char c) { return isDigit(c) || c == '.'; }
 bool isTimeChar(char c) { return isNumberChar(c) || c == ':' || c == '='; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// The groups of a match, the whole word first; empty when the word does not match.
+// The groups of a match, the whole word first; empty when the word does not match. The
+// groups are copied out only for a match: most words are tried against every rule.
 std::vector<std::string> matchWord(std::string_view pattern, std::string_view word) {
-  std::vector<std::string> groups{std::string(word)};
+  constexpr size_t kMaxRuns = 4;  // the patterns here have at most three
+  std::string_view runs[kMaxRuns];
+  size_t runCount = 0;
   size_t w = 0;
   auto run = [&](bool (*inClass)(char)) {
     size_t start = w;
@@ -82,10 +85,12 @@ std::vector<std::string> matchWord(std::string_view pattern, std::string_view wo
         matched = true;
         break;
     }
-    if (!matched) return {};
-    groups.emplace_back(word.substr(start, w - start));
+    if (!matched || runCount == kMaxRuns) return {};
+    runs[runCount++] = word.substr(start, w - start);
   }
   if (w != word.size()) return {};
+  std::vector<std::string> groups{std::string(word)};
+  for (size_t i = 0; i < runCount; ++i) groups.emplace_back(runs[i]);
   return groups;
 }
 
@@ -275,7 +280,9 @@ SoXFX::SoXFX(std::string_view text) : given_(text) {
     std::string original = word;
     applyRules(filterRules(), word);
     expandNotchComb(word);
-    std::string lower = corekit::casefold(word);
+    // Simple case folding keeps one code point for one, each of one to four bytes, so a
+    // longer word cannot fold to "fmr" or "fms".
+    const std::string lower = word.size() <= 12 ? corekit::casefold(word) : std::string();
     if (lower == "fmr" || lower == "fms") {
       std::vector<std::string> fm = fmChain(lower == "fmr");
       done.push_back(fmText(fm));
