@@ -7,6 +7,7 @@
 // "dtmf/ov30" leaves "ov30", which is not expanded in the same pass.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "corekit/casefold.h"
 #include "corekit/errors.h"
 #include "fuzzcheck.h"
 #include "sox/soxfx.h"
@@ -33,13 +34,6 @@ std::vector<std::string> wordsOf(const std::string& text) {
   return words;
 }
 
-bool hasEmptyDtmfKeys(const std::string& text) {
-  std::string lower = text;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower.find("dtmf/") != std::string::npos;
-}
-
 void checkExpansion(const std::string& text) {
   std::string once;
   try {
@@ -47,7 +41,7 @@ void checkExpansion(const std::string& text) {
   } catch (const corekit::ValueError&) {
     return;
   }
-  if (hasEmptyDtmfKeys(text)) return;
+  if (corekit::containsIgnoringCase(text, "dtmf/")) return;  // empty DTMF keys
   const std::string twice = SoXFX(once).expanded();
   FUZZ_CHECK(wordsOf(twice) == wordsOf(once),
              "text " + show(text) + " expands to " + show(once) + " and then to " + show(twice));

@@ -44,6 +44,7 @@ TEST(SoXFX, ExpandsShortcutWords) {
       {"FMR", kFm + " lowpass -1 17801"},
       {"fms", kFm},
       {"Fms", kFm},
+      {"FM\u017f", kFm},  // long s folds to "s": letter case is Unicode's, not bytes'
       {"fmx", "fmx"},
       {"sil2", "silence 1 0 2% -1 0 2%"},
       {"sil03", "silence 1 0 .03% -1 0 .03%"},
