@@ -48,7 +48,7 @@ class WatchOnWindows(unittest.TestCase):
             out.close()
 
     def ondix(self, *args, env=None):
-        return winfixture.run_program(self.exe, args, cwd=self.root, env=env)
+        return winfixture.run_program_status(self.exe, args, cwd=self.root, env=env)
 
     def watch(self, path, env):
         # Output through a file: a program started under Wine may hold a pipe open.
@@ -85,8 +85,9 @@ class WatchOnWindows(unittest.TestCase):
         self.expect(r"^launched hall$")
         first = self.stand_in_pids()
         self.assertEqual(len(first), 1)
-        out = self.ondix("close", "hall", env=env)
-        self.assertIn("Closing", out)
+        status, out = self.ondix("close", "hall", env=env)
+        self.assertIn("Closing", out, f"close ended with status {status:#x}; watch said:\n" +
+                      "\n".join(self.events()))
         self.expect(r"^relaunched hall\b")
         end = time.time() + 30
         while time.time() < end and (not self.stand_in_pids() or self.stand_in_pids() == first):

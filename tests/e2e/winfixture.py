@@ -54,12 +54,18 @@ def write_user(prog, text):
 def run_program(exe, args, cwd, env=None, stderr=subprocess.STDOUT, timeout=180):
     """The program's output. It goes through a file in `cwd`: a program started under Wine
     may keep the starter's output pipe open for as long as it runs."""
+    return run_program_status(exe, args, cwd, env, stderr, timeout)[1]
+
+
+def run_program_status(exe, args, cwd, env=None, stderr=subprocess.STDOUT, timeout=180):
+    """The exit status and the output of run_program."""
     with tempfile.TemporaryFile(dir=cwd) as out:
-        subprocess.run(RUNNER + [exe, *args], stdout=out, stderr=stderr,
-                       stdin=subprocess.DEVNULL, env=env if env is not None else os.environ,
-                       cwd=cwd, timeout=timeout)
+        done = subprocess.run(RUNNER + [exe, *args], stdout=out, stderr=stderr,
+                              stdin=subprocess.DEVNULL,
+                              env=env if env is not None else os.environ, cwd=cwd,
+                              timeout=timeout)
         out.seek(0)
-        return out.read().decode("utf-8", "replace").replace("\r\n", "\n")
+        return done.returncode, out.read().decode("utf-8", "replace").replace("\r\n", "\n")
 
 
 def pids_from(folder, word=""):
