@@ -21,7 +21,9 @@ const char* const kRelHelp =
     "If a negative number like -1 is specified, prints revisions newer than the revision that "
     "far before the current one.\n"
     "If a positive number is specified, prints revisions newer than that specific revision.\n"
-    "These last two syntaxes allow checking of what changes were recently installed.";
+    "These last two syntaxes allow checking of what changes were recently installed.\n"
+    "The fetch gives up after 10 s without a connection or 40 s in all; Ctrl+C ends it "
+    "sooner.";
 
 // The release check with the two page addresses of the configuration's [Global] section.
 CommandResult do_rel(OndixCmd& cmd, const std::string& args) {

@@ -42,8 +42,8 @@ std::string fetchFailureText(const platform::FetchResult& r, const platform::Fet
     case FetchFailure::NoClient: return withDetail("no HTTPS client");
     case FetchFailure::NoConnection: return withDetail("no connection to the server");
     case FetchFailure::Timeout:
-      return "no complete answer within " +
-             std::to_string((o.connectTimeout + o.totalTimeout).count() / 1000) + " seconds";
+      return "no complete answer within " + std::to_string(o.totalTimeout.count() / 1000) +
+             " seconds";
     case FetchFailure::Certificate: return withDetail("the server's certificate was not accepted");
     case FetchFailure::SecureChannel:
       return withDetail(

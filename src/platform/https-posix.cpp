@@ -3,6 +3,8 @@
 // are libcurl's defaults and are set on again explicitly; the trusted authorities are
 // libcurl's built-in bundle and folder (the system's, ca-certificates on Debian).
 #define CURL_DISABLE_TYPECHECK
+// The bit-mask protocol options, deprecated since 7.85, serve a libcurl older than that.
+#define CURL_DISABLE_DEPRECATION
 #include <curl/curl.h>
 
 #include <optional>
@@ -113,37 +115,62 @@ FetchResult httpsGet(const std::string& url, const FetchOptions& options) {
   Transfer transfer;
   transfer.options = &options;
   char errorText[CURL_ERROR_SIZE] = "";
-  auto set = [&](CURLoption option, auto value) { curl->easy_setopt(h, option, value); };
-  set(CURLOPT_URL, url.c_str());
-  set(CURLOPT_PROTOCOLS_STR, "https");
-  set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  set(CURLOPT_FOLLOWLOCATION, 1L);
-  set(CURLOPT_MAXREDIRS, 5L);
-  set(CURLOPT_SSL_VERIFYPEER, 1L);
-  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  // Every option must take: a libcurl that refuses one (an older or a reduced build)
+  // would otherwise fetch with a check or a limit silently missing.
+  std::string refused;
+  auto set = [&](const char* name, CURLoption option, auto value) {
+    if (!refused.empty()) return;
+    CURLcode code = curl->easy_setopt(h, option, value);
+    if (code != CURLE_OK) refused = std::string(name) + ": " + curl->easy_strerror(code);
+  };
+#define ONDIX_SET(option, value) set(#option, CURLOPT_##option, value)
+  ONDIX_SET(URL, url.c_str());
+  // Only https://, also where a redirect leads. libcurl before 7.85 knows only the
+  // bit-mask forms of these two options; one that takes neither is refused.
+  auto httpsOnly = [&](const char* name, CURLoption byName, CURLoption byMask) {
+    if (refused.empty() && curl->easy_setopt(h, byName, "https") != CURLE_OK)
+      set(name, byMask, static_cast<long>(CURLPROTO_HTTPS));
+  };
+  httpsOnly("PROTOCOLS", CURLOPT_PROTOCOLS_STR, CURLOPT_PROTOCOLS);
+  httpsOnly("REDIR_PROTOCOLS", CURLOPT_REDIR_PROTOCOLS_STR, CURLOPT_REDIR_PROTOCOLS);
+  ONDIX_SET(FOLLOWLOCATION, 1L);
+  ONDIX_SET(MAXREDIRS, 5L);
+  ONDIX_SET(SSL_VERIFYPEER, 1L);
+  ONDIX_SET(SSL_VERIFYHOST, 2L);
   // libcurl keeps its default folder of authorities (CURLOPT_CAPATH) beside this file.
-  if (!options.extraCaFile.empty()) set(CURLOPT_CAINFO, options.extraCaFile.c_str());
-  set(CURLOPT_NOSIGNAL, 1L);
-  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
-  set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalTimeout.count()));
-  set(CURLOPT_ACCEPT_ENCODING, "");  // any encoding libcurl can decode
-  set(CURLOPT_USERAGENT, "Ondix");
-  set(CURLOPT_ERRORBUFFER, errorText);
-  set(CURLOPT_WRITEFUNCTION, &onData);
-  set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
-  set(CURLOPT_XFERINFOFUNCTION, &onProgress);
-  set(CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
-  set(CURLOPT_NOPROGRESS, 0L);
+  if (!options.extraCaFile.empty()) ONDIX_SET(CAINFO, options.extraCaFile.c_str());
+  ONDIX_SET(NOSIGNAL, 1L);
+  ONDIX_SET(CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+  ONDIX_SET(TIMEOUT_MS, static_cast<long>(options.totalTimeout.count()));
+  ONDIX_SET(ACCEPT_ENCODING, "");  // any encoding libcurl can decode
+  ONDIX_SET(USERAGENT, "Ondix");
+  ONDIX_SET(ERRORBUFFER, errorText);
+  ONDIX_SET(WRITEFUNCTION, &onData);
+  ONDIX_SET(WRITEDATA, static_cast<void*>(&transfer));
+  ONDIX_SET(XFERINFOFUNCTION, &onProgress);
+  ONDIX_SET(XFERINFODATA, static_cast<void*>(&transfer));
+  ONDIX_SET(NOPROGRESS, 0L);
+#undef ONDIX_SET
+  if (!refused.empty()) {
+    curl->easy_cleanup(h);
+    result.failure = FetchFailure::NoClient;
+    result.detail = "this libcurl refuses a setting that the fetch needs, CURLOPT_" + refused;
+    return result;
+  }
 
   CURLcode code = curl->easy_perform(h);
-  long status = 0;
+  long status = 0, redirects = 0;
   curl->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  curl->easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
   curl->easy_cleanup(h);
   result.status = status;
   if (transfer.cancelled) {
     result.failure = FetchFailure::Cancelled;
   } else if (transfer.tooLarge) {
     result.failure = FetchFailure::TooLarge;
+  } else if (code == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0) {
+    result.failure = FetchFailure::BadAddress;
+    result.detail = "the server redirected to an address that is not https://";
   } else if (code != CURLE_OK) {
     result.failure = failureOf(code);
     result.detail = errorText[0] ? errorText : curl->easy_strerror(code);

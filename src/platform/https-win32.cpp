@@ -174,6 +174,10 @@ void perform(std::shared_ptr<Shared> shared, std::wstring host, INTERNET_PORT po
       if (shared->abandoned) return;
     }
     if (!request) return fail();
+    // WinHTTP's default, set so that a change of default cannot follow https:// to http://.
+    DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
+    if (!WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof redirects))
+      return fail();
     DWORD_PTR context = reinterpret_cast<DWORD_PTR>(shared.get());
     WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
     WinHttpSetStatusCallback(request, onStatus, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
@@ -246,8 +250,7 @@ FetchResult httpsGet(const std::string& url, const FetchOptions& options) {
   }
   std::thread(perform, shared, host, parts.nPort, path, options).detach();
 
-  const auto deadline =
-      std::chrono::steady_clock::now() + options.connectTimeout + options.totalTimeout;
+  const auto deadline = std::chrono::steady_clock::now() + options.totalTimeout;
   FetchFailure stop = FetchFailure::None;
   while (WaitForSingleObject(shared->finished, static_cast<DWORD>(kPollSlice.count())) ==
          WAIT_TIMEOUT) {

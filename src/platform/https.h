@@ -25,8 +25,10 @@ enum class FetchFailure {
 };
 
 struct FetchOptions {
+  // Until a connection is made; then the whole fetch, connecting included, ends at
+  // totalTimeout.
   std::chrono::milliseconds connectTimeout{10000};
-  std::chrono::milliseconds totalTimeout{30000};
+  std::chrono::milliseconds totalTimeout{40000};
   std::size_t maxBytes = 8 * 1024 * 1024;
   // A PEM file of one more authority to trust besides the system's, for tests against a
   // local server; empty for none. Only the libcurl client honours it.

@@ -79,11 +79,21 @@ def make_certificates(folder):
                 "-extfile", name + ".ext")
 
 
+# Paths answered with a redirect (302) to the address given.
+REDIRECTS = {}
+
+
 class NotesHandler(http.server.BaseHTTPRequestHandler):
     requests = []  # (path, headers) of every request, shared by all servers
 
     def do_GET(self):
         NotesHandler.requests.append((self.path, dict(self.headers)))
+        if self.path in REDIRECTS:
+            self.send_response(302)
+            self.send_header("Location", REDIRECTS[self.path])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         page = PAGES.get(self.path)
         if page is None:
             self.send_error(404)
@@ -104,6 +114,13 @@ def https_server(cert, key):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     server.socket = context.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def http_server():
+    """The same pages over plain http://, which the program must never fetch."""
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), NotesHandler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 

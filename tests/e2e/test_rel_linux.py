@@ -1,19 +1,34 @@
 """The release check (rel) in the Linux build against local HTTPS servers whose test
 authority the program trusts through ONDIX_TEST_CA_FILE: the revisions printed for each
 argument, the whole page fetched without a range, wrapping, the host-name check, an HTTP
-error status, a page without the expected headings, and Ctrl+C during a fetch. (The
+error status, a page without the expected headings, Ctrl+C during a fetch, and a
+redirect to http:// refused also by a libcurl that lacks the newer options. (The
 Windows build under Wine cannot be made to trust the test authority without changing
 its certificate store; test_rel.py covers what it can run.)"""
 import os
+import re
 import signal
 import subprocess
 import sys
 import time
+import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from relfixture import (  # noqa: E402
-    NO_NEWER, PAGES, REL_471, REL_473_472, NotesHandler, ReleaseCheckCase, SilentServer,
-    notes_page, unwrapped)
+    NO_NEWER, PAGES, REDIRECTS, REL_471, REL_473_472, NotesHandler, ReleaseCheckCase,
+    SilentServer, http_server, notes_page, unwrapped)
+
+# The stand-in libcurl that refuses the options named in ONDIX_CURL_REFUSE.
+REFUSING_CURL = os.path.join(os.environ.get("ONDIX_FIXTURES", ""), "curl")
+
+
+def real_libcurl():
+    listing = subprocess.run(["ldconfig", "-p"], capture_output=True, text=True).stdout
+    for line in listing.splitlines():
+        name, _, path = line.strip().partition(" => ")
+        if name.startswith("libcurl.so.4 "):
+            return path
+    return None
 
 
 class ReleaseCheck(ReleaseCheckCase):
@@ -105,6 +120,65 @@ class ReleaseCheck(ReleaseCheckCase):
         text = out.decode()
         self.assertIn("Keyboard interrupt\n", text)
         self.assertIn("after\n", text)
-        # Well before the fetch's own timeouts (10 s to connect, 30 s in all).
+        # Well before the fetch's own timeouts (10 s to connect, 40 s in all).
         self.assertLess(waited, 8, text)
 
+
+
+class RedirectToHttp(ReleaseCheckCase):
+    """A trusted server that redirects to the same page over http://, which is served too:
+    the check must refuse the redirect, whichever protocol options libcurl knows."""
+
+    def setUp(self):
+        super().setUp()
+        self.plain = http_server()
+        self.addCleanup(self.plain.server_close)
+        self.addCleanup(self.plain.shutdown)
+        REDIRECTS["/to-http.htm"] = ("http://127.0.0.1:%d/ondix/ondix.htm"
+                                     % self.plain.server_address[1])
+        self.addCleanup(REDIRECTS.clear)
+
+    def test_a_redirect_to_http_is_refused_whatever_libcurl_knows(self):
+        libcurl = real_libcurl()
+        self.assertTrue(libcurl, "ldconfig knows no libcurl.so.4, which the program loads")
+        self.assertTrue(os.path.exists(os.path.join(REFUSING_CURL, "libcurl.so.4")),
+                        "the stand-in libcurl is not built")
+        to_http = self.url(self.good, "/to-http.htm")
+        page = self.url(self.good, "/ondix/ondix.htm")
+        fetch = "^IOError: Unable to fetch %s: " % re.escape(to_http)
+        redirected = (fetch + "not a valid https:// address \\(the server redirected to an "
+                      "address that is not https://\\)\\n$")
+        refusing = (fetch.replace(re.escape(to_http), "%s") + "no HTTPS client \\(this libcurl "
+                    "refuses a setting that the fetch needs, CURLOPT_%s: ")
+        older = "PROTOCOLS_STR,REDIR_PROTOCOLS_STR"
+        cases = [
+            # options the stand-in refuses (None: the real libcurl alone), address,
+            # expected answer (a regular expression), paths requested of either server
+            (None, to_http, redirected, ["/to-http.htm"]),
+            ("", to_http, redirected, ["/to-http.htm"]),
+            # A libcurl before 7.85: the bit-mask options keep the fetch to https://.
+            (older, to_http, redirected, ["/to-http.htm"]),
+            (older, page, "^" + re.escape(unwrapped(REL_473_472)) + "$", ["/ondix/ondix.htm"]),
+            # Neither form, or a check missing: nothing is fetched at all.
+            (older + ",PROTOCOLS,REDIR_PROTOCOLS", page,
+             refusing % (re.escape(page), "PROTOCOLS"), []),
+            ("REDIR_PROTOCOLS_STR,REDIR_PROTOCOLS", to_http,
+             refusing % (re.escape(to_http), "REDIR_PROTOCOLS"), []),
+            ("SSL_VERIFYPEER", page, refusing % (re.escape(page), "SSL_VERIFYPEER"), []),
+            ("TIMEOUT_MS", page, refusing % (re.escape(page), "TIMEOUT_MS"), []),
+        ]
+        for refuse, url, expected, requested in cases:
+            with self.subTest(refuse=refuse, url=url):
+                self.configure(url)
+                env = {"ONDIX_TEST_CA_FILE": self.ca}
+                if refuse is not None:
+                    env.update(LD_LIBRARY_PATH=REFUSING_CURL, ONDIX_REAL_LIBCURL=libcurl,
+                               ONDIX_CURL_REFUSE=refuse)
+                NotesHandler.requests.clear()
+                r = self.box.run(["rel"], env=env)
+                self.assertRegex(unwrapped(r.stdout + r.stderr), expected)
+                self.assertEqual([p for p, _ in NotesHandler.requests], requested)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
