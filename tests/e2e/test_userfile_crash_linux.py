@@ -1,7 +1,9 @@
 """The user file survives Ondix being killed (SIGKILL) at any moment of a change: the file
 is always the old or the new version and reads back, and what the killed process left
 (its temporary file, its lock file) does not trouble the next run, which goes through
-and leaves nothing beside the file but the lock file."""
+and leaves nothing beside the file but the lock file. The moments that matter most are
+reached exactly, by stopping the program there (fixtures/libstopat.so); kills at random
+moments explore the rest."""
 import os
 import random
 import signal
@@ -18,6 +20,7 @@ from test_userfile import UserFileTestCase, aliases_in  # noqa: E402
 KILLS = 200
 # A user file of some size, so that writing it takes a moment.
 FILLER = 2000
+STOP_AT = os.path.join(os.environ.get("ONDIX_FIXTURES", ""), "libstopat.so")
 
 
 class KilledWhileWriting(UserFileTestCase):
@@ -30,10 +33,10 @@ class KilledWhileWriting(UserFileTestCase):
         self.env = dict(os.environ)
         self.env.update(self.box.env())
 
-    def start(self, args):
+    def start(self, args, env=None):
         return subprocess.Popen([self.box.program] + args, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                env=self.env, cwd=self.box.root)
+                                env=dict(self.env, **(env or {})), cwd=self.box.root)
 
     def run_to_end(self, args):
         began = time.monotonic()
@@ -54,7 +57,62 @@ class KilledWhileWriting(UserFileTestCase):
         while time.monotonic() < end and proc.poll() is None:
             if self.temp_files():
                 return True
+            time.sleep(0.001)
         return False
+
+    @staticmethod
+    def change(i):
+        """The i-th change: even ones add alias k<i>, odd ones remove the one added before.
+        Gives its arguments, the aliases it leaves from `before`, and its possible answers."""
+        if i % 2 == 0:
+            name = "k%d" % i
+            return (["alias", name, "print", name], lambda a: dict(a, **{name: "print " + name}),
+                    [name + " aliased to print " + name + "\n"])
+        name = "k%d" % (i - 1)
+        return (["alias", "-" + name], lambda a: {k: v for k, v in a.items() if k != name},
+                ["Alias " + name + " removed\n", "No " + name + " alias\n"])
+
+    def check_after_kill(self, args, before, after, done, where):
+        """After a kill: the file is the old or the new version; the next run takes the lock
+        at once, finishes the change and tidies up. Gives which version the kill left."""
+        found = aliases_in(self.user_text())
+        self.assertIn(found, (before, after), where + ": the file is neither old nor new")
+        status, out, err, _ = self.run_to_end(args)
+        self.assertEqual((status, err), (0, ""), where + ": the next run failed")
+        self.assertIn(out, done, where + ": the next run")
+        self.assertEqual(aliases_in(self.user_text()), after, where + ": the next run")
+        self.assertEqual(self.leftovers(), [], where + ": left beside the user file")
+        return "old" if found == before else "new"
+
+    def test_kill_at_each_moment_of_writing(self):
+        self.assertTrue(os.path.exists(STOP_AT), "fixtures/libstopat.so is not built")
+        env = {"LD_PRELOAD": STOP_AT}
+        if os.environ.get("ONDIX_SANITIZE") == "address":
+            # The preloaded library comes before AddressSanitizer's run time.
+            env["ASAN_OPTIONS"] = (os.environ.get("ASAN_OPTIONS", "") +
+                                   ":verify_asan_link_order=0").lstrip(":")
+        moments = [
+            # where it stops, the version the kill leaves, whether its temporary file stays
+            ("sync", "old", True),
+            ("rename", "old", True),
+            ("renamed", "new", False),
+        ]
+        i = 0
+        for moment, version, temporary in moments:
+            for _ in range(2):  # an alias added, then removed
+                args, apply, done = self.change(i)
+                i += 1
+                where = "stopped at %s (%s)" % (moment, " ".join(args))
+                with self.subTest(where):
+                    before = aliases_in(self.user_text())
+                    proc = self.start(args, dict(env, ONDIX_STOP_AT=moment))
+                    _, status = os.waitpid(proc.pid, os.WUNTRACED)
+                    self.assertTrue(os.WIFSTOPPED(status), where + ": it never got there")
+                    proc.send_signal(signal.SIGKILL)
+                    proc.communicate()
+                    self.assertEqual(bool(self.temp_files()), temporary, where)
+                    self.assertEqual(self.check_after_kill(args, before, apply(before), done,
+                                                           where), version)
 
     def test_kill_at_random_moments_of_adding_and_removing_aliases(self):
         # How long one change takes from start to end, and how long its temporary file
@@ -66,7 +124,7 @@ class KilledWhileWriting(UserFileTestCase):
             if self.wait_for_write(proc, ondixtest.DEFAULT_TIMEOUT):
                 seen = time.monotonic()
                 while self.temp_files():
-                    pass
+                    time.sleep(0.001)
                 writes.append(time.monotonic() - seen)
             out, err = proc.communicate(timeout=ondixtest.DEFAULT_TIMEOUT)
             self.assertEqual((proc.returncode, err), (0, b""))
@@ -79,21 +137,9 @@ class KilledWhileWriting(UserFileTestCase):
         # ONDIX_CRASH_SEED repeats the kill moments of a failed run (its seed is in the message).
         seed = int(os.environ.get("ONDIX_CRASH_SEED") or random.randrange(1 << 32))
         rng = random.Random(seed)
-        outcomes = {"old": 0, "new": 0, "temporary file left": 0}
-        killed = 0
         for i in range(KILLS):
+            args, apply, done = self.change(i)
             before = aliases_in(self.user_text())
-            after = dict(before)
-            if i % 2 == 0:
-                name = "k%d" % i
-                args = ["alias", name, "print", name]
-                after[name] = "print " + name
-                done = [name + " aliased to print " + name + "\n"]
-            else:
-                name = "k%d" % (i - 1)
-                args = ["alias", "-" + name]
-                after.pop(name, None)
-                done = ["Alias " + name + " removed\n", "No " + name + " alias\n"]
             proc = self.start(args)
             if i % 4 == 3:
                 # Anywhere in the run: starting, reading, locking, writing, ending.
@@ -103,26 +149,9 @@ class KilledWhileWriting(UserFileTestCase):
                 time.sleep(rng.uniform(0, 1.5 * write))
             proc.send_signal(signal.SIGKILL)
             proc.communicate()
-            killed += proc.returncode == -signal.SIGKILL
-            where = "seed %d, kill %d (%s)" % (seed, i, " ".join(args))
+            self.check_after_kill(args, before, apply(before), done,
+                                  "seed %d, kill %d (%s)" % (seed, i, " ".join(args)))
 
-            found = aliases_in(self.user_text())
-            self.assertIn(found, (before, after), where + ": the file is neither old nor new")
-            outcomes["old" if found == before else "new"] += 1
-            outcomes["temporary file left"] += bool(self.temp_files())
-
-            # The next run takes the lock at once, finishes the change and tidies up.
-            status, out, err, _ = self.run_to_end(args)
-            self.assertEqual((status, err), (0, ""), where + ": the next run failed")
-            self.assertIn(out, done, where + ": the next run")
-            self.assertEqual(aliases_in(self.user_text()), after, where + ": the next run")
-            self.assertEqual(self.leftovers(), [], where + ": left beside the user file")
-
-        # The kills were spread over the change: some before its rename (a few of them while
-        # the temporary file was written), some after.
-        self.assertGreater(killed, 0, "every run ended before its kill")
-        for outcome, count in outcomes.items():
-            self.assertGreater(count, 0, "no kill gave: %s (%s)" % (outcome, outcomes))
         self.assertEqual(self.run_to_end(["fill00042"])[:3],
                          (0, "filler text number 00042 for a file of some size\n", ""))
 

@@ -15,6 +15,7 @@
 
 #include "corekit/errors.h"
 #include "platform/console.h"
+#include "platform/process.h"
 #include "platform/tempfile.h"
 
 #ifndef _WIN32
@@ -133,6 +134,19 @@ class EditorPad : public corekit::ControlPad {
  private:
   const PadFolder& folder_;
 };
+
+// Returns once no stand-in editor of this pad file runs: a step it has not taken by then,
+// it never takes. (The limit only keeps a broken test from hanging.)
+void awaitEditorsOf(const std::string& padPath) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!platform::findProcesses("editor", padPath).empty()) {
+    if (std::chrono::steady_clock::now() > limit) {
+      ADD_FAILURE() << "the editor of " << padPath << " still runs";
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
 
 class ControlPadEditor : public ::testing::Test {
  protected:
@@ -273,10 +287,12 @@ TEST_F(ControlPadEditor, AnEditorThatFailsIsNamedWithItsStatus) {
 }
 
 TEST_F(ControlPadEditor, AFileDeletedWhileEditingEndsTheWatchingAndTheEditor) {
-  folder.plan({"delete", "wait 2", "signal " + folder.at("survived")});
+  folder.plan({"delete", "wait 5", "signal " + folder.at("survived")});
+  std::string path;
   {
     EditorPad pad("a\n", folder);
     pad.open(command());
+    path = pad.path();
     try {
       pad.watchAndWait();
       ADD_FAILURE() << "the watching went on without its file";
@@ -284,7 +300,7 @@ TEST_F(ControlPadEditor, AFileDeletedWhileEditingEndsTheWatchingAndTheEditor) {
       EXPECT_NE(std::string(e.what()).find("the file has gone"), std::string::npos) << e.what();
     }
   }  // the pad ends its editor
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  awaitEditorsOf(path);
   EXPECT_FALSE(folder.has("survived"));
   EXPECT_EQ(folder.leftPadFiles(), 0);
 }
@@ -306,6 +322,8 @@ TEST_F(ControlPadEditor, ATerminalEditorIsAppliedAndWaitedFor) {
 }
 
 #ifndef _WIN32
+// (POSIX only: a console's Ctrl+C reaches every process of the console on Windows, so it
+// cannot be given to this test alone.)
 // Ctrl+C belongs to a terminal editor, which holds the terminal; a windowed editor's
 // watching ends with it, and the pad ends the editor and deletes its file.
 TEST_F(ControlPadEditor, CtrlCEndsOnlyTheWatchingOfAWindowedEditor) {
@@ -316,7 +334,7 @@ TEST_F(ControlPadEditor, CtrlCEndsOnlyTheWatchingOfAWindowedEditor) {
   } cases[] = {{corekit::EditorMode::Terminal, false}, {corekit::EditorMode::Windowed, true}};
   for (const auto& c : cases) {
     PadFolder f;
-    f.plan({"wait 0.8", "signal " + f.at("survived")});
+    f.plan({"wait 2", "signal " + f.at("survived")});
     std::string path;
     bool interrupted = false;
     {
@@ -333,12 +351,8 @@ TEST_F(ControlPadEditor, CtrlCEndsOnlyTheWatchingOfAWindowedEditor) {
     platform::clearInterrupt();
     EXPECT_EQ(interrupted, c.interrupted);
     EXPECT_FALSE(fs::exists(path));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    awaitEditorsOf(path);
     EXPECT_EQ(f.has("survived"), !c.interrupted);
   }
-}
-#else
-TEST_F(ControlPadEditor, CtrlCEndsOnlyTheWatchingOfAWindowedEditor) {
-  GTEST_SKIP() << "Ctrl+C cannot be sent to this process alone on Windows";
 }
 #endif
