@@ -6,7 +6,9 @@
 #       Starts the server with its files in DIR (created) and prints the environment that
 #       clients need, as lines NAME=VALUE (PULSE_SERVER, PULSE_RUNTIME_PATH, ...). Each
 #       description gives one null sink (default: "Line 1 (Virtual Audio Cable)" and
-#       "Ondix Test Speakers"); every null sink also gives a source "Monitor of ...".
+#       "Ondix Test Speakers"), named ondix_test_sink_N, or NAME when it is given as
+#       NAME=DESCRIPTION (NAME of letters, digits and _); every null sink also gives a
+#       source NAME.monitor ("Monitor of ...").
 #   pulse-test-env.sh stop DIR
 #       Stops the server started with DIR.
 #
@@ -48,9 +50,14 @@ modules=(-L "module-native-protocol-unix socket=$socket auth-anonymous=1")
 n=0
 for description in "$@"; do
   n=$((n + 1))
+  name="ondix_test_sink_$n"
+  if [[ "$description" =~ ^([A-Za-z0-9_]+)=(.*)$ ]]; then
+    name="${BASH_REMATCH[1]}"
+    description="${BASH_REMATCH[2]}"
+  fi
   # Double quotes inside the description would end the property value early.
   description="${description//\"/}"
-  modules+=(-L "module-null-sink sink_name=ondix_test_sink_$n rate=48000 sink_properties=\"device.description='$description'\"")
+  modules+=(-L "module-null-sink sink_name=$name rate=48000 sink_properties=\"device.description='$description'\"")
 done
 
 export XDG_RUNTIME_DIR="$dir/runtime" PULSE_RUNTIME_PATH="$dir/runtime"
