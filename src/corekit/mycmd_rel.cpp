@@ -41,6 +41,8 @@ std::string fetchFailureText(const platform::FetchResult& r, const platform::Fet
     case FetchFailure::BadAddress: return withDetail("not a valid https:// address");
     case FetchFailure::NoClient: return withDetail("no HTTPS client");
     case FetchFailure::NoConnection: return withDetail("no connection to the server");
+    case FetchFailure::ConnectTimeout:
+      return "no connection within " + std::to_string(o.connectTimeout.count() / 1000) + " seconds";
     case FetchFailure::Timeout:
       return "no complete answer within " + std::to_string(o.totalTimeout.count() / 1000) +
              " seconds";

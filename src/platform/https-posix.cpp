@@ -160,14 +160,19 @@ FetchResult httpsGet(const std::string& url, const FetchOptions& options) {
 
   CURLcode code = curl->easy_perform(h);
   long status = 0, redirects = 0;
+  curl_off_t secured = 0;  // microseconds until the TLS handshake was done; 0: never
   curl->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   curl->easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
+  curl->easy_getinfo(h, CURLINFO_APPCONNECT_TIME_T, &secured);
   curl->easy_cleanup(h);
   result.status = status;
   if (transfer.cancelled) {
     result.failure = FetchFailure::Cancelled;
   } else if (transfer.tooLarge) {
     result.failure = FetchFailure::TooLarge;
+  } else if (code == CURLE_OPERATION_TIMEDOUT && secured == 0) {
+    // libcurl's connect timeout covers TCP and the TLS handshake.
+    result.failure = FetchFailure::ConnectTimeout;
   } else if (code == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0) {
     result.failure = FetchFailure::BadAddress;
     result.detail = "the server redirected to an address that is not https://";

@@ -26,8 +26,9 @@ struct Shared {
   HINTERNET session = nullptr;
   HINTERNET connection = nullptr;
   HINTERNET request = nullptr;
-  bool abandoned = false;             // the caller gave up and closed the handles
-  std::atomic<DWORD> secureFlags{0};  // WINHTTP_CALLBACK_STATUS_FLAG_* of a certificate failure
+  bool abandoned = false;              // the caller gave up and closed the handles
+  std::atomic<bool> connected{false};  // the secure connection is made, the request sent
+  std::atomic<DWORD> secureFlags{0};   // WINHTTP_CALLBACK_STATUS_FLAG_* of a certificate failure
   std::atomic<bool> done{false};
   HANDLE finished = nullptr;  // set by the worker at its end
   FetchResult result;
@@ -95,7 +96,9 @@ void describe(DWORD error, const Shared& shared, FetchResult& r) {
       r.failure = FetchFailure::NoConnection;
       r.detail = "the connection was reset or broken";
       return;
-    case ERROR_WINHTTP_TIMEOUT: r.failure = FetchFailure::Timeout; return;
+    case ERROR_WINHTTP_TIMEOUT:
+      r.failure = shared.connected ? FetchFailure::Timeout : FetchFailure::ConnectTimeout;
+      return;
     case ERROR_WINHTTP_SECURE_FAILURE:
       r.failure = FetchFailure::Certificate;
       r.detail = certificateReason(shared.secureFlags.load());
@@ -187,6 +190,7 @@ void perform(std::shared_ptr<Shared> shared, std::wstring host, INTERNET_PORT po
                                     0, 0);
         }))
       return fail();
+    shared->connected = true;
     if (!withRequest([](HINTERNET h) { return WinHttpReceiveResponse(h, nullptr); })) return fail();
     DWORD status = 0, size = sizeof status;
     if (!withRequest([&](HINTERNET h) {
@@ -250,14 +254,21 @@ FetchResult httpsGet(const std::string& url, const FetchOptions& options) {
   }
   std::thread(perform, shared, host, parts.nPort, path, options).detach();
 
-  const auto deadline = std::chrono::steady_clock::now() + options.totalTimeout;
+  // WinHTTP's own connect timeout covers TCP alone, its send and receive timeouts also
+  // the TLS handshake: the secure connection's limit is kept here, as libcurl keeps it.
+  const auto started = std::chrono::steady_clock::now();
+  const auto connectDeadline = started + options.connectTimeout;
+  const auto deadline = started + options.totalTimeout;
   FetchFailure stop = FetchFailure::None;
   while (WaitForSingleObject(shared->finished, static_cast<DWORD>(kPollSlice.count())) ==
          WAIT_TIMEOUT) {
+    auto now = std::chrono::steady_clock::now();
     if (options.cancelled && options.cancelled())
       stop = FetchFailure::Cancelled;
-    else if (std::chrono::steady_clock::now() >= deadline)
+    else if (now >= deadline)
       stop = FetchFailure::Timeout;
+    else if (!shared->connected && now >= connectDeadline)
+      stop = FetchFailure::ConnectTimeout;
     else
       continue;
     std::lock_guard<std::mutex> g(shared->lock);

@@ -11,22 +11,23 @@ namespace platform {
 
 enum class FetchFailure {
   None,
-  BadAddress,     // not an https:// address, or not a valid one
-  NoClient,       // the HTTPS client library is missing
-  NoConnection,   // name not resolved, connection refused or broken
-  Timeout,        // connecting or the whole transfer took too long
-  Certificate,    // the server's certificate or host name was not accepted
-  SecureChannel,  // no secure connection: the client does not tell whether the
-                  // certificate or the TLS negotiation failed
-  HttpStatus,     // the server answered with a status other than 200
-  TooLarge,       // the page is longer than the limit
-  Cancelled,      // the cancel check said so
+  BadAddress,      // not an https:// address, or not a valid one
+  NoClient,        // the HTTPS client library is missing
+  NoConnection,    // name not resolved, connection refused or broken
+  ConnectTimeout,  // no secure connection (TCP and the TLS handshake) within connectTimeout
+  Timeout,         // the whole fetch took longer than totalTimeout
+  Certificate,     // the server's certificate or host name was not accepted
+  SecureChannel,   // no secure connection: the client does not tell whether the
+                   // certificate or the TLS negotiation failed
+  HttpStatus,      // the server answered with a status other than 200
+  TooLarge,        // the page is longer than the limit
+  Cancelled,       // the cancel check said so
   Other,
 };
 
 struct FetchOptions {
-  // Until a connection is made; then the whole fetch, connecting included, ends at
-  // totalTimeout.
+  // For the secure connection (TCP and the TLS handshake); the whole fetch, connecting
+  // included, ends at totalTimeout.
   std::chrono::milliseconds connectTimeout{10000};
   std::chrono::milliseconds totalTimeout{40000};
   std::size_t maxBytes = 8 * 1024 * 1024;

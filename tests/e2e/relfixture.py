@@ -81,6 +81,9 @@ def make_certificates(folder):
 
 # Paths answered with a redirect (302) to the address given.
 REDIRECTS = {}
+# A path whose request is never answered, until NO_ANSWER is set (at the servers' end).
+HANGING = "/hanging.htm"
+NO_ANSWER = threading.Event()
 
 
 class NotesHandler(http.server.BaseHTTPRequestHandler):
@@ -88,6 +91,9 @@ class NotesHandler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         NotesHandler.requests.append((self.path, dict(self.headers)))
+        if self.path == HANGING:
+            NO_ANSWER.wait(120)
+            return
         if self.path in REDIRECTS:
             self.send_response(302)
             self.send_header("Location", REDIRECTS[self.path])
@@ -168,6 +174,7 @@ class ReleaseCheckCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        NO_ANSWER.clear()
         cls.certs = tempfile.mkdtemp(prefix="ondix-rel-certs-")
         make_certificates(cls.certs)
         cert = lambda name: os.path.join(cls.certs, name)  # noqa: E731
@@ -177,6 +184,7 @@ class ReleaseCheckCase(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        NO_ANSWER.set()
         for s in (cls.good, cls.other):
             s.shutdown()
             s.server_close()

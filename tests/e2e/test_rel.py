@@ -1,8 +1,8 @@
 """The release check (rel) in both builds, through the real program: what needs no
 trust in the test authority. The shipped addresses are empty, an http:// address is
 refused, a certificate from an authority the system does not trust is refused, a closed
-port is a failed connection, and a server that never answers is given up after the time
-that help and the message name. (Under Wine the test authority cannot be trusted
+port is a failed connection, and a server that never completes the TLS handshake is
+given up after the time that help and the message name. (Under Wine the test authority cannot be trusted
 without changing the Windows certificate store, so the fetches that succeed are tested
 in test_rel_linux.py.)"""
 import os
@@ -39,7 +39,7 @@ class ReleaseCheckFailures(ReleaseCheckCase):
                     self.assertEqual(len(answer.splitlines()), 1, answer)
                     self.assertRegex(answer, "^" + pattern)
 
-    def test_a_server_that_never_answers_is_given_up_no_sooner_than_stated(self):
+    def test_a_server_that_never_secures_the_connection_is_given_up_no_sooner_than_stated(self):
         silent = SilentServer()
         self.addCleanup(silent.close)
         url = "https://127.0.0.1:%d/ondix/ondix.htm" % silent.port
@@ -50,11 +50,11 @@ class ReleaseCheckFailures(ReleaseCheckCase):
         r = self.rel(trust=False)
         waited = time.monotonic() - started
         answer = unwrapped(r.stdout + r.stderr)
-        self.assertRegex(answer, "^IOError: Unable to fetch %s: no complete answer within 40 "
+        self.assertRegex(answer, "^IOError: Unable to fetch %s: no connection within 10 "
                          "seconds\n$" % re.escape(url))
         self.assertTrue(silent.held, "the fetch never connected")
-        # The connection was made at once; only the whole fetch's limit could end it.
-        self.assertGreaterEqual(waited, 40, answer)
+        # TCP connected at once; only the limit of the TLS handshake could end it.
+        self.assertGreaterEqual(waited, 10, answer)
 
     def test_shipped_addresses_are_empty_and_the_answer_says_where_to_set_them(self):
         # The shipped defaults file, and no user file yet: the one in the per-user folder.

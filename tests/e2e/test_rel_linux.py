@@ -15,7 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from relfixture import (  # noqa: E402
-    NO_NEWER, PAGES, REDIRECTS, REL_471, REL_473_472, NotesHandler, ReleaseCheckCase,
+    HANGING, NO_NEWER, PAGES, REDIRECTS, REL_471, REL_473_472, NotesHandler, ReleaseCheckCase,
     SilentServer, http_server, notes_page, unwrapped)
 
 # The stand-in libcurl that refuses the options named in ONDIX_CURL_REFUSE.
@@ -97,6 +97,18 @@ class ReleaseCheck(ReleaseCheckCase):
         self.assertRegex(untrusted, "(?i)issuer|authority|self.signed|verify")
         self.assertRegex(wrong_host, "(?i)name|subject|127\\.0\\.0\\.1")
         self.assertNotEqual(untrusted, wrong_host)
+
+    def test_a_request_never_answered_is_given_up_no_sooner_than_stated(self):
+        url = self.url(self.good, HANGING)
+        self.configure(url)
+        started = time.monotonic()
+        r = self.rel()
+        waited = time.monotonic() - started
+        answer = unwrapped(r.stdout + r.stderr)
+        self.assertRegex(answer, "^IOError: Unable to fetch %s: no complete answer within 40 "
+                         "seconds\n$" % re.escape(url))
+        # The connection was secured at once; only the whole fetch's limit could end it.
+        self.assertGreaterEqual(waited, 40, answer)
 
     def test_ctrl_c_ends_a_fetch_that_gets_no_answer(self):
         silent = SilentServer()
