@@ -2,8 +2,9 @@
 # Configures and builds Ondix. Usage: build.sh [native|windows|all|asan|tsan]
 # (default: all, which is native and windows). asan and tsan are native builds with clang
 # under AddressSanitizer with UndefinedBehaviorSanitizer (and the fuzz targets), and under
-# ThreadSanitizer. Build folders: build-native, build-windows, build-asan and build-tsan
-# at the top of the checkout (ONDIX_BUILD_NATIVE / _WINDOWS / _ASAN / _TSAN override them).
+# ThreadSanitizer (its unit tests only, the one suite run under it). Build folders:
+# build-native, build-windows, build-asan and build-tsan at the top of the checkout
+# (ONDIX_BUILD_NATIVE / _WINDOWS / _ASAN / _TSAN override them).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 native="${ONDIX_BUILD_NATIVE:-$root/build-native}"
@@ -18,8 +19,10 @@ configure_and_build() {  # folder, extra cmake arguments...
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$root" -B "$dir" -G Ninja "$@"
   fi
-  cmake --build "$dir"
+  cmake --build "$dir" ${targets:+--target $targets}
 }
+# Targets to build (all when empty): the ThreadSanitizer build runs only the unit tests.
+targets=""
 
 case "$which" in
   native | all) configure_and_build "$native" ;;&
@@ -27,6 +30,8 @@ case "$which" in
     configure_and_build "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" ;;
   native) ;;
   asan) CXX=clang++ configure_and_build "$asan" -DONDIX_SANITIZE=address -DONDIX_FUZZ=ON ;;
-  tsan) CXX=clang++ configure_and_build "$tsan" -DONDIX_SANITIZE=thread ;;
+  tsan)
+    targets=ondix_unit_tests
+    CXX=clang++ configure_and_build "$tsan" -DONDIX_SANITIZE=thread ;;
   *) echo "usage: build.sh [native|windows|all|asan|tsan]" >&2; exit 2 ;;
 esac

@@ -13,9 +13,26 @@ tsan="${ONDIX_BUILD_TSAN:-$root/build-tsan}"
 export ONDIX_BUILD_NATIVE="$native" ONDIX_BUILD_WINDOWS="$windows"
 export ONDIX_BUILD_ASAN="$asan" ONDIX_BUILD_TSAN="$tsan"
 
+# ccache, when there, keeps the objects of earlier runs, also of other checkouts.
+if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+fi
+# CTest runs two tests at a time (the tests that would see each other's repeaters take
+# turns, see tests/CMakeLists.txt).
+jobs="${ONDIX_TEST_JOBS:-2}"
+
+stage_started=$SECONDS
+stage_times=()
+stage_done() {  # title
+  stage_times+=("$1 $((SECONDS - stage_started)) s")
+  stage_started=$SECONDS
+}
+
 bash "$root/scripts/setup.sh" || exit 1
+stage_done setup
 for build in all asan tsan; do
   bash "$root/scripts/build.sh" "$build" || exit 1
+  stage_done "build $build"
 done
 
 work="$(mktemp -d /tmp/ondix-test.XXXXXX)"
@@ -54,10 +71,11 @@ total_passed=0
 total_skipped=0
 total_failed=0
 status=0
+skipped_tests=()
 run_ctest() {  # title, build folder, ctest arguments...
   echo "=== $1 tests ==="
   local log="$work/ctest-$1.log"
-  ctest --test-dir "$2" --output-on-failure "${@:3}" 2>&1 | tee "$log"
+  ctest --test-dir "$2" --output-on-failure -j "$jobs" "${@:3}" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
   [ "$rc" -eq 0 ] || status=1
   local summary
@@ -66,8 +84,11 @@ run_ctest() {  # title, build folder, ctest arguments...
     local failed all
     failed="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")"
     all="$(sed -E 's/.* tests failed out of ([0-9]+).*/\1/' <<<"$summary")"
-    local skipped
+    local skipped line
     skipped="$(grep -c -E '\*\*\*Skipped|Not Run' "$log" || true)"
+    while IFS= read -r line; do
+      [ -n "$line" ] && skipped_tests+=("$1: $line")
+    done < <(grep -E '\*\*\*Skipped|Not Run' "$log" | sed -E 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: //')
     total_failed=$((total_failed + failed))
     total_skipped=$((total_skipped + skipped))
     total_passed=$((total_passed + all - failed - skipped))
@@ -76,7 +97,9 @@ run_ctest() {  # title, build folder, ctest arguments...
   fi
 }
 run_ctest native "$native"
+stage_done "native tests"
 run_ctest windows "$windows"
+stage_done "windows tests"
 
 # The sanitizers write their reports into files, also those of the programs the tests
 # start and whose error output a test may not show; any report fails the run.
@@ -100,12 +123,29 @@ export ASAN_OPTIONS="detect_leaks=1:log_path=$reports/asan"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
 run_ctest asan "$asan"
 sanitizer_reports asan
+stage_done "asan tests"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:log_path=$reports/tsan"
 run_ctest tsan "$tsan" -E '^(e2e|fuzz)\.'
 sanitizer_reports tsan
+stage_done "tsan tests"
 unset TSAN_OPTIONS
 
+# CI provides every facility the tests probe for: a test that could not run there means
+# the run is broken, not that the test passed.
+if [ ${#skipped_tests[@]} -gt 0 ]; then
+  echo "=== tests that could not run ==="
+  printf '%s\n' "${skipped_tests[@]}"
+  if [ "${CI:-}" = "true" ]; then
+    echo "CI=true: a test that cannot run fails the run"
+    status=1
+    total_failed=$((total_failed + ${#skipped_tests[@]}))
+    total_skipped=$((total_skipped - ${#skipped_tests[@]}))
+  fi
+fi
+
+echo "=== time per stage ==="
+printf '%s\n' "${stage_times[@]}"
 echo "=== all builds ==="
 echo "ondix: $total_passed passed, $total_skipped skipped, $total_failed failed"
 exit "$status"

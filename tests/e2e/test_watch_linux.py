@@ -171,13 +171,12 @@ class WatchOnPulseAudio(pulsefixture.SoXTestCase):
         self.write(path, [hall, bad])
         w.expect(r"^closed desk \(no longer in the file\)$")
         self.assertTrue(self.wait_for(lambda: "desk" not in marked()))
-        started = time.time()
-        events = w.drain(20)
-        tries = [e for e in events if e.startswith("backing off broken: ")]
-        self.assertGreaterEqual(len(tries), 3, events)
-        self.assertLessEqual(len(tries), 7, events)
-        self.assertRegex(tries[-1], r", next try in (8|16|32) s$")
-        self.assertLess(time.time() - started, 30)
+        # Each try waits twice as long as the one before: 1, 2, 4, then 8 s.
+        pauses = []
+        while not pauses or pauses[-1] < 8:
+            event = w.expect(r"^backing off broken: ", timeout=40)
+            pauses.append(int(re.search(r", next try in (\d+) s$", event).group(1)))
+        self.assertEqual(pauses, [1, 2, 4, 8])
 
         # SIGTERM ends watch; the repeaters stay.
         hall_pid = marked()["hall"]

@@ -109,33 +109,53 @@ class WatchOnWindows(unittest.TestCase):
         self.assertLessEqual(len(self.stand_in_pids()), 1, "the Frozen one was ended")
 
 
+PROBE_TASK = ('<?xml version="1.0" encoding="UTF-16"?>\n'
+              '<Task version="1.2" xmlns="http://schemas.microsoft.com/windows/2004/02/mit/task">'
+              '<Triggers><LogonTrigger><Enabled>true</Enabled></LogonTrigger></Triggers>'
+              '<Actions Context="Author"><Exec><Command>cmd.exe</Command>'
+              '<Arguments>/c exit</Arguments></Exec></Actions></Task>\n')
+
+
+def schtasks_fault(folder):
+    """Why this system's schtasks cannot create, show and delete a task (asked directly,
+    without Ondix), or None when it can."""
+    definition = os.path.join(folder, "probe.xml")
+    with open(definition, "wb") as f:
+        f.write(b"\xff\xfe" + PROBE_TASK.encode("utf-16-le"))
+    steps = [["/Create", "/TN", "Ondix probe", "/XML", host_path(definition), "/F"],
+             ["/Query", "/TN", "Ondix probe"], ["/Delete", "/TN", "Ondix probe", "/F"]]
+    for step in steps:
+        try:
+            r = subprocess.run(RUNNER + ["schtasks"] + step, capture_output=True,
+                               stdin=subprocess.DEVNULL, timeout=90)
+        except (OSError, subprocess.TimeoutExpired) as e:
+            return "schtasks %s: %s" % (step[0], e)
+        if r.returncode != 0:
+            return "schtasks %s ended with status %d" % (step[0], r.returncode)
+    return None
+
+
 @unittest.skipUnless(TARGET == "win32" and bool(BIN), "needs the Windows build")
 class AutostartOnWindows(unittest.TestCase):
     def test_register_describe_and_remove_the_task(self):
         root = tempfile.mkdtemp(prefix="ondix-autostartwin-")
         self.addCleanup(shutil.rmtree, root, True)
+        fault = schtasks_fault(root)
+        if fault:
+            self.skipTest("this system's Task Scheduler cannot hold a task: " + fault)
         file = os.path.join(root, "my rooms", "list & more.txt")
         os.makedirs(os.path.dirname(file))
         open(file, "w").close()
 
         def ondix(*args):
-            try:
-                r = subprocess.run(RUNNER + [BIN, "autostart", *args], capture_output=True,
-                                   stdin=subprocess.DEVNULL, timeout=90, cwd=root)
-            except subprocess.TimeoutExpired:
-                self.skipTest("this system's schtasks.exe did not answer within 90 s "
-                              "(Wine's Task Scheduler)")
+            r = subprocess.run(RUNNER + [BIN, "autostart", *args], capture_output=True,
+                               stdin=subprocess.DEVNULL, timeout=120, cwd=root)
             return (r.stdout + r.stderr).decode("utf-8", "replace").replace("\r\n", "\n")
 
         out = ondix(host_path(file))
-        if "schtasks" in out and ("could not" in out or "Cannot find" in out):
-            self.skipTest("this system's schtasks cannot create the task: " + out.strip())
         self.assertIn('Registered the task "Ondix watch"', out)
         described = " ".join(ondix().split())
         self.addCleanup(ondix, "off")
-        if "Nothing is registered" in described:
-            self.skipTest("this system's schtasks creates tasks but cannot show one: "
-                          + described)
         self.assertIn("watch " + host_path(file), described)
         self.assertIn('Removed the task "Ondix watch"', ondix("off"))
         self.assertIn("Nothing is registered to start at logon", ondix())
