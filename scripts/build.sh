@@ -13,11 +13,25 @@ asan="${ONDIX_BUILD_ASAN:-$root/build-asan}"
 tsan="${ONDIX_BUILD_TSAN:-$root/build-tsan}"
 which="${1:-all}"
 
+# ONDIX_DEBUG_INFO: full (the default: -g), lines (file and line only, enough for the
+# sanitizers' reports) or none; test.sh takes less than full, which the tests never need
+# and which costs a third of the compile time. Read when a build folder is configured.
+debug_flags() {
+  case "${ONDIX_DEBUG_INFO:-full}" in
+    full) ;;
+    lines) echo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" ;;
+    none) echo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" ;;
+    *) echo "build.sh: ONDIX_DEBUG_INFO must be full, lines or none" >&2; exit 2 ;;
+  esac
+}
+
 configure_and_build() {  # folder, extra cmake arguments...
   local dir="$1"
   shift
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$root" -B "$dir" -G Ninja "$@"
+    local debug
+    debug="$(debug_flags)"
+    cmake -S "$root" -B "$dir" -G Ninja ${debug:+"$debug"} "$@"
   fi
   cmake --build "$dir" ${targets:+--target $targets}
 }

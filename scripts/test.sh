@@ -30,8 +30,12 @@ stage_done() {  # title
 
 bash "$root/scripts/setup.sh" || exit 1
 stage_done setup
+# No debug information where nothing reads it, file and line for the sanitizers' reports
+# (when this run configures the build folders).
 for build in all asan tsan; do
-  bash "$root/scripts/build.sh" "$build" || exit 1
+  debug=none
+  [ "$build" = all ] || debug=lines
+  ONDIX_DEBUG_INFO="${ONDIX_DEBUG_INFO:-$debug}" bash "$root/scripts/build.sh" "$build" || exit 1
   stage_done "build $build"
 done
 
