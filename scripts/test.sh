@@ -151,5 +151,5 @@ fi
 echo "=== time per stage ==="
 printf '%s\n' "${stage_times[@]}"
 echo "=== all builds ==="
-echo "ondix: $total_passed passed, $total_skipped skipped, $total_failed failed"
+echo "ondix: $total_passed passed, $total_failed failed, $total_skipped skipped"
 exit "$status"
