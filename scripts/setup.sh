@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # native build
   g++ cmake ninja-build pkg-config libedit-dev libpulse-dev libgtest-dev googletest
+  # a compiler cache: test.sh's later runs on the same machine reuse its objects
+  ccache
   # the release check's HTTPS client (loaded at run time) and the system's authorities
   libcurl4-openssl-dev libcurl4 ca-certificates
   # JSON library (header-only, used by both builds)
