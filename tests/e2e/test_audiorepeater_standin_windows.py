@@ -2,6 +2,7 @@
 they show the dialog the VAC tests rely on and honour their options and modes. Windows
 are looked at and acted on with the winprobe tool of the Windows build."""
 import os
+import shutil
 import subprocess
 import tempfile
 import time
@@ -45,10 +46,11 @@ class AudioRepeaterStandIn(unittest.TestCase):
             subprocess.run(ondixtest.RUNNER + ["taskkill", "/f", "/pid", str(pid)],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
 
-    def start(self, program, options="", minimised=False, mode=None):
+    def start(self, program, options="", minimised=False, mode=None, ready=""):
         line = '"%s" %s' % (ondixtest.target_path(program), options)
         args = ["start"] + (["--min"] if minimised else []) + [line]
-        pid = int(probe(*args, env={"ONDIX_FAKE_VAC_MODE": mode or ""}).strip())
+        env = {"ONDIX_FAKE_VAC_MODE": mode or "", "ONDIX_FAKE_VAC_READY": ready}
+        pid = int(probe(*args, env=env).strip())
         self.pids.append(pid)
         return pid
 
@@ -104,8 +106,7 @@ class AudioRepeaterStandIn(unittest.TestCase):
         pid = self.start(MME, mode="hung")
         d = self.dialog(pid)
         self.assertEqual(d["button"], "disabled")
-        probe("close", d["hwnd"])
-        time.sleep(2)
+        probe("close-wait", d["hwnd"])  # returns once the dialog has handled it
         self.assertEqual([w["hwnd"] for w in windows_of(pid)], [d["hwnd"]])
 
     def test_owned_window_comes_first(self):
@@ -117,8 +118,14 @@ class AudioRepeaterStandIn(unittest.TestCase):
                       "main dialog not shown")
 
     def test_no_window(self):
-        pid = self.start(KS, mode="nowindow")
-        time.sleep(3)
+        folder = tempfile.mkdtemp(prefix="ondix-standin-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        ready = os.path.join(folder, "ready")
+        pid = self.start(KS, mode="nowindow", ready=ondixtest.target_path(ready))
+        deadline = time.monotonic() + 60
+        while not os.path.exists(ready):  # past its start: no window can come later
+            self.assertLess(time.monotonic(), deadline, "the stand-in never got going")
+            time.sleep(0.05)
         self.assertEqual(windows_of(pid), [])
 
 

@@ -9,6 +9,8 @@
 //   winprobe items <hwnd> <control id>   the item texts of a combo box, one per line
 //   winprobe click <hwnd>                posts BM_CLICK to control 1000 of the window
 //   winprobe close <hwnd>                posts WM_CLOSE to the window
+//   winprobe close-wait <hwnd>           sends WM_CLOSE and returns once the window has
+//                                        handled it (status 1 when it does not within 30 s)
 //   winprobe start [--min] <command line>
 //       starts a process from the command line (one argument), minimised and not activated (show
 //       state 7) with --min; prints its process id
@@ -114,14 +116,19 @@ int wmain(int argc, wchar_t** argv) {
     PostMessageW(GetDlgItem(handleOf(argv[2]), 1000), BM_CLICK, 0, 0);
   } else if (what == L"close" && argc == 3) {
     PostMessageW(handleOf(argv[2]), WM_CLOSE, 0, 0);
+  } else if (what == L"close-wait" && argc == 3) {
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(handleOf(argv[2]), WM_CLOSE, 0, 0, SMTO_NORMAL, 30000, &answer))
+      return 1;
   } else if (what == L"start" && argc == 3) {
     return start(argv[2], false);
   } else if (what == L"start" && argc == 4 && std::wstring(argv[2]) == L"--min") {
     return start(argv[3], true);
   } else {
-    std::fprintf(stderr,
-                 "usage: winprobe list | items HWND ID | click HWND | close HWND | "
-                 "start [--min] COMMANDLINE\n");
+    std::fprintf(
+        stderr,
+        "usage: winprobe list | items HWND ID | click HWND | close HWND | close-wait HWND | "
+        "start [--min] COMMANDLINE\n");
     return 2;
   }
   std::fflush(stdout);
