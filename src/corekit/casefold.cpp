@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "corekit/utf8.h"
+#include "platform/utf8.h"
 
 namespace corekit {
 
@@ -20,23 +20,6 @@ struct FoldRun {
 constexpr FoldRun kFoldRuns[] = {
 #include "corekit/casefold_table.inc"
 };
-
-// Length of the UTF-8 sequence at `i` and its code point; 0 when the bytes there are no
-// valid, shortest-form sequence.
-size_t decodeAt(std::string_view s, size_t i, char32_t& cp) {
-  auto b = static_cast<unsigned char>(s[i]);
-  size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + len > s.size()) return 0;
-  cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (size_t k = 1; k < len; ++k) {
-    auto c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kShortest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
 
 }  // namespace
 
@@ -58,14 +41,14 @@ std::string casefold(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     char32_t cp = 0;
-    size_t len = decodeAt(text, i, cp);
+    size_t len = platform::utf8SequenceAt(text, i, cp);
     if (len == 0) {  // not UTF-8: the byte stays
       out.push_back(text[i++]);
     } else if (len == 1) {
       out.push_back(static_cast<char>(casefold(cp)));
       ++i;
     } else {
-      appendUtf8(casefold(cp), out);
+      platform::appendUtf8(casefold(cp), out);
       i += len;
     }
   }

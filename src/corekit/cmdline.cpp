@@ -13,23 +13,6 @@ void replaceAll(std::string& s, const std::string& from, const std::string& to) 
 }
 }  // namespace
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string lstrip(const std::string& s) {
-  size_t b = 0;
-  while (b < s.size() && isBlank(s[b])) ++b;
-  return s.substr(b);
-}
-
-std::string strip(const std::string& s) {
-  std::string t = lstrip(s);
-  size_t e = t.size();
-  while (e > 0 && isBlank(t[e - 1])) --e;
-  return t.substr(0, e);
-}
-
 std::string fixParm(const std::string& parm) {
   if (parm.empty()) return "\"\"";
   std::string s = parm;

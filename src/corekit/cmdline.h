@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "corekit/blanks.h"
+
 namespace corekit {
 
 // Quotes one program argument so that argument splitting gives it back: "" when empty;
@@ -22,10 +24,5 @@ struct ParsedLine {
   std::string line;
 };
 ParsedLine parseLine(const std::string& line);
-
-// Whitespace handling shared by the shell.
-bool isBlank(char c);
-std::string strip(const std::string& s);
-std::string lstrip(const std::string& s);
 
 }  // namespace corekit

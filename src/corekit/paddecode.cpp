@@ -4,8 +4,8 @@
 
 #include "corekit/controlpad.h"
 #include "corekit/errors.h"
-#include "corekit/utf8.h"
 #include "platform/codepage.h"
+#include "platform/utf8.h"
 
 namespace corekit {
 
@@ -77,7 +77,7 @@ std::string decodeUtf16(std::string_view bytes, ByteOrder order) {
     if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
       char32_t low = unit(i + 2);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        appendUtf8(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out);
+        platform::appendUtf8(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out);
         i += 2;
         continue;
       }
@@ -85,7 +85,7 @@ std::string decodeUtf16(std::string_view bytes, ByteOrder order) {
     if (u >= 0xD800 && u <= 0xDFFF)
       throw ValueError("The saved file is not valid UTF-16 text (an unpaired surrogate on line " +
                        std::to_string(lineNumberAt(out, out.size())) + ")");
-    appendUtf8(u, out);
+    platform::appendUtf8(u, out);
   }
   return out;
 }

@@ -1,30 +1,22 @@
 #include "corekit/padtext.h"
 
+#include "corekit/blanks.h"
 #include "corekit/errors.h"
 
 namespace corekit {
 
 namespace {
 
-bool isPadSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // The line up to its trailing comment: white space followed by "#" or ";" starts one.
 std::string_view cutTrailingComment(std::string_view line) {
   for (size_t i = 0; i + 1 < line.size(); ++i)
-    if (isPadSpace(line[i]) && (line[i + 1] == '#' || line[i + 1] == ';')) return line.substr(0, i);
+    if (isBlank(line[i]) && (line[i + 1] == '#' || line[i + 1] == ';')) return line.substr(0, i);
   return line;
 }
 
 }  // namespace
 
-std::string_view trimPadLine(std::string_view line) {
-  size_t begin = 0, end = line.size();
-  while (begin < end && isPadSpace(line[begin])) ++begin;
-  while (end > begin && isPadSpace(line[end - 1])) --end;
-  return line.substr(begin, end - begin);
-}
+std::string_view trimPadLine(std::string_view line) { return trimBlanks(line); }
 
 std::vector<std::string> splitPadLines(std::string_view text) {
   std::vector<std::string> lines;

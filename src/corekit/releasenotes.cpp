@@ -5,6 +5,7 @@
 
 #include "corekit/argsplit.h"
 #include "corekit/errors.h"
+#include "platform/utf8.h"
 
 namespace corekit {
 
@@ -181,33 +182,11 @@ std::vector<std::string> releaseNoteLines(const std::string& page, long long lim
 }
 
 bool isUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t extra = 0;
-    unsigned min = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    if ((c & 0xE0) == 0xC0) {
-      extra = 1, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (s.size() - i <= extra) return false;
-    unsigned cp = c & (0x3Fu >> extra);
-    for (size_t k = 1; k <= extra; ++k) {
-      unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3Fu);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
+  for (size_t i = 0; i < s.size();) {
+    char32_t cp = 0;
+    size_t len = platform::utf8SequenceAt(s, i, cp);
+    if (len == 0) return false;
+    i += len;
   }
   return true;
 }

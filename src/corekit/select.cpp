@@ -5,6 +5,7 @@
 #include <numeric>
 #include <set>
 
+#include "corekit/blanks.h"
 #include "corekit/casefold.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
@@ -13,17 +14,6 @@
 namespace corekit {
 
 namespace {
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string strip(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && isBlank(s[b])) ++b;
-  while (e > b && isBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
 
 // A whole number as typed: an optional sign and decimal digits, of any size.
 struct WholeNumber {

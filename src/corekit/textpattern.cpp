@@ -4,7 +4,7 @@
 
 #include "corekit/casefold.h"
 #include "corekit/errors.h"
-#include "corekit/utf8.h"
+#include "platform/utf8.h"
 
 namespace corekit {
 
@@ -19,34 +19,7 @@ using Shorthand = TextPattern::CharClass::Shorthand;
 // "h"); larger ones compare the character and its folded form only.
 constexpr char32_t kFoldedRangeLimit = 0x1000;
 
-// The code points of UTF-8 text; a byte that starts no valid sequence stands for itself
-// as U+DC80..U+DCFF, a code point no valid text holds.
-std::u32string decode(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
-    size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    bool valid = len > 0 && i + len <= text.size();
-    for (size_t k = 1; valid && k < len; ++k) {
-      unsigned char c = static_cast<unsigned char>(text[i + k]);
-      valid = (c >> 6) == 2;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (valid && (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
-    if (!valid) {
-      out.push_back(0xDC00 + b);
-      ++i;
-    } else {
-      out.push_back(cp);
-      i += len;
-    }
-  }
-  return out;
-}
+std::u32string decode(std::string_view text) { return platform::decodeUtf8Lossless(text); }
 
 bool isWordChar(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -241,7 +214,7 @@ class Parser {
     if (c >= '1' && c <= '9') fail("back-references are not supported");
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
       std::string text = "\\";
-      appendUtf8(c, text);
+      platform::appendUtf8(c, text);
       fail("unknown escape " + text);
     }
     return c;
@@ -421,7 +394,7 @@ TextPattern::TextPattern(std::string_view expression) {
   if (src.size() > kMaxLength) {
     std::u32string head = src.substr(0, 20);
     std::string named;
-    for (char32_t c : head) appendUtf8(c, named);
+    for (char32_t c : head) platform::appendUtf8(c, named);
     throw ValueError("Invalid regular expression \"" + named + "...\": longer than " +
                      std::to_string(kMaxLength) + " characters");
   }

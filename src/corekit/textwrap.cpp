@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "corekit/message.h"
-#include "corekit/utf8.h"
+#include "platform/utf8.h"
 
 namespace corekit {
 
@@ -11,32 +11,9 @@ namespace {
 
 using Text = std::u32string;
 
-// Bytes that are no valid UTF-8 travel as U+DC80..U+DCFF and are written back unchanged.
-constexpr char32_t kRawByteBase = 0xDC00;
+using platform::kRawByteBase;
 
-Text decode(const std::string& s) {
-  Text out;
-  size_t i = 0;
-  while (i < s.size()) {
-    auto b = static_cast<unsigned char>(s[i]);
-    int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    bool ok = len > 0 && i + len <= s.size();
-    for (int k = 1; ok && k < len; ++k) {
-      auto c = static_cast<unsigned char>(s[i + k]);
-      ok = (c & 0xC0) == 0x80;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (ok) {
-      out.push_back(cp);
-      i += len;
-    } else {
-      out.push_back(kRawByteBase + b);
-      ++i;
-    }
-  }
-  return out;
-}
+Text decode(const std::string& s) { return platform::decodeUtf8Lossless(s); }
 
 std::string encode(const Text& t) {
   std::string out;
@@ -44,7 +21,7 @@ std::string encode(const Text& t) {
     if (cp >= kRawByteBase + 0x80 && cp <= kRawByteBase + 0xFF) {
       out.push_back(static_cast<char>(cp - kRawByteBase));
     } else {
-      appendUtf8(cp, out);
+      platform::appendUtf8(cp, out);
     }
   }
   return out;

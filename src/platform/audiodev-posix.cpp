@@ -6,6 +6,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "failures/failures.h"
@@ -175,7 +176,7 @@ class PulseSession {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> audioDeviceNames(Direction direction) {
+std::vector<std::string> audioDeviceNames(Direction direction) {
   const PulseApi* pa = pulseApi();
   if (!pa)
     throw failures::IOError(std::string("Cannot list audio devices: the PulseAudio client "

@@ -20,7 +20,7 @@ std::string nameOf(const Caps& caps) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> audioDeviceNames(Direction direction) {
+std::vector<std::string> audioDeviceNames(Direction direction) {
   std::vector<std::string> names;
   if (direction == Direction::Input) {
     int count = static_cast<int>(waveInGetNumDevs());

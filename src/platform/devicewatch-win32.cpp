@@ -22,7 +22,7 @@ std::vector<std::string> allDevices() {
   std::vector<std::string> all;
   try {
     for (Direction d : {Direction::Input, Direction::Output}) {
-      auto names = audioDeviceNames(d).value_or(std::vector<std::string>{});
+      auto names = audioDeviceNames(d);
       all.insert(all.end(), names.begin(), names.end());
       all.push_back("");  // keeps the two lists apart
     }

@@ -21,6 +21,8 @@
 #include <thread>
 
 #include "failures/failures.h"
+#include "platform/childreaper-posix.h"
+#include "platform/linereader.h"
 #include "platform/process.h"
 #include "platform/spawnsetup-posix.h"
 #include "platform/syserror.h"
@@ -70,11 +72,8 @@ int decodeStatus(int status) {
 }
 
 int waitForChild(pid_t pid) {
-  int status = 0;
-  for (;;) {
-    if (waitpid(pid, &status, 0) == pid) return decodeStatus(status);
-    if (errno != EINTR) return -1;
-  }
+  std::optional<int> status = waitForChildStatus(pid);
+  return status ? decodeStatus(*status) : -1;
 }
 
 // Spawns serialise so that the SIGPIPE disposition switched around a spawn is restored
@@ -139,9 +138,8 @@ class PosixChild : public ChildProcess {
     if (reaped_) return;
     int status;
     if (waitpid(pid_, &status, WNOHANG) != 0) return;
-    // Still running (a repeater): reap it when it ends, so that it leaves no zombie.
-    // The thread holds nothing but the id, so it is safe at program exit.
-    std::thread([pid = pid_] { waitForChild(pid); }).detach();
+    // Still running (a repeater): reaped when it ends.
+    reapWhenEnded(pid_);
   }
   PosixChild(const PosixChild&) = delete;
   PosixChild& operator=(const PosixChild&) = delete;
@@ -149,32 +147,16 @@ class PosixChild : public ChildProcess {
   int pid() const override { return pid_; }
 
   std::optional<std::string> readLine() override {
-    for (;;) {
-      size_t nl = buffer_.find('\n', scanned_);
-      if (nl != std::string::npos) {
-        std::string line = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        scanned_ = 0;
-        return trimCarriageReturn(std::move(line));
-      }
-      scanned_ = buffer_.size();
-      if (fd_ < 0) {
-        if (buffer_.empty()) return std::nullopt;
-        std::string rest = std::move(buffer_);
-        buffer_.clear();
-        scanned_ = 0;
-        return trimCarriageReturn(std::move(rest));
-      }
-      char chunk[4096];
-      ssize_t n = read(fd_, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
+    return lines_.next([this](char* buffer, size_t size) -> size_t {
+      while (fd_ >= 0) {
+        ssize_t n = read(fd_, buffer, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0) return static_cast<size_t>(n);
         close(fd_);
         fd_ = -1;
-        continue;
       }
-      buffer_.append(chunk, static_cast<size_t>(n));
-    }
+      return 0;
+    });
   }
 
   int wait() override {
@@ -186,15 +168,9 @@ class PosixChild : public ChildProcess {
   }
 
  private:
-  static std::string trimCarriageReturn(std::string line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-  }
-
   pid_t pid_;
   int fd_;
-  std::string buffer_;
-  size_t scanned_ = 0;
+  LineReader lines_;
   bool reaped_ = false;
   int status_ = -1;
 };
@@ -244,7 +220,7 @@ int startProgram(const std::string& commandLine, StartWindow) {
   int rc =
       posix_spawn(&pid, args.front().c_str(), actions.get(), attr.get(), argv.data(), envp.data());
   if (rc != 0) throw failures::IOError("Cannot start " + args.front() + ": " + systemErrorText(rc));
-  std::thread([pid] { waitForChild(pid); }).detach();
+  reapWhenEnded(pid);
   return static_cast<int>(pid);
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "failures/failures.h"
+#include "platform/linereader.h"
 #include "platform/process.h"
 #include "platform/syserror.h"
 #include "platform/utf16.h"
@@ -130,47 +131,24 @@ class WindowsChild : public ChildProcess {
   int pid() const override { return static_cast<int>(pid_); }
 
   std::optional<std::string> readLine() override {
-    for (;;) {
-      size_t nl = buffer_.find('\n', scanned_);
-      if (nl != std::string::npos) {
-        std::string line = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        scanned_ = 0;
-        return trimCarriageReturn(std::move(line));
-      }
-      scanned_ = buffer_.size();
-      if (!readEnd_) {
-        if (buffer_.empty()) return std::nullopt;
-        std::string rest = std::move(buffer_);
-        buffer_.clear();
-        scanned_ = 0;
-        return trimCarriageReturn(std::move(rest));
-      }
-      char chunk[4096];
+    return lines_.next([this](char* buffer, size_t size) -> size_t {
+      if (!readEnd_) return 0;
       DWORD n = 0;
-      if (!ReadFile(readEnd_, chunk, sizeof chunk, &n, nullptr) || n == 0) {
-        // ERROR_BROKEN_PIPE: every writer has closed its end.
-        CloseHandle(readEnd_);
-        readEnd_ = nullptr;
-        continue;
-      }
-      buffer_.append(chunk, n);
-    }
+      if (ReadFile(readEnd_, buffer, static_cast<DWORD>(size), &n, nullptr) && n > 0) return n;
+      // ERROR_BROKEN_PIPE: every writer has closed its end.
+      CloseHandle(readEnd_);
+      readEnd_ = nullptr;
+      return 0;
+    });
   }
 
   int wait() override { return waitForExit(process_); }
 
  private:
-  static std::string trimCarriageReturn(std::string line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-  }
-
   HANDLE process_;
   DWORD pid_;
   HANDLE readEnd_;
-  std::string buffer_;
-  size_t scanned_ = 0;
+  LineReader lines_;
 };
 
 bool isFile(const std::wstring& path) {

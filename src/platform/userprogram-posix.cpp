@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "failures/failures.h"
+#include "platform/childreaper-posix.h"
 #include "platform/process.h"
 #include "platform/spawnsetup-posix.h"
 #include "platform/syserror.h"
@@ -46,12 +47,7 @@ class PosixProgram : public StartedProgram {
   ~PosixProgram() override {
     if (end_) return;
     if (poll()) return;
-    // Still running: reap it when it ends, so that it leaves no zombie.
-    std::thread([pid = pid_] {
-      int status;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
+    reapWhenEnded(pid_);  // still running: reaped when it ends
   }
   PosixProgram(const PosixProgram&) = delete;
   PosixProgram& operator=(const PosixProgram&) = delete;
@@ -61,15 +57,10 @@ class PosixProgram : public StartedProgram {
   bool running() override { return !poll(); }
 
   ProgramEnd wait() override {
-    while (!end_) {
-      int status = 0;
-      pid_t r = waitpid(pid_, &status, 0);
-      if (r == pid_) {
-        end_ = describeStatus(status);
-      } else if (r < 0 && errno != EINTR) {
-        end_ = ProgramEnd{-1, "cannot be waited for: " + systemErrorText(errno)};
-      }
-    }
+    if (end_) return *end_;
+    std::optional<int> status = waitForChildStatus(pid_);
+    end_ = status ? describeStatus(*status)
+                  : ProgramEnd{-1, "cannot be waited for: " + systemErrorText(errno)};
     return *end_;
   }
 

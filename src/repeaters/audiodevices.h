@@ -1,6 +1,6 @@
 #pragma once
-// The system's audio device names for the repeater kinds: the platform's device library,
-// or where there is none, what the SoX program reports.
+// The system's audio device names for the repeater kinds, from the platform's device
+// library.
 #include <string>
 #include <vector>
 
@@ -11,14 +11,5 @@ namespace ondix {
 // The input or output device names, in the system's order, enumerated afresh. A failure
 // of the system's device library (on Linux, an unreachable sound server) stays a failure.
 std::vector<std::string> deviceNameList(platform::Direction direction);
-
-// The SoX query, for a system without a device library: runs "sox -V6" against a Core
-// Audio device that does not exist and reads the names of the devices SoX lists (no other
-// SoX driver lists them). Fails when the SoX program cannot be started.
-std::vector<std::string> soxDeviceNames(platform::Direction direction);
-
-// The device names that SoX's verbose output of one query lists, in the order SoX gives
-// them (each query lists the devices of its own direction).
-std::vector<std::string> parseSoxDeviceNames(const std::string& output);
 
 }  // namespace ondix

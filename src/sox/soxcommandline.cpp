@@ -15,8 +15,6 @@ namespace ondix {
 
 namespace {
 
-constexpr std::string_view kMarkerPrefix = "--comment=";
-
 const char* const kMarkerOrder =
     "Specify both \"waveIn\" and \"waveOut\" exactly once and in that order, or specify "
     "neither.";

@@ -123,7 +123,7 @@ void applyRules(const std::vector<Rule>& rules, std::string& word) {
   }
 }
 
-// Steps 1 to 4: filters and quick compressors.
+// The filter stage: high-pass and low-pass filters and the quick compressors.
 const std::vector<Rule>& filterRules() {
   static const std::vector<Rule> rules = {
       {"h%n", R"(highpass \1)"},
@@ -134,7 +134,7 @@ const std::vector<Rule>& filterRules() {
   return rules;
 }
 
-// Steps 7 to 14: noise gates and level-based cut-outs.
+// The gate stage: noise gates and level-based cut-outs.
 const std::vector<Rule>& gateRules() {
   static const std::vector<Rule> rules = {
       {"sil%z", R"(silence 1 0 .\1% -1 0 .\1%)"},
@@ -154,7 +154,7 @@ const std::vector<Rule>& gateRules() {
   return rules;
 }
 
-// Step 5: a comb of notch equalizers at the multiples of a base frequency.
+// The notch-comb stage: notch equalizers at the multiples of a base frequency.
 void expandNotchComb(std::string& word) {
   std::string base, end, width = ".0005h";
   if (auto m = matchWord("eqs%n-%n/%w", word); !m.empty()) {
@@ -177,7 +177,7 @@ void expandNotchComb(std::string& word) {
   word = join(effects, " ");
 }
 
-// Step 6: the FM-radio simulation, as SoX arguments; "fmr" adds a final low-pass.
+// The FM stage: the FM-radio simulation, as SoX arguments; "fmr" adds a final low-pass.
 std::vector<std::string> fmChain(bool withLowpass) {
   std::vector<std::string> args = {"gain",     "-3",
                                    "treble",   "-12",
@@ -208,7 +208,7 @@ std::string fmText(const std::vector<std::string>& args) {
   return out;
 }
 
-// Step 15, one occurrence: the DTMF tones of the keys, then the closing silence.
+// The DTMF stage, one occurrence: the tones of the keys, then the closing silence.
 std::string dtmfChain(const std::string& group, const std::string& word) {
   static constexpr std::string_view keys = "123a456b789c*0#d";
   static const char* const lowTones[] = {"697", "770", "852", "941"};
@@ -278,6 +278,8 @@ SoXFX::SoXFX(std::string_view text) : given_(text) {
   std::vector<std::string> done;
   for (std::string word : splitAtBlanks(text)) {
     std::string original = word;
+    // Each word passes the stages once, in this order: filters, notch comb, FM, gates,
+    // DTMF, noise reduction.
     applyRules(filterRules(), word);
     expandNotchComb(word);
     // Simple case folding keeps one code point for one, each of one to four bytes, so a

@@ -9,8 +9,6 @@ namespace ondix {
 
 namespace {
 
-constexpr std::string_view kMarkerPrefix = "--comment=";
-
 size_t readIndex(const std::string& field, const std::string& payload) {
   bool digits = !field.empty() && field.size() < 10 &&
                 field.find_first_not_of("0123456789") == std::string::npos;

@@ -24,6 +24,9 @@ struct Endpoint {
   EndpointKind kind;
 };
 
+// The option word that carries the comment marker, up to the marker's fields.
+inline constexpr std::string_view kMarkerPrefix = "--comment=";
+
 // The fields of a comment marker "--comment=app|name|idxIn|idxOut|cmd".
 struct SoXMarker {
   std::string appname;

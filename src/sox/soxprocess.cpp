@@ -1,11 +1,13 @@
 #include "sox/soxprocess.h"
 
-#include "appinfo.h"
 #include "platform/soxinstall.h"
+#include "sox/soxoptions.h"
 
 namespace ondix {
 
-std::string soxMarkerNeedle() { return std::string("--comment=") + kProgramName + "|"; }
+std::string soxMarkerNeedle() {
+  return std::string(kMarkerPrefix) + std::string(SoXOptions::appname) + "|";
+}
 
 std::vector<platform::ProcessInfo> findMarkedSoXProcesses() {
   return platform::findProcesses(platform::soxProgramName(), soxMarkerNeedle());

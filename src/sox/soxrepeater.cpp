@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "corekit/blanks.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "repeaters/devicenames.h"
@@ -46,12 +47,7 @@ std::string SoXRepeater::userCommand() const {
 }
 
 std::string fixDevName(const std::string& endpoint, const std::vector<std::string>& devices) {
-  auto trim = [](const std::string& s) {
-    const char* blanks = " \t\r\n\f\v";
-    size_t first = s.find_first_not_of(blanks);
-    if (first == std::string::npos) return std::string();
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-  };
+  auto trim = [](const std::string& s) { return std::string(corekit::trimBlanks(s)); };
   std::string wanted = trim(endpoint);
   const std::string* match = nullptr;
   for (const auto& d : devices) {

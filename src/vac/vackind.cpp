@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "corekit/blanks.h"
 #include "corekit/conf.h"
 #include "corekit/errors.h"
 #include "platform/wincmdline.h"
@@ -22,12 +23,7 @@ std::string lower(std::string text) {
   return text;
 }
 
-std::string trimmed(const std::string& text) {
-  const char* blanks = " \t\r\n\f\v";
-  size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
+std::string trimmed(const std::string& text) { return std::string(corekit::trimBlanks(text)); }
 
 // The options a launch sets itself, as list entries begin with them.
 bool setByLaunch(const std::string& entry) {

@@ -70,10 +70,8 @@ class PulseServer : public ::testing::Test {
 TEST_F(PulseServer, InputsAreSourcesWithMonitorsAndOutputsAreSinksInServerOrder) {
   auto inputs = audioDeviceNames(Direction::Input);
   auto outputs = audioDeviceNames(Direction::Output);
-  ASSERT_TRUE(inputs);
-  ASSERT_TRUE(outputs);
-  EXPECT_EQ(*outputs, (std::vector<std::string>{"ondix_test_sink_1", "ondix_test_sink_2"}));
-  EXPECT_EQ(*inputs,
+  EXPECT_EQ(outputs, (std::vector<std::string>{"ondix_test_sink_1", "ondix_test_sink_2"}));
+  EXPECT_EQ(inputs,
             (std::vector<std::string>{"ondix_test_sink_1.monitor", "ondix_test_sink_2.monitor"}));
 }
 
@@ -104,11 +102,10 @@ TEST(AudioDevices, UnreachableServerIsAFailureThatSaysWhy) {
 TEST(AudioDevices, WaveDevicesBeginWithTheMapper) {
   for (Direction d : {Direction::Input, Direction::Output}) {
     auto names = audioDeviceNames(d);
-    ASSERT_TRUE(names);
-    for (const auto& n : *names) EXPECT_LE(n.size(), 31u * 3) << n;
+    for (const auto& n : names) EXPECT_LE(n.size(), 31u * 3) << n;
     if (auto expected = platform::getEnv("ONDIX_EXPECT_DEVICE")) {
-      ASSERT_FALSE(names->empty());
-      bool found = std::any_of(names->begin() + 1, names->end(), [&](const std::string& n) {
+      ASSERT_FALSE(names.empty());
+      bool found = std::any_of(names.begin() + 1, names.end(), [&](const std::string& n) {
         return n.find(*expected) != std::string::npos;
       });
       EXPECT_TRUE(found) << *expected;
