@@ -14,6 +14,7 @@
 #include "ondixcmd.h"
 #include "platform/console.h"
 #include "platform/filecontent.h"
+#include "platform/stoprequest.h"
 
 namespace ondix {
 
@@ -130,6 +131,9 @@ corekit::CommandResult do_edit(OndixCmd& cmd, const std::string&) {
                                 "of its own");
   // A launch asks only while the user sits at the console beside an editor window.
   Questions questions = !terminalEditor && atConsole ? Questions::Allowed : Questions::Never;
+  // SIGTERM and SIGHUP end the program through the pad, which ends the editor and deletes
+  // its file first, as Ctrl+C does.
+  platform::StopRequestScope stops;
   RepeaterControlPad pad(cmd, repeaters, ApplyMode::Act, questions);
   corekit::msgText("Editing repeaters, close editor to resume Ondix... ");
   std::optional<corekit::HeldOutput> held;

@@ -278,6 +278,56 @@ class EditOnLinux(SoXOnPulseAudio):
         self.assertEqual(list(marked()), [pid], "nothing was closed")
         self.assertEqual(os.listdir(self.tmp), [])
 
+    def test_each_stop_signal_ends_the_editor_and_deletes_the_file(self):
+        def editors():
+            found = []
+            for entry in os.listdir("/proc"):
+                try:
+                    with open(f"/proc/{entry}/cmdline", "rb") as f:
+                        words = f.read().split(b"\0")
+                except (OSError, ValueError):
+                    continue
+                if EDITOR.encode() in words:
+                    found.append(int(entry))
+            return found
+
+        def kill_editors():
+            for pid in editors():
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+        self.addCleanup(kill_editors)
+
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                started = self.path(f"started-{sig.name}")
+                proc = subprocess.Popen([self.exe, "edit"], cwd=self.work,
+                                        env=self.run_env([f"signal {started}", "wait 60",
+                                                          "exit 0"]),
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True)
+                try:
+                    end = time.monotonic() + 30
+                    while not os.path.exists(started) and time.monotonic() < end:
+                        time.sleep(0.05)
+                    self.assertTrue(os.path.exists(started), "the editor started")
+                    self.assertEqual(len(os.listdir(self.tmp)), 1, "the pad file is there")
+                    self.assertTrue(editors())
+                    proc.send_signal(sig)
+                    out, _ = proc.communicate(timeout=30)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+                self.assertEqual(os.listdir(self.tmp), [], out)
+                end = time.monotonic() + 10
+                while editors() and time.monotonic() < end:
+                    time.sleep(0.05)
+                self.assertEqual(editors(), [], "the editor was ended")
+                if sig != signal.SIGINT:  # Ctrl+C ends the command; the others the program
+                    self.assertEqual(proc.returncode, 128 + sig, out)
+
     def test_terminal_editor_without_a_terminal_is_refused(self):
         self.write_user()  # editorTerminal left out: yes on Linux
         r = self.ondix("edit", plan=[f"signal {self.path('started')}", "exit 0"])
