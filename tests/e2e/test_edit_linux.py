@@ -442,6 +442,50 @@ class ApplyOnLinux(SoXOnPulseAudio):
         self.assertIn("1 of 1 changes failed", flat(r.stdout))
         self.assertIn("still here", r.stdout)
 
+    def test_apply_launches_together_and_a_line_whose_sox_ends_at_once_fails_alone(self):
+        # The broken line's SoX starts and ends at once: only the shared check after all
+        # the launches finds it gone.
+        setup = self.write_setup(f"a: SoX {MON1} {SINK2}\n"
+                                 f"broken: SoX {MON1} {self.work}/no/such/folder/take.wav\n"
+                                 f"b: SoX {MON1} {SINK3}\n"
+                                 f"c: SoX {SINK2}.monitor {SINK3}\n")
+        r = self.ondix("apply", setup)
+        out = flat(r.stdout)
+        self.assertNotEqual(r.returncode, 0, out)
+        self.assertIn("1 of 4 changes failed", out)
+        # (The path may be wrapped at a hyphen of its own.)
+        self.assertRegex(out, r"Cannot run SoX .*take\.wav :broken: SoX process run failure")
+        self.assertCountEqual(marked().values(), ["a", "b", "c"])
+        # The same file again: only the broken line is tried, and fails again.
+        r = self.ondix("apply", setup)
+        self.assertIn("1 of 1 changes failed", flat(r.stdout))
+        self.assertCountEqual(marked().values(), ["a", "b", "c"])
+
+    def test_apply_closes_every_removed_line_together(self):
+        """Stand-ins for SoX that end only once all of them have been asked to: closed one
+        after the other, each would wait in vain until it is killed."""
+        fake = os.path.join(FIXTURES, "closing", "sox")
+        if not os.access(fake, os.X_OK):
+            self.skipTest("the closing stand-in is not built: " + fake)
+        self.write_user(f"SoXPath = {os.path.dirname(fake)}\n")
+        marks = self.path("marks")
+        os.makedirs(marks)
+        count = 4
+        env = dict(self.run_env(), ONDIX_CLOSING_DIR=marks, ONDIX_CLOSING_COUNT=str(count))
+        lines = "".join(f"SoX -n {marks}/stand{i}.wav\n" for i in range(count))
+        run = lambda text: subprocess.run([self.exe, "apply", "-"], input=text, env=env,
+                                          cwd=self.work, capture_output=True, text=True,
+                                          timeout=90)
+        r = run(lines + f"SoX -n {marks}/kept.wav\n")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(len(marked()), count + 1)
+        r = run(f"SoX -n {marks}/kept.wav\n")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(flat(r.stdout).count("Closing"), count)
+        self.assertEqual(len(marked()), 1)
+        clean = [n for n in os.listdir(marks) if n.startswith("clean-")]
+        self.assertEqual(len(clean), count, "killed rather than ended: " + r.stdout)
+
     def test_apply_reads_standard_input_and_refuses_bad_use(self):
         r = self.ondix("apply", "-", input=f"piped: SoX {MON1} {SINK2}\n")
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)

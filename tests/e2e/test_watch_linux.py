@@ -211,7 +211,8 @@ class WatchOnPulseAudio(pulsefixture.SoXTestCase):
 
     def test_ctrl_c_during_a_launch_ends_watching(self):
         # A stand-in SoX that, once started, sends Ctrl+C's signal to the process group of
-        # the Ondix that started it: the signal comes while that launch is in progress.
+        # the Ondix that started it (which leads a group of its own here): the signal
+        # comes while that launch is in progress.
         folder = os.path.join(self.work, "sox")
         os.makedirs(folder)
         marks = os.path.join(self.work, "marks")
@@ -219,7 +220,7 @@ class WatchOnPulseAudio(pulsefixture.SoXTestCase):
         with open(os.path.join(folder, "sox"), "w") as f:
             f.write("#!/bin/sh\n"
                     f"touch '{marks}/started-'$$\n"
-                    "kill -INT -- -\"$(cut -d' ' -f5 /proc/$PPID/stat)\"\n"
+                    "kill -INT -$PPID\n"
                     "exec sleep 60\n")
         os.chmod(os.path.join(folder, "sox"), 0o755)
         with open(self.user_file, "w") as f:
