@@ -35,8 +35,13 @@ class LaunchBatch {
   void setOwner(std::size_t owner) { owner_ = owner; }
   // For kinds: `check` confirms one launch no earlier than `due`, throwing its failure.
   void defer(Clock::time_point due, std::function<void()> check);
+  // For launchers: `action` (saving what was launched, say) runs once the checks of the
+  // current owner have passed: at once when no batch is open, at settle otherwise, where
+  // its failure is the owner's.
+  static void whenConfirmed(std::function<void()> action);
   // Waits once, until the last check is due (Ctrl+C passes as KeyboardInterrupt), runs
-  // every check in the order deferred and gives the failures; the batch is empty after.
+  // every check in the order deferred, then the actions of the owners whose checks all
+  // passed, and gives the failures (one an owner at most); the batch is empty after.
   std::vector<Failure> settle();
 
  private:
@@ -45,7 +50,12 @@ class LaunchBatch {
     Clock::time_point due;
     std::function<void()> check;
   };
+  struct Action {
+    std::size_t owner;
+    std::function<void()> action;
+  };
   std::vector<Pending> pending_;
+  std::vector<Action> actions_;
   std::size_t owner_ = 0;
   LaunchBatch* previous_;
 };

@@ -456,6 +456,8 @@ class ApplyOnLinux(SoXOnPulseAudio):
         # (The path may be wrapped at a hyphen of its own.)
         self.assertRegex(out, r"Cannot run SoX .*take\.wav :broken: SoX process run failure")
         self.assertCountEqual(marked().values(), ["a", "b", "c"])
+        self.assertIn("[[a]]", self.read_user())
+        self.assertNotIn("[[broken]]", self.read_user(), "a failed launch is not saved")
         # The same file again: only the broken line is tried, and fails again.
         r = self.ondix("apply", setup)
         self.assertIn("1 of 1 changes failed", flat(r.stdout))

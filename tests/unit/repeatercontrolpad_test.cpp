@@ -223,6 +223,12 @@ TEST_F(RepeaterPadTest, LaunchesStartEveryLineThenCheckAllTogether) {
       << out;
   EXPECT_EQ(pad.result().applied, 2);
   EXPECT_EQ(pad.result().failed, 2);
+  // Only what was confirmed is saved under its name.
+  const corekit::IniSection* saved = corekit::conf().merged().section("Repeaters");
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(saved->section("a"));
+  EXPECT_FALSE(saved->section("b"));
+  EXPECT_TRUE(saved->section("c"));
 }
 
 TEST_F(RepeaterPadTest, CtrlCWhileLaunchesAreCheckedIsNoLinesFailure) {
