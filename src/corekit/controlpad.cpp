@@ -11,6 +11,7 @@
 #include "corekit/terminal.h"
 #include "platform/console.h"
 #include "platform/filecontent.h"
+#include "platform/stoprequest.h"
 
 namespace corekit {
 
@@ -48,10 +49,8 @@ std::string joinLines(const std::vector<std::string>& lines) {
 bool passesOn(std::exception_ptr e) {
   try {
     std::rethrow_exception(e);
-  } catch (const KeyboardInterrupt&) {
-    return true;
-  } catch (const ExitRequest&) {
-    return true;
+  } catch (const std::exception& x) {
+    return passesThrough(x);
   } catch (...) {
     return false;
   }
@@ -106,6 +105,9 @@ void ControlPad::watchAndWait() {
     while (editor_->running()) {
       checkForChanges();
       sleepBetweenPolls(kPollMilliseconds);
+      // SIGTERM or SIGHUP (where the owner catches them) end the program as Ctrl+C ends
+      // the watching: the editor is ended and the file deleted on the way out.
+      if (platform::endRequested()) throw ExitRequest(platform::endRequestStatus());
     }
   } catch (...) {
     // A terminal editor keeps the terminal until the user leaves it; only then may the

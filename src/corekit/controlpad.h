@@ -50,8 +50,9 @@ class ControlPad {
   // Polls every 0.5 s until the editor ends, checks once more, deletes the file. A file
   // that has gone or cannot be read ends the watching with that failure; Ctrl+C ends it
   // with KeyboardInterrupt while a windowed editor runs (a terminal editor gets Ctrl+C
-  // itself). A terminal editor is awaited before a failure passes on, so that nothing is
-  // written while it holds the terminal.
+  // itself), and a stop request (platform::endRequested) ends it with ExitRequest of the
+  // request's status; either way the destructor ends the editor. A terminal editor is awaited
+  // before a failure passes on, so that nothing is written while it holds the terminal.
   void watchAndWait();
   bool changed();                   // size or time differs from the last recorded
   std::string getText() const;      // the file decoded, basic clean-up

@@ -11,6 +11,7 @@ using failures::ExitRequest;
 using failures::IOError;
 using failures::KeyboardInterrupt;
 using failures::LookupError;
+using failures::passesThrough;
 using failures::SyntaxError;
 using failures::UnsupportedError;
 using failures::ValueError;

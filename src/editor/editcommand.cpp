@@ -14,6 +14,7 @@
 #include "ondixcmd.h"
 #include "platform/console.h"
 #include "platform/filecontent.h"
+#include "platform/stoprequest.h"
 
 namespace ondix {
 
@@ -32,9 +33,9 @@ const char* const kEditHelp =
     "launches one.\n"
     "Saving (Ctrl+S) applies the updates; closing the window (Alt+F4) returns to the prompt.\n"
     "On each save the stop and start requests are handled first, then removed repeaters and "
-    "the old versions of changed ones are closed, then added repeaters and the new versions "
-    "of changed ones are launched. Launches from the editor add no default options: each line "
-    "is the whole set.\n"
+    "the old versions of changed ones are closed (together), then added repeaters and the new "
+    "versions of changed ones are launched (all started, then checked together). Launches from "
+    "the editor add no default options: each line is the whole set.\n"
     "The editor: editor in section [Global] of the user file; on Windows notepad.exe by "
     "default (wordpad opens write.exe, .exe is added to a name without extension); elsewhere "
     "by default $VISUAL, else $EDITOR, else nano or vi.\n"
@@ -130,6 +131,9 @@ corekit::CommandResult do_edit(OndixCmd& cmd, const std::string&) {
                                 "of its own");
   // A launch asks only while the user sits at the console beside an editor window.
   Questions questions = !terminalEditor && atConsole ? Questions::Allowed : Questions::Never;
+  // SIGTERM and SIGHUP end the program through the pad, which ends the editor and deletes
+  // its file first, as Ctrl+C does.
+  platform::StopRequestScope stops;
   RepeaterControlPad pad(cmd, repeaters, ApplyMode::Act, questions);
   corekit::msgText("Editing repeaters, close editor to resume Ondix... ");
   std::optional<corekit::HeldOutput> held;

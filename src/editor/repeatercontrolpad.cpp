@@ -5,6 +5,7 @@
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "ondixcmd.h"
+#include "repeaters/launchbatch.h"
 
 namespace ondix {
 
@@ -16,6 +17,16 @@ namespace {
 
 std::string withoutBang(const std::string& line) {
   return !line.empty() && line.front() == '!' ? line.substr(1) : line;
+}
+
+// In a handler: throws on Ctrl+C and exit requests, which are no line's failure.
+void passStopsOn() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    if (corekit::passesThrough(e)) throw;
+  } catch (...) {
+  }
 }
 
 }  // namespace
@@ -79,11 +90,8 @@ void RepeaterControlPad::process(const std::vector<std::string>& removals,
         else
           stop(before);
         ++result_.applied;
-      } catch (const corekit::KeyboardInterrupt&) {
-        throw;
-      } catch (const corekit::ExitRequest&) {
-        throw;
       } catch (...) {
+        passStopsOn();
         ++result_.failed;
         corekit::msgText(corekit::failureText(std::current_exception()));
       }
@@ -93,7 +101,8 @@ void RepeaterControlPad::process(const std::vector<std::string>& removals,
     if (!paired) ++i;
   }
   try {
-    ControlPad::process(removed, added);
+    closeLines(removed);
+    launchLines(added);
   } catch (...) {
     notified_ = false;
     repeaters_.clear();
@@ -101,6 +110,106 @@ void RepeaterControlPad::process(const std::vector<std::string>& removals,
   }
   notified_ = false;
   repeaters_.clear();
+}
+
+void RepeaterControlPad::closeLines(const std::vector<std::string>& lines) {
+  if (mode_ == ApplyMode::DryRun) {
+    for (const auto& line : lines) {
+      try {
+        remove(line);
+      } catch (...) {
+        passStopsOn();
+        reportFailure(std::current_exception());
+      }
+    }
+    return;
+  }
+  std::vector<std::string> texts;
+  std::vector<RepeaterPtr> closing;
+  for (const auto& line : lines) {
+    try {
+      std::string text = withoutBang(line);
+      updateMessage("Closing " + text);
+      RepeaterPtr r = repeaterOfLine(text);
+      std::erase(repeaters_, r);  // a second line of the same text finds the next one
+      closing.push_back(r);
+      texts.push_back(text);
+    } catch (...) {
+      passStopsOn();
+      reportFailure(std::current_exception());
+    }
+  }
+  // All are asked to end before any is awaited, so that they end within one grace period.
+  std::vector<std::exception_ptr> failures(closing.size());
+  std::vector<bool> asked(closing.size(), false);
+  for (size_t i = 0; i < closing.size(); ++i) {
+    try {
+      closing[i]->requestClose();
+      asked[i] = true;
+    } catch (...) {
+      passStopsOn();
+      failures[i] = std::current_exception();
+    }
+  }
+  for (size_t i = 0; i < closing.size(); ++i) {
+    if (!asked[i]) continue;
+    try {
+      closing[i]->finishClose();
+    } catch (...) {
+      passStopsOn();
+      failures[i] = std::current_exception();
+    }
+  }
+  for (size_t i = 0; i < closing.size(); ++i) {
+    if (failures[i])
+      lineFailed("Cannot close " + texts[i], failures[i]);
+    else
+      ++result_.applied;
+  }
+}
+
+void RepeaterControlPad::launchLines(const std::vector<std::string>& lines) {
+  if (mode_ == ApplyMode::DryRun) {
+    for (const auto& line : lines) {
+      try {
+        add(line);
+      } catch (...) {
+        passStopsOn();
+        reportFailure(std::current_exception());
+      }
+    }
+    return;
+  }
+  // Every line is started, then all are confirmed after one shared wait.
+  LaunchBatch batch;
+  std::vector<bool> started(lines.size(), false);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    batch.setOwner(i);
+    try {
+      bool stopAfter = !lines[i].empty() && lines[i].front() == '!';
+      updateMessage((stopAfter ? "Running and stopping " : "Running ") + withoutBang(lines[i]));
+      launchLine(cmd_, lines[i], questions_);
+      started[i] = true;
+    } catch (...) {
+      passStopsOn();
+      reportFailure(std::current_exception());
+    }
+  }
+  std::vector<std::exception_ptr> failures(lines.size());
+  for (const LaunchBatch::Failure& f : batch.settle())
+    if (!failures[f.owner]) failures[f.owner] = f.failure;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!started[i]) continue;
+    if (failures[i])
+      lineFailed("Cannot run " + withoutBang(lines[i]), failures[i]);
+    else
+      ++result_.applied;
+  }
+}
+
+void RepeaterControlPad::lineFailed(const std::string& what, std::exception_ptr e) {
+  ++result_.failed;
+  corekit::msgText(what + ": " + corekit::failureText(e));
 }
 
 void RepeaterControlPad::remove(const std::string& line) {

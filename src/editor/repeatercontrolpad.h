@@ -33,7 +33,10 @@ class RepeaterControlPad : public corekit::ControlPad {
   // The pad's clean-up; the full one also brings each line into launch-text order.
   std::string cleanText(const std::string& text, corekit::CleanUp mode) const override;
   // Pairs stop and start requests ("!" put in front of a line or taken away) and handles
-  // them first, then closes the other removed lines and launches the other added ones.
+  // them first, then closes the other removed lines together (all asked to end, then all
+  // awaited) and launches the other added ones together (all started, then confirmed
+  // after one shared wait, see LaunchBatch). A failure of one line is reported and
+  // counted, and the other lines are still handled; Ctrl+C passes on.
   void process(const std::vector<std::string>& removals,
                const std::vector<std::string>& adds) override;
   void remove(const std::string& line) override;
@@ -48,6 +51,10 @@ class RepeaterControlPad : public corekit::ControlPad {
   std::string fileNamePrefix() const override { return "ondix-repeaters-"; }
 
  private:
+  void closeLines(const std::vector<std::string>& lines);
+  void launchLines(const std::vector<std::string>& lines);
+  // Counts and reports a failure found after the line's announcement: "<what>: <why>".
+  void lineFailed(const std::string& what, std::exception_ptr e);
   void start(const std::string& line);
   void stop(const std::string& line);
   // The repeater of `line` among those loaded while this save is applied; ValueError

@@ -17,4 +17,8 @@ std::string Error::kindName() const {
   return "Error";
 }
 
+bool passesThrough(const std::exception& e) {
+  return dynamic_cast<const KeyboardInterrupt*>(&e) || dynamic_cast<const ExitRequest*>(&e);
+}
+
 }  // namespace failures

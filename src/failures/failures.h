@@ -74,4 +74,9 @@ class ExitRequest : public std::exception {
   int status_;
 };
 
+// Whether a caught exception asks the program to stop (Ctrl+C, an exit request) rather
+// than telling that the step at hand failed: code that reports the failures of single
+// steps and goes on lets these pass.
+bool passesThrough(const std::exception& e);
+
 }  // namespace failures

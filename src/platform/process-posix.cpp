@@ -180,6 +180,8 @@ std::optional<ProcessInfo> findProcessById(int pid) {
   return info;
 }
 
+int currentProcessId() { return static_cast<int>(::getpid()); }
+
 bool requestProcessEnd(int pid) {
   // kill() with 0 or a negative id would signal whole process groups.
   if (pid <= 0) return false;

@@ -154,6 +154,8 @@ std::optional<ProcessInfo> findProcessById(int pid) {
 }
 
 // Windows has no request to end that a program may act on: the process is ended at once.
+int currentProcessId() { return static_cast<int>(GetCurrentProcessId()); }
+
 bool requestProcessEnd(int pid) {
   if (pid <= 0) return false;
   Handle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,

@@ -24,6 +24,8 @@ struct ProcessInfo {
 // of other users (by effective user id), unless we run as root. Throws failures::IOError
 // when the table cannot be read.
 std::vector<ProcessInfo> findProcesses(const std::string& imageName, const std::string& needle);
+// This process's own id.
+int currentProcessId();
 // The process with this id, when it still runs (a zombie does not).
 std::optional<ProcessInfo> findProcessById(int pid);
 // Ends a process and returns once it is gone: on Windows at once; on POSIX SIGTERM, then

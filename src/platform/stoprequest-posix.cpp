@@ -10,24 +10,32 @@ namespace platform {
 
 namespace {
 
-volatile sig_atomic_t stopFlag = 0;
+volatile sig_atomic_t stopSignal = 0;
 
-extern "C" void onStopSignal(int) { stopFlag = 1; }
+extern "C" void onStopSignal(int signal) { stopSignal = signal; }
+
+struct sigaction before[2];
+constexpr int kCaught[2] = {SIGTERM, SIGHUP};
 
 }  // namespace
 
-void catchStopRequests() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
+StopRequestScope::StopRequestScope() {
+  stopSignal = 0;
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = onStopSignal;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
+  for (int i = 0; i < 2; ++i) sigaction(kCaught[i], &sa, &before[i]);
 }
 
-bool stopRequested() { return stopFlag != 0 || interruptPending(); }
+StopRequestScope::~StopRequestScope() {
+  for (int i = 0; i < 2; ++i) sigaction(kCaught[i], &before[i], nullptr);
+}
+
+bool stopRequested() { return endRequested() || interruptPending(); }
+
+bool endRequested() { return stopSignal != 0; }
+
+int endRequestStatus() { return 128 + static_cast<int>(stopSignal); }
 
 }  // namespace platform

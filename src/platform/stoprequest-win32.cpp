@@ -24,13 +24,17 @@ BOOL WINAPI onClose(DWORD type) {
 
 }  // namespace
 
-void catchStopRequests() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
+StopRequestScope::StopRequestScope() {
+  stopFlag = false;
   SetConsoleCtrlHandler(onClose, TRUE);
 }
 
-bool stopRequested() { return stopFlag || interruptPending(); }
+StopRequestScope::~StopRequestScope() { SetConsoleCtrlHandler(onClose, FALSE); }
+
+bool stopRequested() { return endRequested() || interruptPending(); }
+
+bool endRequested() { return stopFlag; }
+
+int endRequestStatus() { return 1; }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include "corekit/select.h"
 #include "ondixcmd.h"
 #include "repeaters/defaultoptions.h"
+#include "repeaters/launchbatch.h"
 #include "repeaters/repeater.h"
 #include "repeaters/selectdevs.h"
 #include "repeaters/typewords.h"
@@ -118,7 +119,9 @@ void launchSoX(std::vector<std::string> words, IncludeDefaults defaults) {
   auto devices = selectDevs(sourceSpec, destinationSpec, kind, NonDeviceEndpoints::Allowed);
   if (!devices) return;
   kind.launch(devices->source, devices->destination, opts, name);
-  if (!name.empty()) saveSoX(name, *devices, opts.effects());
+  if (!name.empty())
+    LaunchBatch::whenConfirmed(
+        [name, devices = *devices, effects = opts.effects()] { saveSoX(name, devices, effects); });
 }
 
 void launchVAC(const std::string& type, const std::vector<std::string>& words,

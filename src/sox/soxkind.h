@@ -14,7 +14,9 @@ class SoXKind : public RepeaterKind {
   // Starts a SoX process from `waveIn` to `waveOut` (device names, or file names and the
   // other non-device endpoints) with `opts`, which is prepared in place, so that its
   // effects afterwards give the marker's command. Fails when the process cannot be
-  // started or is gone shortly after its start.
+  // started or is gone shortly after its start. A kind may hand that last check to the
+  // open LaunchBatch (repeaters/launchbatch.h) and give nullptr, so that many launches
+  // are confirmed after one wait.
   virtual RepeaterPtr launch(const std::string& waveIn, const std::string& waveOut,
                              SoXOptions& opts, const std::string& name) const = 0;
 };

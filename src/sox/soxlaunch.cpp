@@ -6,6 +6,7 @@
 #include "corekit/terminal.h"
 #include "platform/soxinstall.h"
 #include "platform/system.h"
+#include "repeaters/launchbatch.h"
 #include "sox/soxpath.h"
 #include "sox/soxprocess.h"
 #include "sox/soxrelay.h"
@@ -65,10 +66,18 @@ RepeaterPtr SoXRepeaterKind::launch(const std::string& waveIn, const std::string
   auto child = start(folder, opts, in, out, name);
   int pid = child->pid();
   relayOutput(std::move(child));
+  auto confirm = [this, pid] {
+    auto process = findSoXProcessById(pid);
+    if (!process) throw corekit::ValueError("SoX process run failure");
+    return std::make_shared<SoXRepeater>(*this, std::move(*process));
+  };
+  if (LaunchBatch* batch = LaunchBatch::open()) {
+    batch->defer(LaunchBatch::Clock::now() + std::chrono::milliseconds(kSettleMilliseconds),
+                 [confirm] { confirm(); });
+    return nullptr;
+  }
   corekit::pause(kSettleMilliseconds);
-  auto process = findSoXProcessById(pid);
-  if (!process) throw corekit::ValueError("SoX process run failure");
-  return std::make_shared<SoXRepeater>(*this, std::move(*process));
+  return confirm();
 }
 
 void SoXRepeater::close() {

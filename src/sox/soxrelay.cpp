@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "corekit/message.h"
 #include "corekit/terminal.h"
@@ -18,6 +19,7 @@ namespace {
 struct Gate {
   std::mutex lock;
   bool open = true;
+  std::function<void(const std::string&)> sink;  // empty: lines are printed
 };
 
 Gate& gate() {
@@ -42,7 +44,10 @@ void passOutput(std::unique_ptr<platform::ChildProcess> child) {
       std::lock_guard<std::mutex> guard(g.lock);
       if (!g.open) continue;
       if (!line->empty() && line->back() == '\r') line->pop_back();
-      corekit::msg(*line);
+      if (g.sink)
+        g.sink(*line);
+      else
+        corekit::msg(*line);
     }
     child->wait();
   } catch (...) {
@@ -51,6 +56,16 @@ void passOutput(std::unique_ptr<platform::ChildProcess> child) {
 }
 
 }  // namespace
+
+RelaySink::RelaySink(std::function<void(const std::string&)> sink) {
+  std::lock_guard<std::mutex> guard(gate().lock);
+  previous_ = std::exchange(gate().sink, std::move(sink));
+}
+
+RelaySink::~RelaySink() {
+  std::lock_guard<std::mutex> guard(gate().lock);
+  gate().sink = std::move(previous_);
+}
 
 void relayOutput(std::unique_ptr<platform::ChildProcess> child) {
   gate();

@@ -22,6 +22,7 @@ class SoXRepeaterKind : public SoXKind {
   // Resolves the SoX folder once per run, restores device names that lost blanks at their
   // ends, starts SoX with the folder in front of PATH, passes its output on as messages,
   // and after 0.5 s fails with ValueError "SoX process run failure" when it is gone.
+  // While a LaunchBatch is open that check is the batch's and nullptr is returned.
   RepeaterPtr launch(const std::string& waveIn, const std::string& waveOut, SoXOptions& opts,
                      const std::string& name) const override;
 };

@@ -14,6 +14,7 @@
 #include "platform/system.h"
 #include "repeaters/devicenames.h"
 #include "sox/soxoptions.h"
+#include "watch/eventline.h"
 #include "watch/lineendpoints.h"
 
 namespace ondix::watch {
@@ -48,7 +49,7 @@ std::string timedLine(const std::string& event) {
 #endif
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-  return std::string(stamp) + " " + event;
+  return std::string(stamp) + " " + eventLine(event);
 }
 
 SystemWorld::SystemWorld(OndixCmd& cmd, std::string file)
@@ -75,7 +76,8 @@ void SystemWorld::refresh() {
     Loaded l{r, "", idOf(*r)};
     try {
       l.key = compactLine(r->userCommand());
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      if (corekit::passesThrough(e)) throw;
       // Found again by its id only.
     }
     loaded_.push_back(std::move(l));
@@ -99,7 +101,8 @@ std::optional<Seen> SystemWorld::find(const std::string& line, std::optional<std
   std::string status;
   try {
     status = l->repeater->status();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (corekit::passesThrough(e)) throw;
     return std::nullopt;
   }
   if (status == kClosed) return std::nullopt;
@@ -122,7 +125,8 @@ const std::vector<std::string>* SystemWorld::deviceList(const std::string& type,
         names = d == platform::Direction::Input ? kind->waveIns() : kind->waveOuts();
         break;
       }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      if (corekit::passesThrough(e)) throw;
       names.reset();  // no sound server: no device exists
     }
     it = deviceLists_.emplace(key, std::move(names)).first;

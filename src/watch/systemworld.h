@@ -65,7 +65,8 @@ class SystemWorld : public WatchWorld {
   std::set<std::string> knownDevices_;
 };
 
-// The event line as written: the local date and time, a blank, the event.
+// The event line as written: the local date and time, a blank, the event as one clean
+// line (eventLine).
 std::string timedLine(const std::string& event);
 
 }  // namespace ondix::watch

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "corekit/cmdline.h"
+#include "corekit/conf.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "ondixcmd.h"
@@ -10,8 +11,10 @@
 #include "platform/devicewatch.h"
 #include "platform/stoprequest.h"
 #include "platform/system.h"
+#include "sox/soxrelay.h"
 #include "watch/autostart.h"
 #include "watch/systemworld.h"
+#include "watch/watchlock.h"
 #include "watch/watchloop.h"
 
 namespace ondix {
@@ -31,7 +34,9 @@ const char* const kWatchHelp =
     "minute;\n"
     "- when FILE changes, the repeaters of lines taken out are closed and new lines "
     "launched. Repeaters that are not in FILE are left alone.\n"
-    "Each event is one line with the time. Ending watch leaves the repeaters running.";
+    "Each event is one line with the time. Ending watch leaves the repeaters running.\n"
+    "One watcher a file: a second watch of the same file (by the same user) refuses, "
+    "naming the process that watches it.";
 
 const char* const kAutostartHelp =
     "Start \"watch FILE\" at logon: autostart FILE\n"
@@ -81,15 +86,23 @@ std::string existingFile(const std::string& args, const char* usage) {
 
 corekit::CommandResult do_watch(OndixCmd& cmd, const std::string& args) {
   std::string file = watch::existingFile(args, "Name the file to watch: watch FILE");
-  platform::catchStopRequests();
+  watch::WatchLock lock(corekit::conf().confFolder, file);
+  platform::StopRequestScope stops;
   platform::clearInterrupt();
   watch::SystemWorld world(cmd, file);
   world.report(
       "watching " + file + " (devices: " +
       (world.notice() == platform::DeviceNotice::Notifications ? "notifications" : "polled") +
       "); Ctrl+C ends watching, the repeaters keep running");
+  // SoX's own words (why a launch failed, a running one's complaint) are events too.
+  RelaySink soxSays([&world](const std::string& line) { world.report("SoX: " + line); });
   watch::WatchLoop loop(world);
-  loop.run();
+  try {
+    loop.run();
+  } catch (const corekit::KeyboardInterrupt&) {
+    // Ctrl+C in the middle of a step (a launch, a close) ends watching as it does between
+    // steps.
+  }
   platform::clearInterrupt();
   world.report("stopped watching " + file + "; the repeaters keep running");
   return {};

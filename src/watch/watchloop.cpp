@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "failures/failures.h"
 #include "watch/lineendpoints.h"
 
 namespace ondix::watch {
@@ -19,7 +20,10 @@ long wholeSeconds(Clock::duration d) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(d).count());
 }
 
+// Why a step failed; called in its handler. Ctrl+C and an exit request are no step's
+// failure: they are thrown on, to end the loop.
 std::string reasonOf(const std::exception& e) {
+  if (failures::passesThrough(e)) throw;
   std::string why = e.what();
   while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
   return why.empty() ? "unknown failure" : why;

@@ -278,6 +278,56 @@ class EditOnLinux(SoXOnPulseAudio):
         self.assertEqual(list(marked()), [pid], "nothing was closed")
         self.assertEqual(os.listdir(self.tmp), [])
 
+    def test_each_stop_signal_ends_the_editor_and_deletes_the_file(self):
+        def editors():
+            found = []
+            for entry in os.listdir("/proc"):
+                try:
+                    with open(f"/proc/{entry}/cmdline", "rb") as f:
+                        words = f.read().split(b"\0")
+                except (OSError, ValueError):
+                    continue
+                if EDITOR.encode() in words:
+                    found.append(int(entry))
+            return found
+
+        def kill_editors():
+            for pid in editors():
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+        self.addCleanup(kill_editors)
+
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                started = self.path(f"started-{sig.name}")
+                proc = subprocess.Popen([self.exe, "edit"], cwd=self.work,
+                                        env=self.run_env([f"signal {started}", "wait 60",
+                                                          "exit 0"]),
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True)
+                try:
+                    end = time.monotonic() + 30
+                    while not os.path.exists(started) and time.monotonic() < end:
+                        time.sleep(0.05)
+                    self.assertTrue(os.path.exists(started), "the editor started")
+                    self.assertEqual(len(os.listdir(self.tmp)), 1, "the pad file is there")
+                    self.assertTrue(editors())
+                    proc.send_signal(sig)
+                    out, _ = proc.communicate(timeout=30)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+                self.assertEqual(os.listdir(self.tmp), [], out)
+                end = time.monotonic() + 10
+                while editors() and time.monotonic() < end:
+                    time.sleep(0.05)
+                self.assertEqual(editors(), [], "the editor was ended")
+                if sig != signal.SIGINT:  # Ctrl+C ends the command; the others the program
+                    self.assertEqual(proc.returncode, 128 + sig, out)
+
     def test_terminal_editor_without_a_terminal_is_refused(self):
         self.write_user()  # editorTerminal left out: yes on Linux
         r = self.ondix("edit", plan=[f"signal {self.path('started')}", "exit 0"])
@@ -391,6 +441,52 @@ class ApplyOnLinux(SoXOnPulseAudio):
         r = self.ondix(input=f"apply {setup}\nprint still here\n")
         self.assertIn("1 of 1 changes failed", flat(r.stdout))
         self.assertIn("still here", r.stdout)
+
+    def test_apply_launches_together_and_a_line_whose_sox_ends_at_once_fails_alone(self):
+        # The broken line's SoX starts and ends at once: only the shared check after all
+        # the launches finds it gone.
+        setup = self.write_setup(f"a: SoX {MON1} {SINK2}\n"
+                                 f"broken: SoX {MON1} {self.work}/no/such/folder/take.wav\n"
+                                 f"b: SoX {MON1} {SINK3}\n"
+                                 f"c: SoX {SINK2}.monitor {SINK3}\n")
+        r = self.ondix("apply", setup)
+        out = flat(r.stdout)
+        self.assertNotEqual(r.returncode, 0, out)
+        self.assertIn("1 of 4 changes failed", out)
+        # (The path may be wrapped at a hyphen of its own.)
+        self.assertRegex(out, r"Cannot run SoX .*take\.wav :broken: SoX process run failure")
+        self.assertCountEqual(marked().values(), ["a", "b", "c"])
+        self.assertIn("[[a]]", self.read_user())
+        self.assertNotIn("[[broken]]", self.read_user(), "a failed launch is not saved")
+        # The same file again: only the broken line is tried, and fails again.
+        r = self.ondix("apply", setup)
+        self.assertIn("1 of 1 changes failed", flat(r.stdout))
+        self.assertCountEqual(marked().values(), ["a", "b", "c"])
+
+    def test_apply_closes_every_removed_line_together(self):
+        """Stand-ins for SoX that end only once all of them have been asked to: closed one
+        after the other, each would wait in vain until it is killed."""
+        fake = os.path.join(FIXTURES, "closing", "sox")
+        if not os.access(fake, os.X_OK):
+            self.skipTest("the closing stand-in is not built: " + fake)
+        self.write_user(f"SoXPath = {os.path.dirname(fake)}\n")
+        marks = self.path("marks")
+        os.makedirs(marks)
+        count = 4
+        env = dict(self.run_env(), ONDIX_CLOSING_DIR=marks, ONDIX_CLOSING_COUNT=str(count))
+        lines = "".join(f"SoX -n {marks}/stand{i}.wav\n" for i in range(count))
+        run = lambda text: subprocess.run([self.exe, "apply", "-"], input=text, env=env,
+                                          cwd=self.work, capture_output=True, text=True,
+                                          timeout=90)
+        r = run(lines + f"SoX -n {marks}/kept.wav\n")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(len(marked()), count + 1)
+        r = run(f"SoX -n {marks}/kept.wav\n")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(flat(r.stdout).count("Closing"), count)
+        self.assertEqual(len(marked()), 1)
+        clean = [n for n in os.listdir(marks) if n.startswith("clean-")]
+        self.assertEqual(len(clean), count, "killed rather than ended: " + r.stdout)
 
     def test_apply_reads_standard_input_and_refuses_bad_use(self):
         r = self.ondix("apply", "-", input=f"piped: SoX {MON1} {SINK2}\n")

@@ -31,12 +31,14 @@ def marked():
 class Watcher:
     """`ondix watch FILE` in the background; its event lines arrive in a queue."""
 
-    def __init__(self, exe, path, env, cwd):
+    def __init__(self, exe, path, env, cwd, new_group=False):
         self.proc = subprocess.Popen([exe, "watch", path], env=env, cwd=cwd,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                     stderr=subprocess.STDOUT, text=True)
+                                     stderr=subprocess.STDOUT, text=True,
+                                     process_group=0 if new_group else None)
         self.lines = queue.Queue()
         self.seen = []
+        self.raw = []  # every line as written, time included
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
@@ -54,6 +56,7 @@ class Watcher:
                 break
             if line is None:
                 break
+            self.raw.append(line)
             m = STAMP.match(line)
             event = m.group(1) if m else line
             self.seen.append((time.time(), event))
@@ -184,6 +187,74 @@ class WatchOnPulseAudio(pulsefixture.SoXTestCase):
         w.expect(r"^stopped watching .*; the repeaters keep running$")
         self.assertEqual(w.proc.wait(timeout=10), 0)
         self.assertEqual(marked().get("hall"), hall_pid)
+
+    def test_a_second_watcher_of_the_same_file_refuses_naming_the_first(self):
+        path = os.path.join(self.work, "rooms.txt")
+        self.write(path, [f"SoX {SINK1}.monitor {SINK2} :desk"])
+        first = self.watcher(path)
+        first.expect(r"^launched desk$")
+        r = subprocess.run([self.exe, "watch", path], env=self.env, cwd=self.work,
+                           capture_output=True, text=True, timeout=30,
+                           stdin=subprocess.DEVNULL)
+        self.assertIn(f"{path} is watched already, by process {first.proc.pid}",
+                      " ".join((r.stdout + r.stderr).split()))
+        self.assertEqual(list(pulsefixture.marked_sox().values()), ["desk"], "launched once")
+        # Another file is watched beside it.
+        other = os.path.join(self.work, "other.txt")
+        self.write(other, [])
+        self.watcher(other).expect(r"^watching .*other\.txt")
+        # Once the first watcher has ended, the file can be watched again.
+        first.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(first.proc.wait(timeout=20), 0)
+        self.watcher(path).expect(r"^watching .*rooms\.txt")
+
+    def test_ctrl_c_during_a_launch_ends_watching(self):
+        # A stand-in SoX that, once started, sends Ctrl+C's signal to the process group of
+        # the Ondix that started it (which leads a group of its own here): the signal
+        # comes while that launch is in progress.
+        folder = os.path.join(self.work, "sox")
+        os.makedirs(folder)
+        marks = os.path.join(self.work, "marks")
+        os.makedirs(marks)
+        with open(os.path.join(folder, "sox"), "w") as f:
+            f.write("#!/bin/sh\n"
+                    f"touch '{marks}/started-'$$\n"
+                    "kill -INT -$PPID\n"
+                    "exec sleep 60\n")
+        os.chmod(os.path.join(folder, "sox"), 0o755)
+        with open(self.user_file, "w") as f:
+            f.write(f"[Global]\nSoXPath = {folder}\n")
+        self.addCleanup(lambda: open(self.user_file, "w").close())
+
+        def kill_stand_ins():
+            for name in os.listdir(marks):
+                try:
+                    os.kill(int(name.split("-")[1]), signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+        self.addCleanup(kill_stand_ins)
+
+        path = os.path.join(self.work, "rooms.txt")
+        self.write(path, [f"SoX {SINK1}.monitor {SINK2} :r3"])
+        w = Watcher(self.exe, path, self.env, self.work, new_group=True)
+        self.addCleanup(w.stop)
+        w.expect(r"^stopped watching .*; the repeaters keep running$")
+        self.assertEqual(w.proc.wait(timeout=20), 0)
+        self.assertEqual(len(os.listdir(marks)), 1, "one launch was started")
+        self.assertFalse([e for _, e in w.seen if "backing off" in e or "interrupt" in e],
+                         w.seen)
+
+    def test_a_failing_launch_is_one_timed_line_with_soxs_words(self):
+        path = os.path.join(self.work, "rooms.txt")
+        self.write(path, [f"SoX {SINK1}.monitor {self.work}/no/such/folder/"
+                          + "take" * 30 + ".wav :broken"])
+        w = self.watcher(path)
+        said = w.expect(r"^SoX: ")
+        w.expect(r"^backing off broken: ")
+        self.assertIn("take" * 30, said, "SoX's line whole, not wrapped")
+        self.assertEqual(len(w.raw), len(w.seen))
+        for line in w.raw:
+            self.assertRegex(line, STAMP, "every line has its time")
 
     def test_a_missing_file_is_an_error_and_nothing_runs(self):
         r = subprocess.run([self.exe, "watch", os.path.join(self.work, "absent.txt")],

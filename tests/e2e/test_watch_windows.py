@@ -5,6 +5,7 @@ goes."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -107,6 +108,25 @@ class WatchOnWindows(unittest.TestCase):
         self.expect(r"^backing off stuck: closed, Frozen for \d+ s since its launch", timeout=120)
         self.expect(r"^relaunched stuck \(Frozen for \d+ s\)$", timeout=120)
         self.assertLessEqual(len(self.stand_in_pids()), 1, "the Frozen one was ended")
+
+    def test_ctrl_c_while_waiting_for_a_launched_window_ends_watching(self):
+        path = os.path.join(self.root, "rooms.txt")
+        with open(path, "w", newline="\r\n") as f:
+            f.write("MME l1 mapper :z\n")
+        # The stand-in shows no window: the launch waits for one when Ctrl+C comes.
+        env = dict(os.environ, ONDIX_FAKE_VAC_MODE="nowindow")
+        p = self.watch(path, env)
+        end = time.time() + 90
+        while time.time() < end and not self.stand_in_pids():
+            time.sleep(0.2)
+        self.assertTrue(self.stand_in_pids(), "the launch began:\n" + "\n".join(self.events()))
+        self.assertFalse([e for e in self.events() if e.startswith("backing off")],
+                         "the launch was still waiting")
+        p.send_signal(signal.SIGINT)  # Wine hands it to the program as the console's Ctrl+C
+        self.assertEqual(p.wait(timeout=60), 0, "\n".join(self.events()))
+        self.expect(r"^stopped watching .*; the repeaters keep running$", timeout=5)
+        self.assertFalse([e for e in self.events() if "backing off" in e or "nterrupt" in e],
+                         self.events())
 
 
 PROBE_TASK = ('<?xml version="1.0" encoding="UTF-16"?>\n'

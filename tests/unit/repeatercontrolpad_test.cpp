@@ -173,6 +173,73 @@ TEST_F(RepeaterPadTest, ClosingALineThatMatchesNothingFailsThatLineOnly) {
   EXPECT_EQ(pad.result().applied, 1);
 }
 
+TEST_F(RepeaterPadTest, ClosesAskEveryRepeaterBeforeAwaitingAnyAndFailuresStayWithTheirLines) {
+  using fakes::Closing;
+  addVac({.name = "a", .rawIn = "l1", .rawOut = "mapper", .closing = Closing::TwoSteps});
+  addVac({.name = "b", .rawIn = "l2", .rawOut = "mapper", .closing = Closing::RequestFails});
+  addVac({.name = "c", .rawIn = "l3", .rawOut = "mapper", .closing = Closing::FinishFails});
+  addVac({.name = "d", .rawIn = "l4", .rawOut = "mapper"});  // closes whole
+  addVac({.name = "keep", .rawIn = "l5", .rawOut = "mapper", .closing = Closing::TwoSteps});
+  ondix::RepeaterControlPad pad(cmd, registry.findAll());
+  pad.update(std::string(ondix::RepeaterControlPad::headerText) + "keep: MME l5 mapper\n");
+  EXPECT_EQ(log, (ActionLog{"requestClose a", "requestClose b", "requestClose c", "finishClose a",
+                            "finishClose c", "close d"}));
+  EXPECT_EQ(output(),
+            "Update:\n"
+            "   Closing MME l1 mapper :a\n"
+            "   Closing MME l2 mapper :b\n"
+            "   Closing MME l3 mapper :c\n"
+            "   Closing MME l4 mapper :d\n"
+            "Cannot close MME l2 mapper :b: requestClose failed\n"
+            "Cannot close MME l3 mapper :c: finishClose failed\n");
+  EXPECT_EQ(pad.result().applied, 2);
+  EXPECT_EQ(pad.result().failed, 2);
+}
+
+TEST_F(RepeaterPadTest, TwoLinesOfOneTextCloseTwoRepeaters) {
+  addVac({.rawIn = "l1", .rawOut = "mapper", .closing = fakes::Closing::TwoSteps});
+  addVac({.rawIn = "l1", .rawOut = "mapper", .closing = fakes::Closing::TwoSteps});
+  ondix::RepeaterControlPad pad(cmd, registry.findAll());
+  pad.update(std::string(ondix::RepeaterControlPad::headerText));
+  EXPECT_TRUE(registry.findAll().empty()) << term.output();
+  EXPECT_EQ(pad.result().applied, 2);
+}
+
+TEST_F(RepeaterPadTest, LaunchesStartEveryLineThenCheckAllTogether) {
+  sox->defersChecks = true;
+  sox->failingCheck = "b";
+  ondix::RepeaterControlPad pad(cmd, registry.findAll());
+  pad.update(pad.text() +
+             "a: SoX in.wav a.wav\n"
+             "b: SoX in.wav b.wav\n"
+             "SoX in.wav 'unclosed :u\n"  // fails at once, before any check
+             "c: SoX in.wav c.wav\n");
+  EXPECT_EQ(log, (ActionLog{"launch in.wav>a.wav a", "launch in.wav>b.wav b",
+                            "launch in.wav>c.wav c", "check a", "check b", "check c"}));
+  std::string out = output();
+  EXPECT_NE(out.find("   Running SoX in.wav c.wav :c\n"
+                     "Cannot run SoX in.wav b.wav :b: SoX process run failure\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(pad.result().applied, 2);
+  EXPECT_EQ(pad.result().failed, 2);
+  // Only what was confirmed is saved under its name.
+  const corekit::IniSection* saved = corekit::conf().merged().section("Repeaters");
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(saved->section("a"));
+  EXPECT_FALSE(saved->section("b"));
+  EXPECT_TRUE(saved->section("c"));
+}
+
+TEST_F(RepeaterPadTest, CtrlCWhileLaunchesAreCheckedIsNoLinesFailure) {
+  sox->defersChecks = true;
+  sox->interruptedCheck = "a";
+  ondix::RepeaterControlPad pad(cmd, registry.findAll());
+  EXPECT_THROW(pad.update(pad.text() + "a: SoX in.wav a.wav\nb: SoX in.wav b.wav\n"),
+               corekit::KeyboardInterrupt);
+  EXPECT_EQ(pad.result().failed, 0);
+}
+
 TEST_F(RepeaterPadTest, LaunchesLeaveOutDefaultsAndKeepTheSwitch) {
   for (bool before : {true, false}) {
     cmd.includeDefaultsOnLaunch = before;

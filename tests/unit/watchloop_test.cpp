@@ -8,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "failures/failures.h"
 #include "watch/backoff.h"
 #include "watch/lineendpoints.h"
 
@@ -74,7 +75,13 @@ class FakeWorld : public WatchWorld {
   Clock::time_point clock{};
   std::uint64_t nextId = 100;
 
+  std::string interruptedIn;  // the member that meets Ctrl+C: "launch", "close", ...
+  void interruptIn(const std::string& member) const {
+    if (member == interruptedIn) throw failures::KeyboardInterrupt();
+  }
+
   std::vector<std::string> fileLines() override {
+    interruptIn("fileLines");
     if (!fileFailure.empty()) throw std::runtime_error(fileFailure);
     return file;
   }
@@ -100,6 +107,7 @@ class FakeWorld : public WatchWorld {
   }
   std::optional<std::uint64_t> launch(const std::string& line) override {
     launches.push_back(line);
+    interruptIn("launch");
     auto f = launchFailure.find(compactLine(withoutStop(line)));
     if (f != launchFailure.end()) throw std::runtime_error(f->second);
     reps.push_back({withoutStop(line), isStopLine(line) ? "Stopped" : "Running", nextId});
@@ -112,11 +120,13 @@ class FakeWorld : public WatchWorld {
   }
   void close(const std::string& line, std::optional<std::uint64_t> id) override {
     closes.push_back(line);
+    interruptIn("close");
     Rep* r = repOf(line, id);
     if (!r) throw std::runtime_error("No repeaters matched '" + line + "'");
     std::erase_if(reps, [&](const Rep& x) { return &x == r; });
   }
   void setRunning(const std::string& line, std::optional<std::uint64_t> id, bool running) override {
+    interruptIn("setRunning");
     if (!setRunningFailure.empty()) throw std::runtime_error(setRunningFailure);
     repOf(line, id)->status = running ? "Running" : "Stopped";
   }
@@ -360,6 +370,32 @@ TEST_F(WatchLoopTest, ARepeaterWhoseLaunchTextDiffersIsFoundByItsId) {
   world.rep(kDesk)->line = "SoX alsa_output.cable1.monitor sink2 :desk";
   passes(5);
   EXPECT_EQ(world.launches.size(), 1u);
+}
+
+TEST_F(WatchLoopTest, CtrlCInTheMiddleOfAStepEndsTheLoopAndFailsNoLine) {
+  // Each step meets Ctrl+C in turn: a launch, the close of a Frozen repeater, a stop, the
+  // reading of the file. None is taken for that step's failure.
+  for (std::string member : {"launch", "close", "setRunning", "fileLines"}) {
+    SCOPED_TRACE(member);
+    FakeWorld w;
+    WatchLoop l(w);
+    w.file = {kDesk, "!" + kHall};
+    w.reps.push_back({kDesk, "Frozen", 1});
+    w.reps.push_back({kHall, "Running", 2});
+    w.interruptedIn = member;
+    EXPECT_THROW(
+        {
+          for (int second = 0; second < 10; ++second) {
+            l.pass();
+            w.clock += 1s;
+          }
+        },
+        failures::KeyboardInterrupt);
+    for (const auto& e : w.events) {
+      EXPECT_EQ(e.find("backing off"), std::string::npos) << e;
+      EXPECT_EQ(e.find("cannot"), std::string::npos) << e;
+    }
+  }
 }
 
 }  // namespace
