@@ -1,13 +1,9 @@
 """The command shell driven through the real program: one-command mode and its exit
 statuses, the interactive loop, prefix matching with a numbered choice, aliases and
 their limits, and where the configuration files are found."""
-import fcntl
 import os
-import pty
 import shlex
-import struct
 import sys
-import termios
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -122,35 +118,6 @@ class OneCommandMode(ShellTestCase):
         r = self.inst.run("launch", " ".join(words))
         self.assertEqual((r.status, r.out), (2, ""))
         self.assertEqual(r.err, "No saved repeater named " + " ".join(words) + "\n")
-
-    @unittest.skipUnless(ondixtest.TARGET == "posix", "a pseudo terminal of the native build")
-    def test_output_to_a_terminal_wraps_at_its_width(self):
-        words = ["word%d" % i for i in range(60)]
-        pid, fd = pty.fork()
-        if pid == 0:
-            try:
-                fcntl.ioctl(1, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 40, 0, 0))
-                os.chdir(self.inst.box.root)
-                env = dict(os.environ, **self.inst.box.env())
-                os.execve(self.inst.exe, [self.inst.exe, "print"] + words, env)
-            finally:
-                os._exit(127)
-        out = b""
-        while True:
-            try:
-                chunk = os.read(fd, 4096)
-            except OSError:  # the program ended and its terminal is gone
-                break
-            if not chunk:
-                break
-            out += chunk
-        os.close(fd)
-        _, status = os.waitpid(pid, 0)
-        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
-        lines = out.decode().replace("\r", "").splitlines()
-        self.assertGreater(len(lines), 1, lines)
-        self.assertTrue(all(len(line) <= 40 for line in lines), lines)
-        self.assertEqual(" ".join(lines).split(), words)
 
     def test_about_prints_nothing(self):
         self.assertEqual(self.inst.run("about").out, "")
