@@ -1,8 +1,10 @@
 // Argument splitting by shell rules: any text splits or fails with ValueError, and a
-// quoted join of any words splits back into the same words.
+// quoted join of any words splits back into the same words, as does the command line
+// made from any program arguments (but an escape line, which is text, not words).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "corekit/argsplit.h"
+#include "corekit/cmdline.h"
 #include "corekit/errors.h"
 #include "fuzzcheck.h"
 
@@ -15,6 +17,11 @@ void checkJoinSplits(const std::vector<std::string>& words) {
   const std::vector<std::string> back = corekit::splitArgs(joined);
   FUZZ_CHECK(back == words,
              "words " + show(words) + " joined " + show(joined) + " split " + show(back));
+  if (words.empty() || words[0].starts_with('!')) return;
+  const std::string line = corekit::lineFromArgs(words);
+  const std::vector<std::string> fromLine = corekit::splitArgs(line);
+  FUZZ_CHECK(fromLine == words,
+             "arguments " + show(words) + " line " + show(line) + " split " + show(fromLine));
 }
 
 }  // namespace

@@ -55,8 +55,9 @@ const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
       {"edit", kEditHelp, do_edit},
       {"apply", kApplyHelp, do_apply},
       {"rel", kRelHelp, do_rel},
-      {"watch", kWatchHelp, do_watch},
-      {"autostart", kAutostartHelp, do_autostart},
+      // A file path, taken as it stands.
+      {"watch", kWatchHelp, do_watch, corekit::ArgText::Text},
+      {"autostart", kAutostartHelp, do_autostart, corekit::ArgText::Text},
   };
   return table;
 }
@@ -64,8 +65,8 @@ const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
 OndixCmd::OndixCmd(corekit::Conf& conf) : MyCmd(conf) {
   description = kDescription;
   for (const auto& e : commandTable())
-    addCommand(
-        {e.word, e.help, [this, run = e.run](const std::string& a) { return run(*this, a); }});
+    addCommand({e.word, e.help, [this, run = e.run](const std::string& a) { return run(*this, a); },
+                corekit::Listed::Yes, e.argText});
 }
 
 std::optional<corekit::script::Value> OndixCmd::setting(const std::string& name) const {

@@ -20,13 +20,14 @@ class OndixCmd : public corekit::MyCmd {
 
   std::optional<corekit::script::Value> setting(const std::string& name) const override;
 
-  // One row of the command table: the word as users see it, its help text and its
+  // One row of the command table: the word as users see it, its help text, its
   // handler (a member function such as &OndixCmd::do_ls, or any callable taking the
-  // interpreter and the argument text).
+  // interpreter and the argument text) and whether that text is words or one text.
   struct Entry {
     const char* word;
     const char* help;
     std::function<CommandResult(OndixCmd&, const std::string&)> run;
+    corekit::ArgText argText = corekit::ArgText::Words;
   };
   static const std::vector<Entry>& commandTable();
 };

@@ -1,5 +1,8 @@
 #include "corekit/cmdline.h"
 
+#include "corekit/argsplit.h"
+#include "corekit/errors.h"
+
 namespace corekit {
 
 namespace {
@@ -7,24 +10,23 @@ bool isWordChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-void replaceAll(std::string& s, const std::string& from, const std::string& to) {
-  for (size_t i = s.find(from); i != std::string::npos; i = s.find(from, i + to.size()))
-    s.replace(i, from.size(), to);
+// The first argument as the line's first word: an escape line as typed, else as typed
+// when it splits back into itself alone, else quoted.
+std::string firstWord(const std::string& arg) {
+  if (!arg.empty() && arg[0] == '!') return arg;
+  try {
+    if (splitArgs(arg) == std::vector<std::string>{arg}) return arg;
+  } catch (const ValueError&) {
+  }
+  return shellQuote(arg);
 }
 }  // namespace
 
-std::string fixParm(const std::string& parm) {
-  if (parm.empty()) return "\"\"";
-  std::string s = parm;
-  replaceAll(s, "\"", "\\\"");
-  replaceAll(s, "\\'", "'");
-  if (s.find_first_of(" \t\r\n") != std::string::npos) s = "\"" + s + "\"";
-  return s;
-}
-
-std::string lineFromArgs(const std::vector<std::string>& args) {
-  std::string line;
-  for (size_t i = 0; i < args.size(); ++i) line += (i ? " " : "") + fixParm(args[i]);
+std::string lineFromArgs(const std::vector<std::string>& args, ArgText form) {
+  if (args.empty()) return "";
+  std::string line = firstWord(args[0]);
+  for (size_t i = 1; i < args.size(); ++i)
+    line += " " + (form == ArgText::Words ? shellQuote(args[i]) : args[i]);
   return line;
 }
 

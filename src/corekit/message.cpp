@@ -1,6 +1,7 @@
 #include "corekit/message.h"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <ostream>
 
@@ -19,19 +20,31 @@ std::optional<std::string> givenIndent(const std::optional<std::string>& indent)
   return indent;
 }
 
-}  // namespace
+// A width no line reaches: the text keeps its own line breaks only.
+constexpr int kNoWrapWidth = std::numeric_limits<int>::max();
 
-void safePrint(const std::string& text) {
+void printLine(std::ostream& out, const std::string& text) {
   std::lock_guard<std::mutex> hold(printLock);
-  std::ostream& out = terminal().out();
   out << text << '\n';
   out.flush();
 }
 
-void msgText(const std::string& text, const Indents& indents) {
+// The message as printed: wrapped to the terminal's width, or not at all when it has none.
+std::string composed(const std::string& text, const Indents& indents) {
   Indents given{givenIndent(indents.indent1), givenIndent(indents.indent2)};
-  safePrint(format(text, given, terminal().width()));
+  int width = terminal().width();
+  return format(text, given, width > 0 ? width : kNoWrapWidth);
 }
+
+}  // namespace
+
+void safePrint(const std::string& text) { printLine(terminal().out(), text); }
+
+void msgText(const std::string& text, const Indents& indents) {
+  safePrint(composed(text, indents));
+}
+
+void msgError(const std::string& text) { printLine(terminal().err(), composed(text, {})); }
 
 std::string lineList(const std::string& name, const std::vector<std::string>& entries) {
   std::vector<std::string> kept;

@@ -24,9 +24,12 @@ struct Indents {
 // words; words longer than the room are cut. Lengths count code points of the UTF-8 text.
 std::string format(const std::string& text, const Indents& indents = {}, int width = 0);
 
-// Prints one composed message wrapped to the terminal's width, writing under the print
-// lock. Empty indents count as not given.
+// Prints one composed message under the print lock, wrapped to the terminal's width when
+// the terminal has one (output that goes to no terminal is never wrapped). Empty indents
+// count as not given.
 void msgText(const std::string& text, const Indents& indents = {});
+// Prints one composed message as msgText does, to the terminal's error output.
+void msgError(const std::string& text);
 
 // Writes the text and a line end to the terminal's output under the print lock (a plain
 // mutex held for the write alone).

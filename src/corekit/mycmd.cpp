@@ -48,7 +48,14 @@ const MyCmd::Command* MyCmd::command(const std::string& word) const {
 
 int MyCmd::run(const std::vector<std::string>& args) {
   if (!args.empty()) {
-    CommandResult r = onecmd(lineFromArgs(args));
+    struct ErrorsAside {
+      ErrorLines& where;
+      explicit ErrorsAside(ErrorLines& w) : where(w) { where = ErrorLines::ToErrorOutput; }
+      ~ErrorsAside() { where = ErrorLines::ToOutput; }
+    } errorsAside(errorLines_);
+    LineRun ran = runLine(lineFromArgs(args));
+    if (ran.outcome == Outcome::Failed) return kFailedCommandStatus;
+    const CommandResult& r = ran.result;
     if (const auto* b = std::get_if<bool>(&r)) return *b ? 1 : 0;
     if (const auto* i = std::get_if<int>(&r)) return *i;
     if (const auto* s = std::get_if<std::string>(&r)) {
@@ -89,38 +96,60 @@ std::string MyCmd::prompt() const { return conf_.name + "> "; }
 CommandResult MyCmd::emptyline() { return false; }
 
 void MyCmd::unrecognised(const std::string& line) {
-  terminal().out() << "*** Unknown syntax: " << line << "\n" << std::flush;
+  Terminal& t = terminal();
+  std::ostream& out = errorLines_ == ErrorLines::ToErrorOutput ? t.err() : t.out();
+  out << "*** Unknown syntax: " << line << "\n" << std::flush;
 }
 
-CommandResult MyCmd::onecmd(const std::string& line) {
+void MyCmd::showErrorLine(const std::string& text) {
+  if (errorLines_ == ErrorLines::ToErrorOutput)
+    msgError(text);
+  else
+    msgText(text);
+}
+
+CommandResult MyCmd::onecmd(const std::string& line) { return runLine(line).result; }
+
+MyCmd::LineRun MyCmd::runLine(const std::string& line) {
   try {
     platform::clearInterrupt();
     ParsedLine p = parseLine(_fixLine(line, false));
-    if (p.line.empty()) return emptyline();
+    if (p.line.empty()) return {emptyline()};
     const Command* c = p.command ? command(*p.command) : nullptr;
     if (!c) {
       unrecognised(p.line);
-      return {};
+      return {{}, Outcome::Failed};
     }
-    return c->run(p.args);
+    return {c->run(p.args)};
   } catch (const ExitRequest&) {
     throw;
   } catch (const StartupError&) {
     throw;
   } catch (const KeyboardInterrupt&) {
     platform::clearInterrupt();
-    msg("Keyboard interrupt");
+    showErrorLine("Keyboard interrupt");
   } catch (...) {
-    msgText(err(std::current_exception(), __FILE__, __LINE__));
+    showErrorLine(err(std::current_exception(), __FILE__, __LINE__));
   }
-  return {};
+  return {{}, Outcome::Failed};
 }
 
 std::string MyCmd::lineFromArgs(const std::vector<std::string>& args) {
-  return corekit::lineFromArgs(args);
+  ArgText form = ArgText::Words;
+  if (!args.empty() && !findAlias(aliasSection(), args[0])) {
+    std::string typed = casefold(args[0]);
+    std::vector<const Command*> named;
+    for (const auto& c : commands_)
+      if (casefold(c.word).starts_with(typed)) named.push_back(&c);
+    auto exact = std::find_if(named.begin(), named.end(),
+                              [&](const Command* c) { return casefold(c->word) == typed; });
+    if (exact != named.end())
+      form = (*exact)->argText;
+    else if (named.size() == 1)
+      form = named[0]->argText;
+  }
+  return corekit::lineFromArgs(args, form);
 }
-
-std::string MyCmd::_fixParm(const std::string& parm) { return fixParm(parm); }
 
 std::string MyCmd::_fixLine(const std::string& line, bool doHelp) {
   std::string current = doHelp ? line : _doSubs(line);

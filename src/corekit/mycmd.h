@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "corekit/cmdline.h"
 #include "corekit/conf.h"
 #include "corekit/script/value.h"
 
@@ -26,6 +27,10 @@ using CommandResult = std::variant<std::monostate, bool, int, std::string>;
 // Whether a command appears in the help listing.
 enum class Listed { Yes, No };
 
+// The exit status of a command given on the program's command line that failed (its
+// error line was shown); no successful result gives it.
+inline constexpr int kFailedCommandStatus = 2;
+
 class MyCmd {
  public:
   // Runs a command with its argument text (the rest of the line, trimmed).
@@ -36,6 +41,8 @@ class MyCmd {
     std::string help;  // what "help <word>" prints
     Handler run;
     Listed listed = Listed::Yes;
+    // How the program's arguments become its argument text (lineFromArgs).
+    ArgText argText = ArgText::Words;
   };
 
   static constexpr const char* AliasSect = "Aliases";
@@ -61,8 +68,9 @@ class MyCmd {
   // The command registered under exactly this canonical word, or nullptr.
   const Command* command(const std::string& word) const;
 
-  // With arguments: runs them as one command line and gives the exit status of its
-  // result. Without: the banner, the title and the interactive loop; gives 0.
+  // With arguments: runs them as one command line (lineFromArgs) and gives the exit
+  // status of its result, or kFailedCommandStatus when it failed; error lines then go to
+  // the error output. Without: the banner, the title and the interactive loop; gives 0.
   int run(const std::vector<std::string>& args);
   // The interactive loop: banner, then prompt, read and run until a command gives a true result.
   void cmdloop();
@@ -74,8 +82,9 @@ class MyCmd {
   CommandResult onecmd(const std::string& line);
   virtual CommandResult emptyline();
 
-  static std::string lineFromArgs(const std::vector<std::string>& args);
-  static std::string _fixParm(const std::string& parm);
+  // The command line for the program's arguments, in the form of the command that the
+  // first one names (a whole word or a unique prefix); an alias takes words.
+  std::string lineFromArgs(const std::vector<std::string>& args);
   // Alias expansion, "!" rewriting, command-word matching and help rewriting.
   std::string _fixLine(const std::string& line, bool doHelp);
   // Lower-cased command word -> canonical word, built afresh at each call.
@@ -114,15 +123,28 @@ class MyCmd {
   Conf& conf_;
 
  private:
+  // How a line ended: it ran (whatever its result), or its failure was reported.
+  enum class Outcome { Ran, Failed };
+  struct LineRun {
+    CommandResult result;
+    Outcome outcome = Outcome::Ran;
+  };
+  // Where error lines go: with the rest of the output at the prompt, to the error output
+  // for a command given on the program's command line.
+  enum class ErrorLines { ToOutput, ToErrorOutput };
+
+  LineRun runLine(const std::string& line);
   void registerBuiltins();
   void printHelpListing();
   void unrecognised(const std::string& line);
+  void showErrorLine(const std::string& text);
   const IniSection* aliasSection() const;
 
   std::vector<Command> commands_;
   std::map<std::string, std::function<void()>> topics_;
   std::unique_ptr<script::Interpreter> script_;
   bool interactive_ = false;
+  ErrorLines errorLines_ = ErrorLines::ToOutput;
 };
 
 // True when the result ends the interactive loop.

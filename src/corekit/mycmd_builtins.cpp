@@ -52,6 +52,7 @@ void MyCmd::registerBuiltins() {
     const char* word;
     const char* help;
     CommandResult (MyCmd::*run)(const std::string&);
+    ArgText argText = ArgText::Words;
   };
   static const Entry table[] = {
       {"help", "Print help for the program or its commands.", &MyCmd::do_help},
@@ -67,11 +68,12 @@ void MyCmd::registerBuiltins() {
        "The traceback only shows file names (no paths) and line numbers.",
        &MyCmd::do_errTrace},
       {"alias", kAliasHelp, &MyCmd::do_alias},
-      {"print", "Print a line of text.", &MyCmd::do_print},
+      {"print", "Print a line of text.", &MyCmd::do_print, ArgText::Text},
   };
   for (const auto& e : table)
-    addCommand(
-        {e.word, e.help, [this, run = e.run](const std::string& a) { return (this->*run)(a); }});
+    addCommand({e.word, e.help,
+                [this, run = e.run](const std::string& a) { return (this->*run)(a); }, Listed::Yes,
+                e.argText});
   addHelpTopic("selection", [] { msgText(selectionHelp()); });
 }
 

@@ -53,8 +53,8 @@ void MyCmd::allowScript() {
   script_->defineFunction("user", [this](const std::vector<script::Value>& args) {
     return configValue(conf_.userCfg, "user", args);
   });
-  addCommand(
-      {"script", kScriptHelp, [this](const std::string& a) { return do_script(a); }, Listed::No});
+  addCommand({"script", kScriptHelp, [this](const std::string& a) { return do_script(a); },
+              Listed::No, ArgText::Text});
 }
 
 CommandResult MyCmd::do_script(const std::string& arg) {

@@ -20,7 +20,8 @@ class Terminal {
   virtual std::optional<std::string> readLine(const std::string& prompt) = 0;
   virtual std::ostream& out() = 0;
   virtual std::ostream& err() = 0;
-  // Width in columns, or 0 when unknown.
+  // Width in columns, or 0 when unknown (the output goes to no terminal): messages are
+  // then not wrapped.
   virtual int width() = 0;
   // Console-only services; a stream terminal ignores them.
   virtual void setTitle(const std::string&) {}

@@ -19,4 +19,8 @@ std::string soxFallbackFolder(const std::string&) {
 
 DeviceNameShape deviceNameShape() { return DeviceNameShape::MayLookLikeFile; }
 
+std::string deviceChoiceName(Direction direction) {
+  return direction == Direction::Input ? "PulseAudio source" : "PulseAudio sink";
+}
+
 }  // namespace platform

@@ -17,4 +17,8 @@ std::string soxFallbackFolder(const std::string& appFolder) {
 
 DeviceNameShape deviceNameShape() { return DeviceNameShape::Plain; }
 
+std::string deviceChoiceName(Direction direction) {
+  return direction == Direction::Input ? "WaveIn Device" : "WaveOut Device";
+}
+
 }  // namespace platform

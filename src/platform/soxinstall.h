@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/audiodev.h"
+
 namespace platform {
 
 // The SoX program's file name: "sox.exe" on Windows, "sox" elsewhere.
@@ -21,5 +23,9 @@ std::string soxFallbackFolder(const std::string& appFolder);
 // spec equal to a device name must count as a device whatever its shape.
 enum class DeviceNameShape { Plain, MayLookLikeFile };
 DeviceNameShape deviceNameShape();
+
+// What a device of one direction is called where the user chooses one: "WaveIn Device"
+// and "WaveOut Device" on Windows, "PulseAudio source" and "PulseAudio sink" elsewhere.
+std::string deviceChoiceName(Direction direction);
 
 }  // namespace platform

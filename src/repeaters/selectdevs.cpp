@@ -52,7 +52,9 @@ std::optional<std::string> selectOne(const std::string& spec, const DeviceSource
       matches.push_back(std::move(name));
   if (matches.empty() && reading == Reading::DeviceElseKept) return spec;
   corekit::SelectOptions options;
-  options.prompt = side == Side::Source ? "Select the WaveIn Device" : "Select the WaveOut Device";
+  options.prompt = "Select the " + platform::deviceChoiceName(side == Side::Source
+                                                                  ? platform::Direction::Input
+                                                                  : platform::Direction::Output);
   options.multiple = corekit::Multiple::No;
   auto chosen = corekit::selectMatch<std::string>(
       matches, [](const std::string& s) { return s; }, options);

@@ -42,8 +42,9 @@ class HelpAndVersion(unittest.TestCase):
         self.assertEqual(r.status, 0, r.stderr)
         self.assertTrue(r.stdout.startswith("Usage: ondix [--help | --version | COMMAND"),
                         r.stdout)
-        for part in ("--version", "exit status", "Commands (type help <command> for more):"):
-            self.assertIn(part, r.stdout)
+        for part in ("--version", "exit status", "ends with status 2",
+                     "Commands (type help <command> for more):"):
+            self.assertIn(part, " ".join(r.stdout.split()))
         listing = self.box.run(["help"]).stdout
         self.assertIn("ls", listing.split())
         self.assertTrue(r.stdout.endswith(listing), r.stdout)
@@ -80,19 +81,23 @@ class MachineReadableListing(unittest.TestCase):
 
     def test_ls_json_refuses_what_ls_refuses(self):
         r = self.box.run(["ls", "--json", "-x"])
-        self.assertEqual(r.stdout, "Unrecognized option: -x\n")
+        self.assertEqual((r.status, r.stdout), (2, ""))
+        self.assertTrue(r.stderr.endswith("\nUnrecognized option: -x\n"), r.stderr)
 
     def test_info_json_of_a_name_nothing_carries(self):
         r = self.box.run(["info", "--json", "nobody-has-this-name"])
-        self.assertEqual(r.stdout, "No loaded repeater is named nobody-has-this-name\n")
+        self.assertEqual((r.status, r.stdout), (2, ""))
+        # (The first run in the sandbox also says that it made the user folder.)
+        self.assertTrue(r.stderr.endswith("\nNo loaded repeater is named nobody-has-this-name\n"),
+                        r.stderr)
 
     def test_ls_saved_prints_the_saved_names_one_a_line(self):
         self.assertEqual(self.box.run(["ls", "--saved"]).stdout, "")
         self.box.write_user(SAVED)
         r = self.box.run(["ls", "--saved"])
         self.assertEqual((r.status, r.stdout), (0, "desk\nMy Rep\n"))
-        self.assertEqual(self.box.run(["ls", "--saved", "desk"]).stdout,
-                         "--saved takes no other words\n")
+        r = self.box.run(["ls", "--saved", "desk"])
+        self.assertEqual((r.status, r.stdout, r.stderr), (2, "", "--saved takes no other words\n"))
 
 
 if __name__ == "__main__":

@@ -65,9 +65,14 @@ class ConfiguredTestCase(unittest.TestCase):
         self.user_file = self.box.write_user("", portable=self.portable)
 
     def ondix(self, *args, stdin=None):
+        """The output, then the error line of a failed command: from the command line that
+        goes to the error output, and the status is 2."""
         r = self.box.run(list(args), stdin=stdin)
-        self.assertEqual(r.stderr, "")
-        return r.stdout
+        if args:
+            self.assertEqual(r.status == 2, r.stderr != "", r)
+        else:
+            self.assertEqual(r.stderr, "")
+        return r.stdout + r.stderr
 
     def write_user(self, text):
         self.box.write_user(text, portable=self.portable)

@@ -53,7 +53,7 @@ class ReleaseCheck(ReleaseCheckCase):
         headers = {k.lower() for k in NotesHandler.requests[0][1]}
         self.assertFalse(headers & {"range", "bytes"}, headers)
 
-    def test_wrapped_lines_continue_two_blanks_in(self):
+    def test_lines_to_a_pipe_are_not_wrapped(self):
         PAGES["/long.htm"] = notes_page(
             "<h3>Revision 480</h3><p>" + "word " * 30 + "</p><ul><li><ul><li>" + "deep " * 20
             + "</li></ul></li></ul>")
@@ -61,13 +61,8 @@ class ReleaseCheck(ReleaseCheckCase):
         self.configure(self.url(self.good, "/long.htm"))
         lines = self.rel().stdout.splitlines()
         self.assertEqual(lines[0], "***** Revision 480")
-        self.assertTrue(all(len(line) <= 79 for line in lines), lines)
-        paragraph = [line for line in lines if "word" in line]
-        self.assertTrue(paragraph[0].startswith("word") and len(paragraph) > 1, lines)
-        self.assertTrue(all(line.startswith("  word") for line in paragraph[1:]), lines)
-        deep = [line for line in lines if "deep" in line]
-        self.assertTrue(deep[0].startswith("    - deep") and len(deep) > 1, lines)
-        self.assertTrue(all(line.startswith("      deep") for line in deep[1:]), lines)
+        self.assertIn(("word " * 30).strip(), lines)
+        self.assertIn("    - " + ("deep " * 20).strip(), lines)
 
     def test_failures_of_trusted_servers_are_one_error_line(self):
         other = self.url(self.other, "/ondix/ondix.htm")
@@ -91,9 +86,12 @@ class ReleaseCheck(ReleaseCheckCase):
                         self.assertEqual(len(answer.splitlines()), 1, answer)
 
     def test_certificate_reason_names_host_or_authority(self):
-        untrusted = unwrapped(self.rel(trust=False).stdout)
+        # A failed check: status 2, the error line on the error output.
+        r = self.rel(trust=False)
+        self.assertEqual((r.status, r.stdout), (2, ""))
+        untrusted = unwrapped(r.stderr)
         self.configure(self.url(self.other, "/ondix/ondix.htm"))
-        wrong_host = unwrapped(self.rel().stdout)
+        wrong_host = unwrapped(self.rel().stderr)
         self.assertRegex(untrusted, "(?i)issuer|authority|self.signed|verify")
         self.assertRegex(wrong_host, "(?i)name|subject|127\\.0\\.0\\.1")
         self.assertNotEqual(untrusted, wrong_host)

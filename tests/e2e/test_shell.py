@@ -2,6 +2,7 @@
 statuses, the interactive loop, prefix matching with a numbered choice, aliases and
 their limits, and where the configuration files are found."""
 import os
+import shlex
 import sys
 import unittest
 
@@ -60,24 +61,63 @@ class OneCommandMode(ShellTestCase):
             (["exit"], 1, "Quit\n", ""),
             (["clear"], 1, None, "\n"),
             (["about"], 0, None, ""),
-            ([""], 0, '*** Unknown syntax: ""\n', ""),
-            (["nosuch", "x"], 0, "*** Unknown syntax: nosuch x\n", ""),
-            (["alias", "-"], 0, "SyntaxError: Must specify an alias to remove\n", ""),
             (["!2+4"], 0, "6\n", ""),
             (["!7/2"], 0, "3.5\n", ""),
-            # An argument with blanks arrives quoted: here a text for the escape command.
-            (["script", "7 / 2"], 0, "7 / 2\n", ""),
-            (["print", "My Rep", 'say "hi"'], 0, '"My Rep" "say \\"hi\\""\n', ""),
+            (["!len('a b')"], 0, "3\n", ""),
+            # The escape command and print take their arguments as text, as typed.
+            (["script", "7 / 2"], 0, "3.5\n", ""),
+            (["print", "My Rep", 'say "hi"', "it's"], 0, 'My Rep say "hi" it\'s\n', ""),
+            # A failed command: status 2 and its error line on the error output alone.
+            ([""], 2, "", "*** Unknown syntax: ''\n"),
+            (["nosuch", "x"], 2, "", "*** Unknown syntax: nosuch x\n"),
+            (["alias", "-"], 2, "", "SyntaxError: Must specify an alias to remove\n"),
+            (["!1/0"], 2, "", "ValueError: division by zero\n"),
+            (["launch", "nosuch"], 2, "", "No saved repeater named nosuch\n"),
         ]
         for args, status, out, err in cases:
             with self.subTest(args=args):
                 r = self.inst.run(*args)
                 self.assertEqual(r.status, status, r.out + r.err)
                 if out is not None:
-                    self.assertIn(out, r.out)
+                    self.assertEqual(out, r.out) if status == 2 else self.assertIn(out, r.out)
                 self.assertEqual(r.err, err)
                 self.assertNotIn(BANNER_LINE, r.out)
                 self.assertNotIn("Ondix> ", r.out)
+
+    def test_each_argument_reaches_the_command_as_its_word(self):
+        words = ["a b", 'dq"x', "Bob's", "back\\slash", "50%", "!x", ":my desk", "#c", "a;b",
+                 "\u00e9t\u00e9 \u65e5\u672c", "-x", "/Foo", "'", "\\", "it's \"both\""]
+        # A name is one word: the failure names it exactly.
+        for word in words:
+            with self.subTest(word=word):
+                r = self.inst.run("launch", word)
+                self.assertEqual((r.status, r.out), (2, ""))
+                self.assertEqual(r.err, "No saved repeater named %s\n" % word)
+        # An alias keeps the words it is given: split by shell rules its expansion gives
+        # them back.
+        r = self.inst.run("alias", "odd", "print", *words, "")
+        self.assertEqual((r.status, r.err), (0, ""))
+        self.assertEqual(shlex.split(r.out.split("odd aliased to ", 1)[1]),
+                         ["print"] + words + [""])
+        # print takes its arguments as text.
+        r = self.inst.run("print", *words)
+        self.assertEqual((r.status, r.out, r.err), (0, " ".join(words) + "\n", ""))
+
+    def test_failure_at_the_prompt_keeps_its_place_and_status(self):
+        r = self.interactive("nosuch", "!1/0", "print after")
+        self.assertEqual((r.status, r.err), (0, ""))
+        self.assertIn("Ondix> *** Unknown syntax: nosuch\nOndix> ValueError: division by zero\n"
+                      "Ondix> after\n", r.out)
+
+    def test_output_to_a_pipe_is_not_wrapped(self):
+        words = ["word%d" % i for i in range(60)]
+        r = self.inst.run("print", *words)
+        self.assertEqual((r.status, r.out), (0, " ".join(words) + "\n"))
+        r = self.interactive("print " + " ".join(words))
+        self.assertIn("Ondix> " + " ".join(words) + "\n", r.out)
+        r = self.inst.run("launch", " ".join(words))
+        self.assertEqual((r.status, r.out), (2, ""))
+        self.assertEqual(r.err, "No saved repeater named " + " ".join(words) + "\n")
 
     def test_about_prints_nothing(self):
         self.assertEqual(self.inst.run("about").out, "")

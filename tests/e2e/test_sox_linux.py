@@ -253,7 +253,8 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         self.assertGreater(self.sound_at(SINK1, SINK3 + ".monitor"), 0.1)
 
         # A saved name is exact.
-        self.assertIn("No saved repeater named Hall", self.ondix("launch", "Hall").stdout)
+        r = self.ondix("launch", "Hall")
+        self.assertEqual((r.returncode, r.stderr), (2, "No saved repeater named Hall\n"))
 
     def test_part_of_a_device_name_with_dots_is_a_device(self):
         """PulseAudio names hold dots, so a part of one looks like a file name: it is a
@@ -274,7 +275,8 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         self.assertEqual(r.stdout, "")
         # Several devices hold the part: the numbered choice.
         r = self.ondix("sox", SINK1 + ".monitor", "ondix.", input="2\n")
-        self.assertIn("Select the WaveOut Device", r.stdout)
+        self.assertIn("Select the PulseAudio sink", r.stdout)
+        self.assertNotIn("Wave", r.stdout)
         self.assertNotIn("Error", r.stdout)
         by_name = {}
         for pid in marked_pids():
@@ -346,6 +348,25 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
             f"ProcessID {desk['handle']['id']}.",
         ])
 
+    def test_names_given_as_arguments_arrive_as_they_are(self):
+        names = ["Bob's", "my desk", 'dq"x y', "back\\slash", "50% #;!", "-lead", "/Foo"]
+        for name in names:
+            with self.subTest(name=name):
+                r = self.ondix("sox", "|exec sleep 900", "-n", ":" + name)
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""))
+        # The input programs outlive their SoX: they end with the test.
+        for pid in marked_pids():
+            for child in children(pid):
+                self.addCleanup(os.kill, child, signal.SIGKILL)
+        r = self.ondix("ls", "--json")
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        self.assertEqual(sorted(entry["name"] for entry in json.loads(r.stdout)), sorted(names))
+        r = self.ondix("close", "nosuch")
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (2, "", "No matches found\n"))
+        r = self.ondix("close", "Bob's")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertNotIn("Bob's", [e["name"] for e in json.loads(self.ondix("ls", "--json").stdout)])
+
     def test_recorder_file_is_complete_after_close(self):
         take = os.path.join(self.work, "take.wav")
         player = self.tone(SINK3, seconds=4)
@@ -380,7 +401,8 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
     def test_finite_job_is_a_run_failure(self):
         short = os.path.join(self.work, "short.wav")
         r = self.ondix("sox", "-n", short, "synth", "0.1", "sine", "300", ":beep")
-        self.assertIn("SoX process run failure", r.stdout)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("SoX process run failure", r.stderr)
         self.assertTrue(os.path.exists(short), "SoX did its work all the same")
         self.assertNotIn("beep", self.read_user_file())
         self.assertIn("Loaded repeaters: 0", self.ondix("ls").stdout)
@@ -673,7 +695,9 @@ class SoundServerFailures(unittest.TestCase):
         env = dict(os.environ, PULSE_SERVER=server)
         r = subprocess.run([self.exe, "sox", *words], capture_output=True, text=True, env=env,
                            cwd=self.root, stdin=subprocess.DEVNULL, timeout=60)
-        out = " ".join(r.stdout.split())  # the message may be wrapped
+        # A failed launch: status 2, the reason on the error output.
+        self.assertEqual((r.returncode, r.stdout), (2, ""), r.stderr)
+        out = r.stderr
         self.assertIn(why, out)
         self.assertNotIn("No matches found", out)
         started = [pid for pid in marked_pids() if working_folder(pid) == self.root]
@@ -726,6 +750,15 @@ class SoundServerFailures(unittest.TestCase):
                 for c in clients:
                     c.kill()
                     c.wait()
+
+
+def children(pid):
+    """The process ids of a process's children."""
+    found = []
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/children") as f:
+            found += [int(c) for c in f.read().split()]
+    return found
 
 
 def working_folder(pid):

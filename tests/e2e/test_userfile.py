@@ -68,7 +68,8 @@ class LockHeldByAnother(UserFileTestCase):
         fd = self.hold_lock()
         r = self.run_ondix("alias", "late", "print", "late")
         path = ondixtest.target_path(self.user_file)
-        self.assertEqual(unwrapped(r.stdout), unwrapped(
+        self.assertEqual((r.status, r.stdout), (2, ""))
+        self.assertEqual(unwrapped(r.stderr), unwrapped(
             "IOError: Unable to change " + path + ": the lock file " + path +
             ".lock is held by another process; gave up after 5 s"))
         self.assertEqual(self.user_text(), before)
@@ -89,7 +90,8 @@ class ReadOnlyFile(UserFileTestCase):
         os.chmod(self.user_file, 0o444)
         self.addCleanup(os.chmod, self.user_file, 0o644)
         r = self.run_ondix("alias", "mine", "print", "mine")
-        self.assertEqual(unwrapped(r.stdout), unwrapped(
+        self.assertEqual((r.status, r.stdout), (2, ""))
+        self.assertEqual(unwrapped(r.stderr), unwrapped(
             "IOError: " + ondixtest.target_path(self.user_file) +
             ": the file is read-only; the change was not saved"))
         self.assertEqual(self.user_text(), before)

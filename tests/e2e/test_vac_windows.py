@@ -3,6 +3,7 @@ programs of our own (audiorepeater.exe, audiorepeater_ks.exe) found through VACP
 Launch with and without devices, listing from another ondix.exe, info, stop/start,
 show/hide, close (also of a hung program), relaunch by name, failing launches, and VAC
 and SoX repeaters listed together."""
+import json
 import os
 import shutil
 import subprocess
@@ -158,6 +159,16 @@ class VACRepeatersOnWindows(unittest.TestCase):
         self.assertIn("from l1 to mapper.", flat(self.ondix("info", "hall")))
         # A saved repeater that is loaded is not offered again.
         self.assertIn("No matches found", self.ondix("launch"))
+
+    def test_names_given_as_arguments_arrive_as_they_are(self):
+        names = ["Bob's", 'dq"x y', "back\\slash"]
+        for name in names:
+            out = self.ondix("mme", "l1", "mapper", ":" + name)
+            self.assertEqual(out.strip(), "", name)
+        status, out = winfixture.run_program_status(self.exe, ["ls", "--json"], cwd=self.root,
+                                                    stderr=subprocess.DEVNULL)
+        self.assertEqual(status, 0, out)
+        self.assertEqual(sorted(entry["name"] for entry in json.loads(out)), sorted(names))
 
     def test_launch_without_devices_is_shown_and_saves_nothing(self):
         out = self.ondix("ks", "desk")

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "corekit/argsplit.h"
 #include "corekit/cmdline.h"
 #include "corekit/errors.h"
 #include "corekit/helptext.h"
@@ -21,26 +22,27 @@ IniSection aliases(const std::vector<std::pair<std::string, std::string>>& entri
   return s;
 }
 
-TEST(FixParm, QuotesWhatSplittingWouldChange) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", "\"\""},
-      {"plain", "plain"},
-      {"My Rep", "\"My Rep\""},
-      {"a\"b", "a\\\"b"},
-      {"say \"hi\"", "\"say \\\"hi\\\"\""},
-      {"a\\'b", "a'b"},
-      {"a\\b", "a\\b"},
-      {"tab\there", "\"tab\there\""},
-      {"line\nend", "\"line\nend\""},
-      {"it's", "it's"},
+TEST(LineFromArgs, EachArgumentReachesTheCommandAsItsWord) {
+  using Words = std::vector<std::string>;
+  const std::pair<Words, const char*> cases[] = {
+      {{"print", "hello"}, "print hello"},
+      {{"launch", "My Rep"}, "launch 'My Rep'"},
+      {{"mme", "l1", "mapper", ":Bob's"}, R"(mme l1 mapper ':Bob'"'"'s')"},
+      {{"sox", "|exec sleep 900", "-n", ":my desk"}, "sox '|exec sleep 900' -n ':my desk'"},
+      {{"print", "", "a\\b"}, R"(print '' 'a\b')"},
+      // The first word is the command, an alias or an escape line: as typed where that
+      // reads back as one word.
+      {{"!len('a b')"}, "!len('a b')"},
+      {{"?launch"}, "?launch"},
+      {{"\u00e9t\u00e9", "x"}, "\u00e9t\u00e9 x"},
+      {{""}, "''"},
+      {{"two words"}, "'two words'"},
+      {{"it's"}, R"('it'"'"'s')"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(corekit::fixParm(in), out) << "arg: " << in;
-}
-
-TEST(LineFromArgs, JoinsQuotedArguments) {
-  EXPECT_EQ(corekit::lineFromArgs({"launch", "My Rep"}), "launch \"My Rep\"");
-  EXPECT_EQ(corekit::lineFromArgs({""}), "\"\"");
-  EXPECT_EQ(corekit::lineFromArgs({"print", "hello"}), "print hello");
+  for (const auto& [args, line] : cases) EXPECT_EQ(corekit::lineFromArgs(args), line) << line;
+  const Words odd = {"ls", "a b", "dq\"x",        "Bob's", "back\\slash", "50%", "!x",       ":n",
+                     "#c", "a;b", "\u65e5\u672c", "-x",    "/Foo",        "",    "tab\there"};
+  EXPECT_EQ(corekit::splitArgs(corekit::lineFromArgs(odd)), odd);
 }
 
 TEST(ParseLine, FindsCommandWordAndArguments) {

@@ -1,6 +1,7 @@
+#include "corekit/argsplit.h"
+
 #include <gtest/gtest.h>
 
-#include "corekit/argsplit.h"
 #include "corekit/errors.h"
 
 using corekit::shellJoin;
@@ -37,4 +38,37 @@ TEST(ShellJoin, QuotesOnlyWhatNeedsIt) {
             R"(x 'a b' '' 'it'"'"'s' a%+=:,./-@_1)");
   for (const Words& w : {Words{"a b", "", "it's", "\"q\"", "\\"}, Words{"é", "#;"}})
     EXPECT_EQ(splitArgs(shellJoin(w)), w);
+}
+
+TEST(ShellQuote, OddWordsSplitBackAsThemselves) {
+  const Words odd = {"my desk",
+                     "dq\"x",
+                     "Bob's",
+                     "back\\slash",
+                     "50%",
+                     "!x",
+                     ":my desk",
+                     "#hash",
+                     "a;b",
+                     "\u00e9t\u00e9",
+                     "\u65e5\u672c",
+                     "-x",
+                     "/Foo",
+                     "",
+                     "'",
+                     "\"",
+                     "\\",
+                     "''",
+                     "\\'",
+                     "a\"'b\\c",
+                     "tab\there",
+                     "line\nend",
+                     "$HOME",
+                     "`x`",
+                     "*?[a]",
+                     " lead",
+                     "trail "};
+  for (const std::string& word : odd)
+    EXPECT_EQ(splitArgs(corekit::shellQuote(word)), Words{word}) << word;
+  EXPECT_EQ(splitArgs(shellJoin(odd)), odd);
 }

@@ -243,13 +243,21 @@ TEST_F(LaunchTest, DeviceSelectionCases) {
   }
 }
 
+// The heading names the direction as the system's sound layer does.
 TEST_F(LaunchTest, ChoiceListShowsItsHeading) {
+#ifdef _WIN32
+  const std::string inHeading = "Select the WaveIn Device";
+  const std::string outHeading = "Select the WaveOut Device";
+#else
+  const std::string inHeading = "Select the PulseAudio source";
+  const std::string outHeading = "Select the PulseAudio sink";
+#endif
   answers({"1"});
   ondix::selectDevs("-d", "line", *sox, ondix::NonDeviceEndpoints::Allowed);
-  EXPECT_NE(output().find("Select the WaveOut Device"), std::string::npos);
+  EXPECT_NE(output().find(outHeading), std::string::npos) << output();
   answers({"1"});
   ondix::selectDevs("mic", "-n", *sox, ondix::NonDeviceEndpoints::Allowed);
-  EXPECT_NE(output().find("Select the WaveIn Device"), std::string::npos);
+  EXPECT_NE(output().find(inHeading), std::string::npos) << output();
 }
 
 // "BÜRO" finds "Lautsprecher (Büro)": device names ignore letter case by the Unicode rules.
@@ -347,8 +355,8 @@ TEST_F(LaunchTest, DeviceListFailureStaysAFailureForDevices) {
   EXPECT_EQ(chosen->source, "in.wav");
   EXPECT_EQ(chosen->destination, "out.wav");
   // A path is a file at once: files alone need no sound server.
-  chosen = ondix::selectDevs("/rec/in.raw", "rec/out.wav", failing,
-                             ondix::NonDeviceEndpoints::Allowed);
+  chosen =
+      ondix::selectDevs("/rec/in.raw", "rec/out.wav", failing, ondix::NonDeviceEndpoints::Allowed);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->source, "/rec/in.raw");
   EXPECT_EQ(chosen->destination, "rec/out.wav");

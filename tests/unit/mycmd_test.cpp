@@ -239,36 +239,59 @@ TEST_F(ShellTest, OneCommandModeExitStatus) {
                      if (a == "text") return std::string("some text");
                      if (a == "empty") return std::string();
                      if (a == "false") return false;
+                     if (a == "bad") throw corekit::ValueError("bad value");
+                     if (a == "user") throw corekit::CommandError("No option selected");
+                     if (a == "stop") throw corekit::KeyboardInterrupt();
+                     return {};
+                   }});
+  // A command of words shows the text it got, quoted so that splitting gives the words.
+  cmd->addCommand({"say", "", [](const std::string& a) -> CommandResult {
+                     corekit::msgText(a);
                      return {};
                    }});
   struct Case {
     std::vector<std::string> args;
     int status;
+    const char* out;
     const char* err;
   };
   const Case cases[] = {
-      {{"quit"}, 1, ""},
-      {{"print", "hello"}, 0, ""},
-      {{""}, 0, ""},
-      {{"give", "int"}, 3, ""},
-      {{"give", "text"}, 1, "some text\n"},
-      {{"give", "empty"}, 1, "\n"},
-      {{"give", "false"}, 0, ""},
-      {{"give"}, 0, ""},
-      {{"about"}, 0, ""},
-      {{"nosuch"}, 0, ""},
+      {{"quit"}, 1, "Quit\n", ""},
+      {{"print", "hello"}, 0, "hello\n", ""},
+      {{"give", "int"}, 3, "", ""},
+      {{"give", "text"}, 1, "", "some text\n"},
+      {{"give", "empty"}, 1, "", "\n"},
+      {{"give", "false"}, 0, "", ""},
+      {{"give"}, 0, "", ""},
+      {{"about"}, 0, "", ""},
+      // A failed command: its error line on the error output, and a status of its own.
+      {{"give", "bad"}, 2, "", "ValueError: bad value\n"},
+      {{"give", "user"}, 2, "", "No option selected\n"},
+      {{"give", "stop"}, 2, "", "Keyboard interrupt\n"},
+      {{"nosuch", "x"}, 2, "", "*** Unknown syntax: nosuch x\n"},
+      {{""}, 2, "", "*** Unknown syntax: ''\n"},
+      {{"alias", "-"}, 2, "", "SyntaxError: Must specify an alias to remove\n"},
+      // Each argument arrives as one word, whatever it holds; a command of text gets the
+      // arguments as typed.
+      {{"say", "My Rep", "a\"b", "it's"}, 0, "'My Rep' 'a\"b' 'it'\"'\"'s'\n", ""},
+      {{"sa", "x y"}, 0, "'x y'\n", ""},
+      {{"print", "My Rep", "a\"b", "it's"}, 0, "My Rep a\"b it's\n", ""},
+      {{"PRI", "x  y"}, 0, "x  y\n", ""},
+      {{"!2+4"}, 0, "6\n", ""},
+      {{"!len('a b')"}, 0, "3\n", ""},
+      {{"script", "7 / 2"}, 0, "3.5\n", ""},
   };
   for (const auto& c : cases) {
+    out.str("");
     errs.str("");
     EXPECT_EQ(cmd->run(c.args), c.status) << c.args[0];
+    EXPECT_EQ(out.str(), c.out) << c.args[0];
     EXPECT_EQ(errs.str(), c.err) << c.args[0];
   }
-  out.str("");
-  cmd->run({"print", "My Rep", "a\"b"});
-  EXPECT_EQ(out.str(), "\"My Rep\" a\\\"b\n");  // print shows its argument text as is
-  out.str("");
-  cmd->run({"about"});
-  EXPECT_EQ(out.str(), "");
+  // At the prompt error lines stay with the rest of the output.
+  EXPECT_EQ(run("give bad"), "ValueError: bad value\n");
+  EXPECT_EQ(run("nosuch"), "*** Unknown syntax: nosuch\n");
+  EXPECT_EQ(errs.str(), "");
 }
 
 TEST_F(ShellTest, InteractiveLoopShowsBannerAndStopsAtQuit) {

@@ -140,7 +140,11 @@ TEST_F(VACLaunchCommandTest, KSUsesItsOwnShortNamesAndTheWindowsOwnLists) {
 TEST_F(VACLaunchCommandTest, SeveralMatchesAreOfferedForChoice) {
   answers({"1"});  // the list is sorted
   launch("mme mic speakers");
+#ifdef _WIN32
   EXPECT_NE(term->output().find("Select the WaveOut Device"), std::string::npos);
+#else
+  EXPECT_NE(term->output().find("Select the PulseAudio sink"), std::string::npos);
+#endif
   EXPECT_EQ(lastRepeater().rawWaveOut(), "Speakers (HDMI)");
 }
 
