@@ -45,6 +45,7 @@ std::string RepeaterControlPad::buildText(const std::vector<RepeaterPtr>& repeat
 
 std::string RepeaterControlPad::cleanText(const std::string& text, corekit::CleanUp mode) const {
   std::string clean = ControlPad::cleanText(text, mode);
+  if (mode == corekit::CleanUp::Basic) return withoutRepeatedNames(clean);
   if (mode != corekit::CleanUp::Full) return clean;
   std::string moved;
   size_t start = 0;
@@ -52,7 +53,7 @@ std::string RepeaterControlPad::cleanText(const std::string& text, corekit::Clea
     size_t end = clean.find('\n', start);
     if (end == std::string::npos) end = clean.size();
     std::string line = clean.substr(start, end - start);
-    if (!line.empty()) moved += (moved.empty() ? "" : "\n") + launchOrder(line);
+    if (!line.empty()) moved += (moved.empty() ? "" : "\n") + canonicalLineText(line);
     start = end + 1;
   }
   return moved;
@@ -155,6 +156,21 @@ void RepeaterControlPad::stop(const std::string& line) {
   }
   updateMessage("Stopping " + line);
   repeaterOfLine(line)->setRunning(false);
+}
+
+std::string RepeaterControlPad::withoutRepeatedNames(const std::string& text) const {
+  std::vector<std::string> refused, lines;
+  try {
+    lines = editorLines(text, refused);
+  } catch (const corekit::Error&) {
+    return text;  // the full clean-up says why
+  }
+  if (refused.empty()) return text;
+  for (const auto& why : refused) corekit::msgText(why);
+  result_.failed += static_cast<int>(refused.size());
+  std::string kept;
+  for (const auto& line : lines) kept += line + "\n";
+  return kept;
 }
 
 RepeaterPtr RepeaterControlPad::repeaterOfLine(const std::string& line) const {
