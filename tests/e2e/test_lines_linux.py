@@ -33,9 +33,21 @@ STAMP = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (.*)$")
 ODD_NAMES = ["my desk", 'dq"x', "Bob's", "back\\slash", "x #y"]
 
 
+SERVER = {}  # the class's PULSE_SERVER, once it runs
+
+
+def on_our_server(pid):
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            return ("PULSE_SERVER=" + SERVER["value"]).encode() in f.read().split(b"\0")
+    except OSError:
+        return False
+
+
 def marked():
-    """{repeater name: pid} of the SoX processes carrying our marker."""
-    return {name: pid for pid, name in pulsefixture.marked_sox().items()}
+    """{repeater name: pid} of the SoX processes carrying our marker that use this class's
+    sound server (other test runs may have repeaters of their own)."""
+    return {name: pid for pid, name in pulsefixture.marked_sox().items() if on_our_server(pid)}
 
 
 def quoted(word):
@@ -83,6 +95,7 @@ class Watcher:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        self.proc.stdout.close()
 
 
 @unittest.skipUnless(AVAILABLE, "needs the posix build, PulseAudio, SoX and the stand-in editor")
@@ -91,6 +104,7 @@ class LinesOnPulseAudio(pulsefixture.SoXTestCase):
     TEMP_PREFIX = "ondix-lines-"
 
     def setUp(self):
+        SERVER["value"] = self.env.get("PULSE_SERVER", "")
         super().setUp()
         self.tmp = os.path.join(self.work, "tmp")
         os.makedirs(self.tmp)
@@ -158,8 +172,9 @@ class LinesOnPulseAudio(pulsefixture.SoXTestCase):
                 shown = self.editor_lines()
                 self.assertEqual(len(shown), 1, shown)
                 line = shown[0]
-                r = self.ondix("info", "--json", name)
-                command = json.loads(r.stdout)["command"]
+                r = self.prompt(f"info --json {quoted(name)}")
+                command = json.loads(r.stdout[r.stdout.index("{"):r.stdout.rindex("}") + 1])[
+                    "command"]
 
                 # The editor's line, applied: the same repeater, and applying again
                 # changes nothing.
@@ -197,7 +212,7 @@ class LinesOnPulseAudio(pulsefixture.SoXTestCase):
     def test_apply_of_an_unchanged_file_with_quoted_words_changes_nothing(self):
         text = (f'q: SoX {MON1} {SINK2} vol "0.5"\n'
                 f"r: SoX {MON2} {SINK3} vol '0.5'\n"
-                f'"b\\\\s": SoX {MON1} {SINK3} -S vol 0.5\n'
+                f'"b\\\\s": SoX {MON1} {SINK3} -D vol 0.5\n'
                 f"SoX --buffer 4096 {MON2} {SINK1} vol 0.5 :o\n")
         r = self.apply(text)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
@@ -208,7 +223,7 @@ class LinesOnPulseAudio(pulsefixture.SoXTestCase):
             self.assertNotIn("Would", r.stdout)
             r = self.apply(text)
             self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-            self.assertEqual(r.stdout, "")
+            self.assertEqual(r.stdout, "Nothing to change\n")
         self.assertEqual(marked(), before)
 
     def test_one_name_on_two_lines_is_refused_with_both_line_numbers(self):
@@ -221,7 +236,7 @@ class LinesOnPulseAudio(pulsefixture.SoXTestCase):
         out = r.stdout + r.stderr
         self.assertEqual(r.returncode, 1, out)
         self.assertIn("Line 4 names the repeater 'a' that line 2 names already", out)
-        self.assertEqual(sorted(pulsefixture.marked_sox().values()), ["a", "b"], out)
+        self.assertEqual(sorted(marked()), ["a", "b"], out)
         r = self.ondix("info", "--json", "a")
         self.assertEqual(json.loads(r.stdout)["command"], f"SoX {MON1} {SINK2} :a")
 
@@ -238,7 +253,7 @@ class LinesOnPulseAudio(pulsefixture.SoXTestCase):
         sink = "ondix_lines_late_sink"
         path = self.path("watched.txt")
         with open(path, "w", encoding="utf-8") as f:
-            f.write(f"SoX --buffer 4096 -S {MON1} {sink} vol 0.5 :late\n")
+            f.write(f"SoX --buffer 4096 -D {MON1} {sink} vol 0.5 :late\n")
         w = Watcher(self.exe, path, self.env, self.work)
         self.addCleanup(w.stop)
         w.expect(rf"^waiting for device {sink} \(late\)$")
