@@ -1,5 +1,6 @@
 #include "editor/repeatercontrolpad.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "corekit/errors.h"
@@ -65,6 +66,17 @@ void RepeaterControlPad::process(const std::vector<std::string>& removals,
   notified_ = false;
   std::vector<std::string> removed = removals;
   std::vector<std::string> added = adds;
+  // The order of the lines means nothing: a line that only moved (the system lists the
+  // repeaters in an order of its own) keeps its repeater.
+  for (size_t i = 0; i < removed.size();) {
+    auto same = std::find(added.begin(), added.end(), removed[i]);
+    if (same == added.end()) {
+      ++i;
+      continue;
+    }
+    added.erase(same);
+    removed.erase(removed.begin() + static_cast<std::ptrdiff_t>(i));
+  }
   for (size_t i = 0; i < removed.size();) {
     bool paired = false;
     for (size_t j = 0; j < added.size() && !paired; ++j) {
@@ -189,7 +201,9 @@ void RepeaterControlPad::updateMessage(const std::string& text) {
   corekit::msgText("   " + text);
 }
 
-void RepeaterControlPad::message(const std::string& text) { corekit::msgText(text); }
+// The pad's only message tells of a line that moved down (its removal cancelled): for
+// repeaters, whose lines have no order, that is no news.
+void RepeaterControlPad::message(const std::string&) {}
 
 void RepeaterControlPad::reportFailure(std::exception_ptr e) {
   ++result_.failed;

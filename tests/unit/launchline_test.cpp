@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -268,6 +269,35 @@ TEST_F(LineGrammarTest, LaunchApplyAndWatchTakeTheSameWords) {
     EXPECT_EQ(sys->starts.size(), starts);
     for (const auto& r : ondix::Repeater::findAll()) r->close();
   }
+}
+
+// The windows are listed in the desktop's order, which changes as they come and go: an
+// unchanged file restarts none of them, whatever the order.
+TEST_F(LineGrammarTest, ApplyOfAnUnchangedFileInAnyWindowOrderChangesNothing) {
+  const std::string text =
+      "o1: MME /BufferMs:50 l1 mapper\n"
+      "o2: MME l1 mapper /BufferMs:50\n"
+      "p: MME l2 mapper\n"
+      "r: KS v1 v2\n";
+  ondix::OndixCmd cmd(corekit::conf());
+  ondix::ApplyResult result = ondix::applyText(cmd, text, ondix::ApplyMode::Act);
+  EXPECT_EQ(result.applied, 4);
+  EXPECT_EQ(result.failed, 0);
+  ASSERT_EQ(ondix::Repeater::findAll().size(), 4u);
+  const size_t starts = sys->starts.size();
+  const std::string shown = term.output();
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    // Turn the desktop's order, as activating windows does.
+    std::rotate(sys->desk.order.begin(), sys->desk.order.begin() + 1 + round % 3,
+                sys->desk.order.end());
+    result =
+        ondix::applyText(cmd, text, round % 2 ? ondix::ApplyMode::DryRun : ondix::ApplyMode::Act);
+    EXPECT_EQ(result.applied + result.failed, 0);
+  }
+  EXPECT_EQ(sys->starts.size(), starts);
+  EXPECT_EQ(ondix::Repeater::findAll().size(), 4u);
+  EXPECT_EQ(term.output(), shown);  // not even a dry run has anything to say
 }
 
 // A name is one repeater: a second line of the same name is left out, with both numbers.
