@@ -82,6 +82,35 @@ std::string shellQuote(std::string_view word) {
   return out;
 }
 
+namespace {
+bool isWhite(char c) { return isSeparator(c) || c == '\v' || c == '\f'; }
+
+bool needsQuotes(std::string_view word) {
+  if (word.empty() || std::string_view("!+#;").find(word.front()) != std::string_view::npos)
+    return true;
+  for (char c : word)
+    if (isWhite(c) || std::string_view("'\"\\|<>").find(c) != std::string_view::npos) return true;
+  return false;
+}
+}  // namespace
+
+std::string quoteWord(std::string_view word) {
+  if (!needsQuotes(word)) return std::string(word);
+  std::string out = "\"";
+  for (size_t i = 0; i < word.size(); ++i) {
+    char c = word[i];
+    if ((c == '#' || c == ';') && i > 0 && isWhite(word[i - 1])) {
+      out += "\"\\";
+      out += c;
+      out += '"';
+    } else {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
 std::string shellJoin(const std::vector<std::string>& words) {
   std::string out;
   for (const auto& w : words) {

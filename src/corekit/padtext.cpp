@@ -31,9 +31,11 @@ std::vector<std::string> splitPadLines(std::string_view text) {
   return lines;
 }
 
-std::vector<std::string> significantPadLines(std::string_view text) {
-  std::vector<std::string> kept;
+std::vector<PadLine> numberedPadLines(std::string_view text) {
+  std::vector<PadLine> kept;
+  std::size_t number = 0;
   for (const std::string& raw : splitPadLines(text)) {
+    ++number;
     std::string_view line = trimPadLine(raw);
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     line = trimPadLine(cutTrailingComment(line));
@@ -42,13 +44,19 @@ std::vector<std::string> significantPadLines(std::string_view text) {
       if (kept.empty())
         throw ValueError("Continuation line '" + std::string(line) +
                          "' has no line before it to continue");
-      kept.back() += ' ';
-      kept.back() += trimPadLine(line.substr(1));
+      kept.back().text += ' ';
+      kept.back().text += trimPadLine(line.substr(1));
       continue;
     }
-    kept.emplace_back(line);
+    kept.push_back({std::string(line), number});
   }
   return kept;
+}
+
+std::vector<std::string> significantPadLines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (PadLine& line : numberedPadLines(text)) lines.push_back(std::move(line.text));
+  return lines;
 }
 
 }  // namespace corekit

@@ -1,5 +1,6 @@
 #include "editor/repeatercontrolpad.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "corekit/errors.h"
@@ -56,6 +57,7 @@ std::string RepeaterControlPad::buildText(const std::vector<RepeaterPtr>& repeat
 
 std::string RepeaterControlPad::cleanText(const std::string& text, corekit::CleanUp mode) const {
   std::string clean = ControlPad::cleanText(text, mode);
+  if (mode == corekit::CleanUp::Basic) return withoutRepeatedNames(clean);
   if (mode != corekit::CleanUp::Full) return clean;
   std::string moved;
   size_t start = 0;
@@ -63,7 +65,7 @@ std::string RepeaterControlPad::cleanText(const std::string& text, corekit::Clea
     size_t end = clean.find('\n', start);
     if (end == std::string::npos) end = clean.size();
     std::string line = clean.substr(start, end - start);
-    if (!line.empty()) moved += (moved.empty() ? "" : "\n") + launchOrder(line);
+    if (!line.empty()) moved += (moved.empty() ? "" : "\n") + canonicalLineText(line);
     start = end + 1;
   }
   return moved;
@@ -75,6 +77,17 @@ void RepeaterControlPad::process(const std::vector<std::string>& removals,
   notified_ = false;
   std::vector<std::string> removed = removals;
   std::vector<std::string> added = adds;
+  // The order of the lines means nothing: a line that only moved (the system lists the
+  // repeaters in an order of its own) keeps its repeater.
+  for (size_t i = 0; i < removed.size();) {
+    auto same = std::find(added.begin(), added.end(), removed[i]);
+    if (same == added.end()) {
+      ++i;
+      continue;
+    }
+    added.erase(same);
+    removed.erase(removed.begin() + static_cast<std::ptrdiff_t>(i));
+  }
   for (size_t i = 0; i < removed.size();) {
     bool paired = false;
     for (size_t j = 0; j < added.size() && !paired; ++j) {
@@ -266,6 +279,21 @@ void RepeaterControlPad::stop(const std::string& line) {
   repeaterOfLine(line)->setRunning(false);
 }
 
+std::string RepeaterControlPad::withoutRepeatedNames(const std::string& text) const {
+  std::vector<std::string> refused, lines;
+  try {
+    lines = editorLines(text, refused);
+  } catch (const corekit::Error&) {
+    return text;  // the full clean-up says why
+  }
+  if (refused.empty()) return text;
+  for (const auto& why : refused) corekit::msgText(why);
+  result_.failed += static_cast<int>(refused.size());
+  std::string kept;
+  for (const auto& line : lines) kept += line + "\n";
+  return kept;
+}
+
 RepeaterPtr RepeaterControlPad::repeaterOfLine(const std::string& line) const {
   RepeaterPtr r = findRepeaterOfLine(line, repeaters_);
   if (!r) throw corekit::ValueError("No repeaters matched '" + line + "'");
@@ -282,7 +310,9 @@ void RepeaterControlPad::updateMessage(const std::string& text) {
   corekit::msgText("   " + text);
 }
 
-void RepeaterControlPad::message(const std::string& text) { corekit::msgText(text); }
+// The pad's only message tells of a line that moved down (its removal cancelled): for
+// repeaters, whose lines have no order, that is no news.
+void RepeaterControlPad::message(const std::string&) {}
 
 void RepeaterControlPad::reportFailure(std::exception_ptr e) {
   ++result_.failed;

@@ -30,7 +30,9 @@ class RepeaterControlPad : public corekit::ControlPad {
   // empty line. Throws what a repeater's launch text throws.
   static std::string buildText(const std::vector<RepeaterPtr>& repeaters);
 
-  // The pad's clean-up; the full one also brings each line into launch-text order.
+  // The pad's clean-up. The basic one (a new text) leaves out each line that names a
+  // repeater an earlier line names, saying so with both line numbers and counting it as
+  // failed; the full one also brings each line into its one written form.
   std::string cleanText(const std::string& text, corekit::CleanUp mode) const override;
   // Pairs stop and start requests ("!" put in front of a line or taken away) and handles
   // them first, then closes the other removed lines together (all asked to end, then all
@@ -55,6 +57,7 @@ class RepeaterControlPad : public corekit::ControlPad {
   void launchLines(const std::vector<std::string>& lines);
   // Counts and reports a failure found after the line's announcement: "<what>: <why>".
   void lineFailed(const std::string& what, std::exception_ptr e);
+  std::string withoutRepeatedNames(const std::string& text) const;
   void start(const std::string& line);
   void stop(const std::string& line);
   // The repeater of `line` among those loaded while this save is applied; ValueError
@@ -68,7 +71,7 @@ class RepeaterControlPad : public corekit::ControlPad {
   Questions questions_;
   bool notified_ = false;
   std::vector<RepeaterPtr> repeaters_;
-  ApplyResult result_;
+  mutable ApplyResult result_;  // a refused line counts as failed in the clean-up
 };
 
 // The local time in the C library's asctime form without its line end, always in

@@ -71,13 +71,6 @@ std::string reverse(std::string_view name) {
 
 }  // namespace
 
-std::string quoteIfNeeded(std::string_view word) {
-  if (word.find_first_of(" |<>;") == std::string_view::npos) return std::string(word);
-  if (word.find('"') == std::string_view::npos) return "\"" + std::string(word) + "\"";
-  if (word.find('\'') == std::string_view::npos) return "'" + std::string(word) + "'";
-  throw corekit::ValueError("Out of quote characters to use to quote " + std::string(word));
-}
-
 std::string translateSpecialDeviceNames(std::string_view spec, Direction direction,
                                         std::optional<std::string_view> rtype) {
   return direction == Direction::Reverse ? reverse(spec) : forward(spec, rtype);

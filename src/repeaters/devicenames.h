@@ -1,6 +1,6 @@
 #pragma once
-// Short ("special") device names of the cable and mapper devices, and the quoting of one
-// command-line word, shared by every repeater kind.
+// Short ("special") device names of the cable and mapper devices, shared by every
+// repeater kind.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,11 +10,6 @@ namespace ondix {
 // Forward turns a short name (l1, mapper, ...) into a full device name; Reverse shortens
 // a full device name.
 enum class Direction { Forward, Reverse };
-
-// The word wrapped in double quotes (or single quotes when it holds a double quote) when
-// it contains a blank, '|', '<', '>' or ';'; else unchanged. Throws corekit::ValueError
-// when such a word holds both quote characters.
-std::string quoteIfNeeded(std::string_view word);
 
 // Translates between short and full device names. Forward: lN, mN, sN (any case, digits
 // read as a number) give the Virtual Audio Cable line, mic and S/PDIF names, and with

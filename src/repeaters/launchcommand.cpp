@@ -5,6 +5,7 @@
 
 #include "corekit/argsplit.h"
 #include "corekit/casefold.h"
+#include "corekit/cmdline.h"
 #include "corekit/conf.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
@@ -83,71 +84,63 @@ void saveVAC(const std::string& name, const std::string& type, const VACOptions&
 }  // namespace
 
 void launch(const std::string& argText, IncludeDefaults defaults) {
-  std::vector<std::string> words = corekit::splitArgs(argText);
-  if (!words.empty()) {
-    std::string type = typeWord(words.front());
-    if (!type.empty()) {
-      words.erase(words.begin());
-      if (type == "SoX") return launchSoX(std::move(words), defaults);
-      return launchVAC(type, words, defaults);
-    }
-  }
-  launchSaved(words);
+  LaunchLine line = parseLaunchLine(argText);
+  // At the prompt "!" is no state: it is part of the first word ("launch !x").
+  if (line.state == LineState::Stopped) line = parseLaunchLine("\\" + corekit::strip(argText));
+  launch(line, defaults);
 }
 
-void launchSoX(std::vector<std::string> words, IncludeDefaults defaults) {
+void launch(const LaunchLine& line, IncludeDefaults defaults) {
+  if (line.type.empty()) return launchSaved(line.others);
+  if (line.type == "SoX") return launchSoX(line, defaults);
+  launchVAC(line, defaults);
+}
+
+void launchSoX(const LaunchLine& line, IncludeDefaults defaults) {
   SoXOptions opts;
   if (defaults == IncludeDefaults::Yes) opts = defaultSoXOptions(corekit::conf().merged());
-  if (words.size() < 2)
+  if (line.source.empty() || line.destination.empty())
     throw corekit::CommandError(
         "A SoX launch needs a source and a destination: launch SoX <source> <dest> "
         "[:<name>] [<options>]");
-  std::string sourceSpec = words[0];
-  std::string destinationSpec = words[1];
-  words.erase(words.begin(), words.begin() + 2);
-
-  std::string name;
-  auto named = std::find_if(words.begin(), words.end(),
-                            [](const std::string& w) { return w.size() > 1 && w.front() == ':'; });
-  if (named != words.end()) {
-    name = named->substr(1);
-    words.erase(named);
-  }
-  opts.add(words);
+  // Options first, then the effects: an option never takes an effect as its value.
+  if (!line.options.empty()) opts.add(line.options);
+  opts.add(line.others);
 
   const SoXKind& kind = soxKind();
-  auto devices = selectDevs(sourceSpec, destinationSpec, kind, NonDeviceEndpoints::Allowed);
+  auto devices = selectDevs(line.source, line.destination, kind, NonDeviceEndpoints::Allowed);
   if (!devices) return;
-  kind.launch(devices->source, devices->destination, opts, name);
-  if (!name.empty())
-    LaunchBatch::whenConfirmed(
-        [name, devices = *devices, effects = opts.effects()] { saveSoX(name, devices, effects); });
+  kind.launch(devices->source, devices->destination, opts, line.name);
+  if (!line.name.empty())
+    LaunchBatch::whenConfirmed([name = line.name, devices = *devices, effects = opts.effects()] {
+      saveSoX(name, devices, effects);
+    });
 }
 
-void launchVAC(const std::string& type, const std::vector<std::string>& words,
-               IncludeDefaults defaults) {
+void launchVAC(const LaunchLine& line, IncludeDefaults defaults) {
+  const std::string& type = line.type;
   const VACRepeaterKind& kind = vacKind(type);
   VACOptions opts;
   if (defaults == IncludeDefaults::Yes) opts = defaultVACOptions(corekit::conf().merged(), type);
-  std::vector<std::string> positional;
-  for (const auto& word : words) {
-    if (!word.empty() && word.front() == '/')
-      opts.add(std::vector<std::string>{word});
-    else
-      positional.push_back(word);
-  }
+  opts.add(line.options);
   opts.clean();
-  if (positional.size() > 3) throw corekit::SyntaxError("Too many non-option parameters");
 
-  std::string name;
-  if (positional.size() == 1) name = positional[0];
-  if (positional.size() == 3) {
-    name = positional[2];
-    if (!name.empty() && name.front() == ':') name.erase(0, 1);
+  std::string name = line.name;
+  std::string source = line.source;
+  std::vector<std::string> extra = line.others;
+  if (!extra.empty() && name.empty()) {
+    name = extra.front();  // "MME l1 mapper hall" names it too
+    extra.erase(extra.begin());
+  }
+  if (!extra.empty()) throw corekit::SyntaxError("Too many non-option parameters");
+  if (line.destination.empty() && !source.empty()) {
+    // One word alone names a window without devices.
+    if (name.empty()) name = source;
+    source.clear();
   }
   if (!name.empty()) setWindowName(opts, name, type);
 
-  if (positional.size() < 2) {
+  if (line.destination.empty()) {
     // No devices to choose: with both endpoints given as options the program starts
     // repeating by itself, hidden; otherwise it is shown for the user to set up.
     bool endpoints =
@@ -159,8 +152,7 @@ void launchVAC(const std::string& type, const std::vector<std::string>& words,
 
   std::shared_ptr<VACRepeater> repeater = kind.launch(type, opts, LaunchShown::Minimised);
   try {
-    auto devices =
-        selectDevs(positional[0], positional[1], *repeater, NonDeviceEndpoints::NotAllowed);
+    auto devices = selectDevs(source, line.destination, *repeater, NonDeviceEndpoints::NotAllowed);
     if (!devices) {
       repeater->close();
       return;

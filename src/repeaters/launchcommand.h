@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "corekit/mycmd.h"
+#include "repeaters/launchline.h"
 
 namespace ondix {
 
@@ -13,22 +14,22 @@ class OndixCmd;
 // Whether a launch of a new repeater first takes the per-type default options.
 enum class IncludeDefaults { No, Yes };
 
-// The launch grammar: a leading type word (MME, KS, SoX in any case) launches a new
-// repeater of that type from the words after it; otherwise every word names a saved
-// repeater, each followed by its temporary options.
+// The launch grammar (parseLaunchLine): a leading type word (MME, KS, SoX in any case)
+// launches a new repeater of that type; otherwise every word names a saved repeater, each
+// followed by its temporary options. A "!" typed in front belongs to the first word.
 void launch(const std::string& argText, IncludeDefaults defaults);
+// The same for a line already read; its state is not looked at.
+void launch(const LaunchLine& line, IncludeDefaults defaults);
 
-// A new SoX repeater from source, destination, an optional ":name" and options; a name
-// saves it in section Repeaters of the user file.
-void launchSoX(std::vector<std::string> words, IncludeDefaults defaults);
+// A new SoX repeater from the line's source, destination, options, effects and name; a
+// name saves it in section Repeaters of the user file.
+void launchSoX(const LaunchLine& line, IncludeDefaults defaults);
 
-// A new MME or KS repeater ("MME"/"KS" in `type`): options ("/...") anywhere among the
-// words; one other word names the window; two or three are source, destination and name.
-// With devices, the new window's own lists are chosen from, it is started, and a name
-// saves it; any failure after its launch closes it again. UnsupportedError where the
-// system has no VAC kind.
-void launchVAC(const std::string& type, const std::vector<std::string>& words,
-               IncludeDefaults defaults);
+// A new MME or KS repeater: the line's options; one endpoint alone, or a third word
+// without a colon, names the window. With devices, the new window's own lists are chosen
+// from, it is started, and a name saves it; any failure after its launch closes it again.
+// UnsupportedError where the system has no VAC kind.
+void launchVAC(const LaunchLine& line, IncludeDefaults defaults);
 
 // Saved repeaters by name, each name followed by its temporary options ("/..." words);
 // with no words, the saved repeaters that are not loaded are offered for choice.

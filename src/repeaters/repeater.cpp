@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "corekit/casefold.h"
 #include "corekit/errors.h"
 #include "repeaters/audiodevices.h"
 #include "repeaters/devicenames.h"
@@ -29,6 +30,26 @@ RepeaterKind* RepeaterRegistry::findKind(std::string_view className) const {
   for (const auto& k : kinds_)
     if (k->className() == className) return k.get();
   return nullptr;
+}
+
+RepeaterKind* RepeaterRegistry::kindOfType(std::string_view type) const {
+  for (const auto& k : kinds_)
+    for (const std::string& word : k->typeWords())
+      if (corekit::equalsIgnoringCase(word, type)) return k.get();
+  return nullptr;
+}
+
+std::size_t RepeaterKind::optionLength(const std::vector<std::string>&, std::size_t, std::size_t,
+                                       std::size_t) const {
+  return 0;
+}
+
+std::vector<std::string> RepeaterKind::canonicalOptions(std::vector<std::string> words) const {
+  return words;
+}
+
+std::string RepeaterKind::canonicalEndpoint(const std::string&, const std::string& spec) const {
+  return spec;
 }
 
 std::vector<RepeaterPtr> RepeaterRegistry::findAll() const {

@@ -52,6 +52,18 @@ class RepeaterKind : public DeviceSource {
   // This kind's loaded repeaters, in the order the system enumerates them.
   virtual std::vector<RepeaterPtr> findAll() const = 0;
 
+  // How a launch line of this kind reads: the number of words at words[at] that make one
+  // option with its values, 0 when words[at] is no option; `endpointsRead` endpoints and
+  // `othersRead` other words (effects) stand before it. The base knows no options.
+  virtual std::size_t optionLength(const std::vector<std::string>& words, std::size_t at,
+                                   std::size_t endpointsRead, std::size_t othersRead) const;
+  // Option words in the form and order the kind keeps them, so that two lists that
+  // launch the same repeater are equal. The base keeps them as they are.
+  virtual std::vector<std::string> canonicalOptions(std::vector<std::string> words) const;
+  // An endpoint of a line of type `type` in the form the kind's repeaters report it, as
+  // far as the kind knows it without a device list. The base keeps it as it is.
+  virtual std::string canonicalEndpoint(const std::string& type, const std::string& spec) const;
+
   // Defaults shared by the kinds: the system's device lists and the translation without
   // a type.
   std::string translateSpecialDeviceNames(const std::string& spec) const override;
@@ -67,6 +79,8 @@ class RepeaterRegistry {
   const std::vector<std::shared_ptr<RepeaterKind>>& kinds() const { return kinds_; }
   // The kind with this class name, or nullptr.
   RepeaterKind* findKind(std::string_view className) const;
+  // The kind whose repeaters report this type word (letter case ignored), or nullptr.
+  RepeaterKind* kindOfType(std::string_view type) const;
   // The kind of this concrete class, or nullptr when it is not registered.
   template <typename Kind>
   Kind* find() const {

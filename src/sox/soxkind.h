@@ -1,6 +1,8 @@
 #pragma once
 // What the launch command needs of the SoX repeater kind.
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "repeaters/repeater.h"
 
@@ -11,6 +13,11 @@ class SoXOptions;
 // A repeater kind that starts SoX processes.
 class SoXKind : public RepeaterKind {
  public:
+  // SoX's options ("-S", "--buffer 1024", "-V3", "--norm=-3") stand before the endpoints or
+  // right after them, before the first effect; "-d", "-n" and numbers are no options.
+  std::size_t optionLength(const std::vector<std::string>& words, std::size_t at,
+                           std::size_t endpointsRead, std::size_t othersRead) const override;
+
   // Starts a SoX process from `waveIn` to `waveOut` (device names, or file names and the
   // other non-device endpoints) with `opts`, which is prepared in place, so that its
   // effects afterwards give the marker's command. Fails when the process cannot be

@@ -116,7 +116,7 @@ void SoXOptions::merge(const std::vector<std::string>& words) {
 
 std::string SoXOptions::stringForm() const {
   std::string out;
-  for (const std::string& e : elements_) out += " " + quoteIfNeeded(e);
+  for (const std::string& e : elements_) out += " " + corekit::quoteWord(e);
   return out;
 }
 

@@ -63,8 +63,7 @@ class SoXOptions {
   void add(const std::vector<std::string>& words);
   void add(const SoXOptions& other) { add(other.elements_); }
 
-  // Each element through quoteIfNeeded, each with one blank in front: "" or " a b".
-  // Throws corekit::ValueError for an element that holds both quote characters.
+  // Each element through corekit::quoteWord, each with one blank in front: "" or " a b".
   std::string stringForm() const;
 
   // After prepareCommandLine the SoX folder; in CommandLine mode the program as started.

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
+#include "corekit/argsplit.h"
 #include "corekit/blanks.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "repeaters/devicenames.h"
+#include "repeaters/launchline.h"
 #include "sox/soxprocess.h"
 
 namespace ondix {
@@ -40,10 +42,17 @@ std::string SoXRepeater::userCommand() const {
     corekit::safePrint(std::string("Failed to get cmd for repeater: ") + e.what());
     options = options_.effects();
   }
-  std::string line =
-      "SoX " + quoteIfNeeded(waveIn()) + " " + quoteIfNeeded(waveOut()) + " " + options;
-  if (!name().empty()) line += " :" + name();
-  return line;
+  std::string typed =
+      "SoX " + corekit::quoteWord(waveIn()) + " " + corekit::quoteWord(waveOut()) + " " + options;
+  LaunchLine line;
+  try {
+    line = parseLaunchLine(typed);
+  } catch (const corekit::Error&) {
+    // Options that no longer read as words are shown as they are.
+    return name().empty() ? typed : typed + " " + corekit::quoteWord(":" + name());
+  }
+  line.name = name();
+  return writeLaunchLine(line, NamePlace::End);
 }
 
 std::string fixDevName(const std::string& endpoint, const std::vector<std::string>& devices) {

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "corekit/argsplit.h"
 #include "corekit/blanks.h"
 #include "corekit/conf.h"
 #include "corekit/errors.h"
 #include "platform/wincmdline.h"
 #include "repeaters/devicenames.h"
+#include "repeaters/launchline.h"
 #include "vac/vacoptions.h"
 #include "vac/vacrepeater.h"
 
@@ -60,6 +62,28 @@ std::string vacUserOptions(const std::string& commandLine) {
   return VACOptions(kept).text();
 }
 
+std::size_t VACRepeaterKind::optionLength(const std::vector<std::string>& words, std::size_t at,
+                                          std::size_t, std::size_t) const {
+  return words[at].starts_with('/') ? 1 : 0;
+}
+
+std::vector<std::string> VACRepeaterKind::canonicalOptions(std::vector<std::string> words) const {
+  try {
+    return VACOptions(words).args();
+  } catch (const corekit::Error&) {
+    return words;  // an unsupported option: the launch says so
+  }
+}
+
+std::string VACRepeaterKind::canonicalEndpoint(const std::string& type,
+                                               const std::string& spec) const {
+  auto reverse = [](const std::string& name) {
+    return ondix::translateSpecialDeviceNames(name, Direction::Reverse);
+  };
+  // Shortened first, so that "Line 01 (...)" comes out as "l1" as "l01" does.
+  return reverse(ondix::translateSpecialDeviceNames(reverse(spec), Direction::Forward, type));
+}
+
 std::vector<RepeaterPtr> VACRepeaterKind::findAll() const {
   std::vector<RepeaterPtr> found;
   for (platform::WindowHandle window : desktop().topLevelWindows()) {
@@ -101,11 +125,13 @@ std::string VACRepeater::userCommand() const {
   if (!commandLine) throw corekit::ValueError("VAC process command line retrieval failure 2");
   std::string text = trimmed(*commandLine);
   if (text.empty()) throw corekit::ValueError("VAC process command line retrieval failure 3");
-  std::string line = type() + " " + quoteIfNeeded(waveIn()) + " " + quoteIfNeeded(waveOut()) + " " +
-                     vacUserOptions(text);
-  std::string shownName = name();
-  if (!shownName.empty()) line += " :" + shownName;
-  return line;
+  LaunchLine line;
+  line.type = type();
+  line.source = waveIn();
+  line.destination = waveOut();
+  line.options = corekit::splitArgs(vacUserOptions(text));
+  line.name = name();
+  return writeLaunchLine(line, NamePlace::End);
 }
 
 void registerVACRepeaterKind() {

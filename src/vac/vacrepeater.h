@@ -25,6 +25,13 @@ class VACRepeaterKind : public RepeaterKind {
 
   std::string className() const override { return "VACRepeater"; }
   std::vector<std::string> typeWords() const override { return {"MME", "KS"}; }
+  // Every word that begins with "/" is an option, wherever it stands; options compare in
+  // the table's order and letter case (VACOptions), so their order in a line is free.
+  std::size_t optionLength(const std::vector<std::string>& words, std::size_t at,
+                           std::size_t endpointsRead, std::size_t othersRead) const override;
+  std::vector<std::string> canonicalOptions(std::vector<std::string> words) const override;
+  // A short name ("L1", "v01", "Mapper") as a window reports it back: "l1", "v1", "mapper".
+  std::string canonicalEndpoint(const std::string& type, const std::string& spec) const override;
   // One repeater per valid Audio Repeater dialog, in the desktop's order.
   std::vector<RepeaterPtr> findAll() const override;
   // Starts the program of `rtype` ("MME" or "KS", else ValueError) with the options'

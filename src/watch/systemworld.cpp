@@ -63,7 +63,9 @@ std::vector<std::string> SystemWorld::fileLines() {
   auto size = std::filesystem::file_size(path, ec);
   if (ec) throw corekit::IOError("Cannot read " + file_ + ": " + ec.message());
   if (haveLines_ && time == fileTime_ && size == fileSize_) return lines_;
-  lines_ = editorLines(readWholeFile(path));
+  std::vector<std::string> refused;
+  lines_ = editorLines(readWholeFile(path), refused);
+  for (const auto& why : refused) report(why);
   fileTime_ = time;
   fileSize_ = size;
   haveLines_ = true;

@@ -4,6 +4,7 @@
 
 #include "corekit/errors.h"
 
+using corekit::quoteWord;
 using corekit::shellJoin;
 using corekit::splitArgs;
 using Words = std::vector<std::string>;
@@ -71,4 +72,40 @@ TEST(ShellQuote, OddWordsSplitBackAsThemselves) {
   for (const std::string& word : odd)
     EXPECT_EQ(splitArgs(corekit::shellQuote(word)), Words{word}) << word;
   EXPECT_EQ(splitArgs(shellJoin(odd)), odd);
+}
+
+TEST(QuoteWord, QuotesOnlyWordsThatALineWouldReadOtherwise) {
+  struct Case {
+    const char* word;
+    const char* quoted;
+  } cases[] = {
+      {"plain", "plain"},
+      {"l1", "l1"},
+      {"/BufferMs:50", "/BufferMs:50"},
+      {"-d", "-d"},
+      {":desk", ":desk"},
+      {"a%b=c,d@e", "a%b=c,d@e"},
+      {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},  // UTF-8 is no reason to quote
+      {"", "\"\""},
+      {"a\tb", "\"a\tb\""},
+      {"Line 1 (Virtual Audio Cable)", "\"Line 1 (Virtual Audio Cable)\""},
+      {"say \"hi\"", R"("say \"hi\"")"},
+      {"it's here", "\"it's here\""},
+      {"dq\"x", R"("dq\"x")"},
+      {"it's \"x\"", R"("it's \"x\"")"},  // both quote characters
+      {R"(C:\Temp\x.wav)", R"("C:\\Temp\\x.wav")"},
+      {"|sox -n -p", "\"|sox -n -p\""},
+      {"a<b", "\"a<b\""},
+      {"a;b#c", "a;b#c"},  // only after white space do they start a comment
+      {"#x", "\"#x\""},
+      {";x", "\";x\""},
+      {"!x", "\"!x\""},  // a "!" in front of a line stops the repeater
+      {"a!", "a!"},
+      {"+x", "\"+x\""},                   // a "+" line continues the line before
+      {"a #b ;c", R"("a "\#"b "\;"c")"},  // white space then # or ; starts a comment
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(quoteWord(c.word), c.quoted) << c.word;
+    EXPECT_EQ(splitArgs(quoteWord(c.word)), Words{c.word}) << c.word;
+  }
 }

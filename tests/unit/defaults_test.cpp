@@ -67,8 +67,8 @@ TEST(SoXDefaults, MergedTextIsStoredAndReadsBackAsShown) {
       {"-c", {"-c", "2"}, " -c 2"},
       {"-c 2", {"-q", "-c", "4"}, " -c 2 -q -c 4"},
       {"vol 2", {"vol", "3"}, " vol 2 vol 3"},
-      {"", {"-t", "wav", "C:\\my dir\\"}, " -t wav \"C:\\my dir\\\""},
-      {"-c 2", {"pipe it", "'single'"}, " -c 2 \"pipe it\" 'single'"},
+      {"", {"-t", "wav", "C:\\my dir\\"}, R"( -t wav "C:\\my dir\\")"},
+      {"-c 2", {"pipe it", "'single'"}, R"( -c 2 "pipe it" "'single'")"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);

@@ -8,39 +8,7 @@
 #include "corekit/errors.h"
 
 using ondix::Direction;
-using ondix::quoteIfNeeded;
 using ondix::translateSpecialDeviceNames;
-
-TEST(QuoteIfNeeded, QuotesOnlyWordsWithSpecialCharacters) {
-  struct Case {
-    const char* word;
-    const char* quoted;
-  } cases[] = {
-      {"plain", "plain"},
-      {"", ""},
-      {"a\tb", "a\tb"},
-      {"Line 1 (Virtual Audio Cable)", "\"Line 1 (Virtual Audio Cable)\""},
-      {"say \"hi\"", "'say \"hi\"'"},
-      {"|sox -n -p", "\"|sox -n -p\""},
-      {"a<b", "\"a<b\""},
-      {"a>b", "\"a>b\""},
-      {"a;b", "\"a;b\""},
-      {"it's here", "\"it's here\""},
-      {"\"quoted\"", "\"quoted\""},  // quotes alone do not call for quoting
-      {"--comment=Ondix|x|3|7|", "\"--comment=Ondix|x|3|7|\""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(quoteIfNeeded(c.word), c.quoted) << c.word;
-}
-
-TEST(QuoteIfNeeded, FailsWhenBothQuoteKindsAreTaken) {
-  try {
-    quoteIfNeeded("it's \"x\"");
-    FAIL() << "no failure";
-  } catch (const corekit::ValueError& e) {
-    EXPECT_STREQ(e.what(), "Out of quote characters to use to quote it's \"x\"");
-  }
-  EXPECT_EQ(quoteIfNeeded("it's\"x\""), "it's\"x\"");  // nothing to quote for
-}
 
 TEST(TranslateSpecialDeviceNames, Forward) {
   struct Case {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "corekit/argsplit.h"
 #include "corekit/errors.h"
 #include "corekit/terminal.h"
 #include "platform/system.h"
@@ -94,9 +95,9 @@ class FakeRepeater : public ondix::Repeater {
     record("hide");
   }
   std::string userCommand() const override {
-    std::string line = spec_.type + " " + ondix::quoteIfNeeded(spec_.rawIn) + " " +
-                       ondix::quoteIfNeeded(spec_.rawOut);
-    return spec_.name.empty() ? line : line + " :" + spec_.name;
+    std::string line =
+        spec_.type + " " + corekit::quoteWord(spec_.rawIn) + " " + corekit::quoteWord(spec_.rawOut);
+    return spec_.name.empty() ? line : line + " " + corekit::quoteWord(":" + spec_.name);
   }
   std::string info() const override { return description() + "\n    Label: " + label(); }
   std::optional<ondix::RepeaterHandle> handle() const override { return spec_.handle; }

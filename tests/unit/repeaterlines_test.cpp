@@ -19,25 +19,7 @@ namespace {
 
 // ---- Names moved to the front and back ------------------------------------------------
 
-TEST(RepeaterLines, NameToFront) {
-  struct Case {
-    std::string launchText, editorText;
-  };
-  for (const Case& c : std::vector<Case>{
-           {"MME l1 mapper :radio", "radio: MME l1 mapper"},
-           {"SoX a b  :night", "night: SoX a b "},  // only the blank before the colon goes
-           {"SoX a b\t:n", "n: SoX a b"},
-           {"MME l1 mapper", "MME l1 mapper"},
-           {"MME l1 mapper :", "MME l1 mapper :"},              // a colon alone names nothing
-           {"MME l1 mapper x:radio", "MME l1 mapper x:radio"},  // no white space before
-           {":radio", ":radio"},                                // nothing to put after it
-           {"SoX a b :a:b", "a:b: SoX a b"},
-           {"", ""},
-       })
-    EXPECT_EQ(ondix::nameToFront(c.launchText), c.editorText) << c.launchText;
-}
-
-TEST(RepeaterLines, LaunchOrder) {
+TEST(RepeaterLines, WrittenFormPutsTheNameAtTheEnd) {
   struct Case {
     std::string typed, launchText;
   };
@@ -53,8 +35,11 @@ TEST(RepeaterLines, LaunchOrder) {
            {"radio:", "radio:"},                              // nothing after the name
            {":  SoX a b", ": SoX a b"},  // no name before the colon; blanks collapsed
            {"a:b: SoX a b", "SoX a b :a:b"},
+           {"\"my desk\": SoX a b", "SoX a b \":my desk\""},
+           {"SoX a b :\"my desk\"", "SoX a b \":my desk\""},
+           {"SoX  'a  b' c", "SoX \"a  b\" c"},
        })
-    EXPECT_EQ(ondix::launchOrder(c.typed), c.launchText) << c.typed;
+    EXPECT_EQ(ondix::canonicalLineText(c.typed), c.launchText) << c.typed;
 }
 
 TEST(RepeaterLines, CollapseBlanksKeepsTheWordsOfTheLine) {
@@ -85,8 +70,11 @@ TEST(RepeaterLines, CollapseBlanksKeepsTheWordsOfTheLine) {
 TEST(RepeaterLines, NamesMovedToTheFrontComeBackUnchanged) {
   for (const std::string text :
        {"MME l1 mapper :radio", "SoX \"Line 1 (Virtual Audio Cable)\" -d vol 2 :desk",
-        "KS v1 v2 /BufferMs:50 :k", "SoX a b"})
-    EXPECT_EQ(ondix::launchOrder(ondix::nameToFront(text)), text);
+        "KS v1 v2 /BufferMs:50 :k", "SoX a b", "SoX a b \":my desk\""}) {
+    std::string front =
+        ondix::writeLaunchLine(ondix::parseLaunchLine(text), ondix::NamePlace::Front);
+    EXPECT_EQ(ondix::canonicalLineText(front), text);
+  }
 }
 
 TEST(RepeaterLines, EditorLineShowsStoppedRepeatersWithBang) {
@@ -133,11 +121,12 @@ TEST(RepeaterLines, FindRepeaterIgnoresBlanksAndTabs) {
   for (const Case& c : std::vector<Case>{
            {"MME l1 mapper :radio", first},  // the first of two equal ones
            {"  MME\tl1   mapper :radio\t", first},
-           {"MMEl1mapper:radio", first},
+           {"radio: MME 'l1' \"mapper\"", first},  // the same words, spelt otherwise
+           {"MMEl1mapper:radio", nullptr},         // other words
            {"SoX a b", other},
            {"SoX a c", nullptr},
-           {"MME l1 mapper", nullptr},  // the name is part of the line
-           {"mme l1 mapper :radio", nullptr},
+           {"MME l1 mapper", nullptr},       // the name is part of the line
+           {"mme l1 mapper :radio", first},  // the type word in any case
        })
     EXPECT_EQ(ondix::findRepeaterOfLine(c.line, loaded), c.found) << c.line;
   for (const char* blank : {"", "  ", "\t"}) {

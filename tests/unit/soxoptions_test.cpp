@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "corekit/argsplit.h"
 #include "corekit/errors.h"
 #include "platform/soxdevice.h"
 #include "platform/soxinstall.h"
@@ -103,8 +104,10 @@ TEST(SoXOptions, StringForm) {
   EXPECT_EQ(SoXOptions().stringForm(), "");
   EXPECT_EQ(SoXOptions("vol 2").stringForm(), " vol 2");
   EXPECT_EQ(SoXOptions(Words{"Mic In", "|sox a.wav -p", "say \"x\"", ""}).stringForm(),
-            " \"Mic In\" \"|sox a.wav -p\" 'say \"x\"' ");
-  EXPECT_THROW(SoXOptions(Words{"it's \"x\""}).stringForm(), corekit::ValueError);
+            R"( "Mic In" "|sox a.wav -p" "say \"x\"" "")");
+  // Every element reads back as the word it is, both quote characters included.
+  Words odd = {"it's \"x\"", "a\\b", "", "#x"};
+  EXPECT_EQ(corekit::splitArgs(SoXOptions(odd).stringForm()), odd);
   EXPECT_EQ(SoXOptions::expandCustomEffects(SoXOptions("-c 2 h100  vol 2")),
             "-c 2 highpass 100 vol 2");
 }
@@ -235,8 +238,10 @@ TEST(SoXOptions, RefusesNamesWithBarsAndSecondPreparation) {
   EXPECT_EQ(elementsOf(o), (Words{"vol", "2"}));
   o.prepareCommandLine(kFolder, kMicDev, kSpeakersDev, "ab");
   EXPECT_THROW(o.prepareCommandLine(kFolder, kMicDev, kSpeakersDev, "ab"), corekit::ValueError);
-  EXPECT_THROW(SoXOptions(Words{"it's \"x\""}).prepareCommandLine(kFolder, kMicDev, kSpeakersDev),
-               corekit::ValueError);
+  // Any word is kept in the marker's command, both quote characters included.
+  SoXOptions quoted(Words{"it's \"x\""});
+  quoted.prepareCommandLine(kFolder, kMicDev, kSpeakersDev);
+  EXPECT_EQ(corekit::splitArgs(quoted.cmd()), (Words{"it's \"x\""}));
 }
 
 // The marker is found as the first "--comment=" element: an option or endpoint of that

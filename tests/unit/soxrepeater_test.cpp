@@ -67,7 +67,7 @@ TEST_F(SoXRepeaterTest, NamedRepeaterReadsItsMarker) {
             "Running   SoX  Desk\nName Desk, from Mic In (Example Card) to Speakers (Example "
             "Card).\nProcessID 4242.\nOptions/effects:  vol 2\n");
   EXPECT_EQ(r.userCommand(),
-            "SoX \"Mic In (Example Card)\" \"Speakers (Example Card)\"  vol 2 :Desk");
+            "SoX \"Mic In (Example Card)\" \"Speakers (Example Card)\" vol 2 :Desk");
 }
 
 TEST_F(SoXRepeaterTest, UnnamedRepeaterWithoutOptions) {
@@ -78,8 +78,7 @@ TEST_F(SoXRepeaterTest, UnnamedRepeaterWithoutOptions) {
   EXPECT_EQ(r.info(),
             "Running   SoX  l1 to out.wav\nName <no name>, from l1 to out.wav.\nProcessID 7.\n"
             "Options/effects: \n");
-  // One space after the endpoints for the empty options part.
-  EXPECT_EQ(r.userCommand(), "SoX l1 out.wav ");
+  EXPECT_EQ(r.userCommand(), "SoX l1 out.wav");
 }
 
 TEST_F(SoXRepeaterTest, FourFieldMarkerReadsWithEmptyCommand) {
@@ -87,7 +86,7 @@ TEST_F(SoXRepeaterTest, FourFieldMarkerReadsWithEmptyCommand) {
   ondix::SoXRepeater r(kind, record(9, {"-q", "-t", type, "Mic", "--comment=Ondix|old|3|7", "-t",
                                         type, "Spk", "vol", "3"}));
   EXPECT_EQ(r.name(), "old");
-  EXPECT_EQ(r.userCommand(), "SoX Mic Spk  :old");
+  EXPECT_EQ(r.userCommand(), "SoX Mic Spk :old");
   EXPECT_NE(r.info().find("Options/effects: vol 3\n"), std::string::npos);
 }
 

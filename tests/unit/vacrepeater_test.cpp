@@ -406,10 +406,11 @@ TEST_F(VACTest, UserCommandFromTheProcessCommandLine) {
   };
   const std::string exe = "\"C:\\Program Files\\Virtual Audio Cable\\audiorepeater.exe\" ";
   for (const Case& c : std::vector<Case>{
-           {"Audio Repeater (MME)", exe, 0, 0, "MME l1 mapper "},
+           {"Audio Repeater (MME)", exe, 0, 0, "MME l1 mapper"},
            {"radio:MME", exe + "/Input:x /Output:y /BufferMs:50 /WindowName:radio:MME /AutoStart",
             0, 0, "MME l1 mapper /BufferMs:50 :radio"},
-           {"my rep:KS", exe, 1, 1, "KS \"Mic A\" \"Speakers (USB)\"  :my rep"},
+           // A name with a blank is one word, as the line grammar reads it back.
+           {"my rep:KS", exe, 1, 1, "KS \"Mic A\" \"Speakers (USB)\" \":my rep\""},
        }) {
     int pid = sys->nextPid++;
     sys->commandLines[pid] = c.commandLine;

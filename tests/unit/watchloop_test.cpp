@@ -50,7 +50,7 @@ TEST(LineEndpoints, TypeSourceDestinationAndName) {
   EXPECT_FALSE(lineEndpoints("SoX \"unclosed quote x"));
   EXPECT_EQ(lineName("SoX a b vol:2"), "");
   EXPECT_EQ(withoutStop("  ! SoX a b"), "SoX a b");
-  EXPECT_EQ(compactLine("SoX  a\tb :x"), "SoXab:x");
+  EXPECT_EQ(compactLine("SoX  a\tb :x"), compactLine("x: SoX a 'b'"));
 }
 
 // A world of repeaters kept in a map by their compact launch text; time is advanced by
