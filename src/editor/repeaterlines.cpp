@@ -7,6 +7,7 @@
 #include "corekit/padtext.h"
 #include "corekit/select.h"
 #include "ondixcmd.h"
+#include "repeaters/launchbatch.h"
 #include "repeaters/launchcommand.h"
 
 namespace ondix {
@@ -132,9 +133,12 @@ void launchLine(OndixCmd& cmd, const std::string& line, Questions questions) {
     do_launch(cmd, text);
   }
   if (!stopAfter) return;
-  RepeaterPtr launched = findRepeaterOfLine(text, Repeater::findAll());
-  if (!launched) throw corekit::ValueError("No repeaters matched '" + text + "'");
-  launched->setRunning(false);
+  // Within a launch batch the new repeater is there once its launch is confirmed.
+  LaunchBatch::whenConfirmed([text] {
+    RepeaterPtr launched = findRepeaterOfLine(text, Repeater::findAll());
+    if (!launched) throw corekit::ValueError("No repeaters matched '" + text + "'");
+    launched->setRunning(false);
+  });
 }
 
 }  // namespace ondix

@@ -36,7 +36,8 @@ RepeaterPtr findRepeaterOfLine(const std::string& line, const std::vector<Repeat
 // Whether a launch may ask the user to choose among several matching devices.
 enum class Questions { Never, Allowed };
 
-// Launches one line (launch-text order; "!" launches then stops) through the launch
+// Launches one line (launch-text order; "!" launches then stops, within an open LaunchBatch
+// once the batch has confirmed the launch) through the launch
 // command with the per-kind defaults switched off and restored afterwards, never asking
 // a question: a launch that would have to ask fails with a clear message instead.
 void launchLine(OndixCmd& cmd, const std::string& line);
