@@ -7,6 +7,7 @@
 #include "corekit/errors.h"
 #include "corekit/padtext.h"
 #include "corekit/select.h"
+#include "repeaters/launchbatch.h"
 #include "repeaters/launchcommand.h"
 
 namespace ondix {
@@ -87,9 +88,12 @@ void launchLine(OndixCmd&, const std::string& line, Questions questions) {
   }
   if (!stopAfter) return;
   std::string text = writeLaunchLine(parsed, NamePlace::End);
-  RepeaterPtr launched = findRepeaterOfLine(text, Repeater::findAll());
-  if (!launched) throw corekit::ValueError("No repeaters matched '" + text + "'");
-  launched->setRunning(false);
+  // Within a launch batch the new repeater is there once its launch is confirmed.
+  LaunchBatch::whenConfirmed([text] {
+    RepeaterPtr launched = findRepeaterOfLine(text, Repeater::findAll());
+    if (!launched) throw corekit::ValueError("No repeaters matched '" + text + "'");
+    launched->setRunning(false);
+  });
 }
 
 }  // namespace ondix

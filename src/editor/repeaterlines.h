@@ -30,7 +30,8 @@ RepeaterPtr findRepeaterOfLine(const std::string& line, const std::vector<Repeat
 // Whether a launch may ask the user to choose among several matching devices.
 enum class Questions { Never, Allowed };
 
-// Launches one line ("!" launches then stops) without the per-kind defaults, never asking
+// Launches one line ("!" launches then stops, within an open LaunchBatch once the batch
+// has confirmed the launch) without the per-kind defaults, never asking
 // a question: a launch that would have to ask fails with a clear message instead.
 void launchLine(OndixCmd& cmd, const std::string& line);
 // The same, asking where `questions` allows it (an editor with a window of its own while

@@ -109,6 +109,16 @@ class WatchOnWindows(unittest.TestCase):
         self.expect(r"^relaunched stuck \(Frozen for \d+ s\)$", timeout=120)
         self.assertLessEqual(len(self.stand_in_pids()), 1, "the Frozen one was ended")
 
+    def test_a_second_watcher_of_the_same_file_refuses(self):
+        path = os.path.join(self.root, "rooms.txt")
+        with open(path, "w", newline="\r\n") as f:
+            f.write("# nothing to launch\n")
+        self.watch(path, dict(os.environ))
+        self.expect(r"^watching ")
+        status, out = self.ondix("watch", host_path(path))
+        self.assertRegex(" ".join(out.split()), r"rooms\.txt is watched already, by process \d+",
+                         f"status {status:#x}")
+
     def test_ctrl_c_while_waiting_for_a_launched_window_ends_watching(self):
         path = os.path.join(self.root, "rooms.txt")
         with open(path, "w", newline="\r\n") as f:
