@@ -37,6 +37,7 @@ void setSoX(const std::vector<std::string>& words) {
   corekit::conf().changeUserFile([&](corekit::IniSection& user) {
     SoXOptions opts = defaultSoXOptions(corekit::conf().merged());
     opts.add(words);
+    opts.checkOptionValues();  // stored, it would fail every launch
     storeSoXDefaults(user, opts);
     shown = opts.stringForm();
   });
