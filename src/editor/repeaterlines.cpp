@@ -125,6 +125,7 @@ void launchLine(OndixCmd& cmd, const std::string& line, Questions questions) {
   bool stopAfter = !text.empty() && text.front() == '!';
   if (stopAfter) text = corekit::strip(text.substr(1));
   if (text.empty()) throw corekit::ValueError("Nothing to launch in the line '" + line + "'");
+  if (stopAfter) checkLineStoppable(text);
   {
     DefaultsOff off(cmd);
     std::optional<corekit::NoQuestions> noQuestions;

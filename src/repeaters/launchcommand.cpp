@@ -10,6 +10,7 @@
 #include "corekit/message.h"
 #include "corekit/select.h"
 #include "ondixcmd.h"
+#include "repeaters/audiodevices.h"
 #include "repeaters/defaultoptions.h"
 #include "repeaters/repeater.h"
 #include "repeaters/selectdevs.h"
@@ -82,6 +83,7 @@ void saveVAC(const std::string& name, const std::string& type, const VACOptions&
 }  // namespace
 
 void launch(const std::string& argText, IncludeDefaults defaults) {
+  OneDeviceQuery devices;  // one answer of the sound server for the whole launch
   std::vector<std::string> words = corekit::splitArgs(argText);
   if (!words.empty()) {
     std::string type = typeWord(words.front());

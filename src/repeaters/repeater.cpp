@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <exception>
 
+#include "corekit/argsplit.h"
 #include "corekit/errors.h"
 #include "repeaters/audiodevices.h"
 #include "repeaters/devicenames.h"
+#include "repeaters/typewords.h"
 
 namespace ondix {
 
@@ -21,6 +23,8 @@ std::vector<std::string> RepeaterKind::waveOuts() const {
   return deviceNameList(platform::Direction::Output);
 }
 
+void RepeaterKind::checkStoppable(const std::string&) const {}
+
 void RepeaterRegistry::registerClass(std::shared_ptr<RepeaterKind> kind) {
   kinds_.push_back(std::move(kind));
 }
@@ -29,6 +33,20 @@ RepeaterKind* RepeaterRegistry::findKind(std::string_view className) const {
   for (const auto& k : kinds_)
     if (k->className() == className) return k.get();
   return nullptr;
+}
+
+RepeaterKind* RepeaterRegistry::findKindOfType(std::string_view typeWord) const {
+  for (const auto& k : kinds_)
+    for (const std::string& word : k->typeWords())
+      if (word == typeWord) return k.get();
+  return nullptr;
+}
+
+void checkLineStoppable(const std::string& launchText) {
+  std::vector<std::string> words = corekit::splitArgs(launchText);
+  if (words.empty()) return;
+  if (const RepeaterKind* kind = repeaterRegistry().findKindOfType(typeWord(words.front())))
+    kind->checkStoppable(launchText);
 }
 
 std::vector<RepeaterPtr> RepeaterRegistry::findAll() const {
