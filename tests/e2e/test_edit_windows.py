@@ -92,8 +92,10 @@ class EditOnWindows(unittest.TestCase):
         blank_editor = host_path(os.path.join(blank_dir, "editor.exe"))
         words = os.path.join(self.root, "words.txt")
         settings = "[Global]\nVACPath = %s\nSoXPath = %s\neditor = %s\n"
+        def ini_quoted(value):
+            return '"' + value.replace("\\", "\\\\").replace('"', '\\"') + '"'
         cases = [
-            ('"%s" --flag "two words"' % blank_editor, ["--flag", "two words"]),
+            (ini_quoted('"%s" --flag "two words"' % blank_editor), ["--flag", "two words"]),
             (blank_editor, []),
             (blank_editor[:-len(".exe")], []),
         ]
@@ -106,6 +108,7 @@ class EditOnWindows(unittest.TestCase):
                         host_path(self.vacdir), host_path(self.soxdir), value))
                     out = self.ondix("edit", plan=["args " + host_path(words), "exit 0"])
                     self.assertNotIn("Error", out)
+                    self.assertTrue(os.path.exists(words), out)
                     with open(words, encoding="utf-8") as f:
                         self.assertEqual(f.read().splitlines(), expected)
         finally:
