@@ -1,17 +1,22 @@
 // SoX option merging and effect shortcuts: merging any words into an empty list gives a
-// list that merges into itself; merging option texts into others never fails other than
-// by ValueError; expanding shortcuts either fails with ValueError or gives words that
-// expand to themselves (the expansions hold no shortcut words; an empty comb leaves an
-// empty word, so the words are compared, not the blanks between them). One exception: an
-// empty DTMF key sequence gives empty text and the rest of its word stays as typed, so
-// "dtmf/ov30" leaves "ov30", which is not expanded in the same pass.
+// list that merges into itself; the effects of the defaults stay whole after the merged
+// options (where all options are SoX's: an unknown one may take the next word); merging
+// option texts into others never fails other than by ValueError; expanding shortcuts
+// either fails with ValueError or gives words that expand to themselves (the expansions
+// hold no shortcut words; an empty comb leaves an empty word, so the words are compared,
+// not the blanks between them). One exception: an empty DTMF key sequence gives empty
+// text and the rest of its word stays as typed, so "dtmf/ov30" leaves "ov30", which is not
+// expanded in the same pass.
 #include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
 
 #include "corekit/casefold.h"
 #include "corekit/errors.h"
 #include "fuzzcheck.h"
 #include "sox/soxfx.h"
 #include "sox/soxoptions.h"
+#include "sox/soxoptionwords.h"
 
 using fuzzcheck::show;
 using ondix::SoXFX;
@@ -47,6 +52,16 @@ void checkExpansion(const std::string& text) {
              "text " + show(text) + " expands to " + show(once) + " and then to " + show(twice));
 }
 
+// Whether every option before the effects is one of SoX's own.
+bool onlySoXOptions(const std::vector<std::string>& words) {
+  size_t i = 0;
+  while (auto option = ondix::soxOptionAt(words, i)) {
+    if (option->origin == ondix::OptionOrigin::Unknown) return false;
+    i += option->width;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -70,10 +85,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                         show(merged.elements()) + " and then to " +
                                                         show(again.elements()));
 
-  // Defaults, then the typed options, as a launch merges them; then the expansion.
+  // Defaults, then the typed options, as a launch merges them; then the expansion. The
+  // endpoints and effects of the defaults stay whole right after the merged options.
   try {
     SoXOptions o(defaults);
+    const std::vector<std::string> held = o.elements();
     o.add(typed);
+    const std::vector<std::string>& now = o.elements();
+    const std::vector<std::string> heldRest(
+        held.begin() + static_cast<std::ptrdiff_t>(ondix::soxOptionPartEnd(held)), held.end());
+    const size_t restAt = ondix::soxOptionPartEnd(now);
+    FUZZ_CHECK(
+        !onlySoXOptions(now) || now.size() - restAt >= heldRest.size() &&
+                                    std::equal(heldRest.begin(), heldRest.end(),
+                                               now.begin() + static_cast<std::ptrdiff_t>(restAt)),
+        "defaults " + show(held) + " with " + show(typed) + " merge to " + show(now));
     SoXOptions::expandCustomEffects(o);
   } catch (const corekit::ValueError&) {
   }

@@ -89,8 +89,10 @@ void ControlPad::open(const EditorCommand& editor) {
   stamp_.reset();
   try {
     changed();
+    std::vector<std::string> args = editor.args;
+    args.push_back(path_);
     editor_ =
-        platform::startUserProgram(editor.program, {path_},
+        platform::startUserProgram(editor.program, args,
                                    mode_ == EditorMode::Terminal ? platform::ConsoleUse::Foreground
                                                                  : platform::ConsoleUse::Beside);
   } catch (...) {

@@ -23,6 +23,7 @@ enum class EditorMode { Windowed, Terminal };
 struct EditorCommand {
   std::string program;  // name (found on PATH) or path
   EditorMode mode = EditorMode::Windowed;
+  std::vector<std::string> args = {};  // the words before the file's path
 };
 
 // Decodes a saved pad file: UTF-8 with or without BOM, UTF-16 with BOM; on Windows text
@@ -44,8 +45,8 @@ class ControlPad {
   ControlPad& operator=(const ControlPad&) = delete;
 
   // Writes the initial text to a new private temporary file ending in ".txt", starts the
-  // editor with the file's path as its one argument (no shell), records size and time.
-  // When the editor cannot be started the file is deleted and the failure passes on.
+  // editor with its arguments and the file's path as the last one (no shell), records size and
+  // time. When the editor cannot be started the file is deleted and the failure passes on.
   void open(const EditorCommand& editor);
   // Polls every 0.5 s until the editor ends, checks once more, deletes the file. A file
   // that has gone or cannot be read ends the watching with that failure; Ctrl+C ends it

@@ -7,6 +7,7 @@
 #include "corekit/mycmd.h"
 #include "platform/process.h"
 #include "platform/system.h"
+#include "platform/wincmdline.h"
 
 namespace ondix {
 
@@ -34,8 +35,10 @@ std::string extensionOf(const std::string& path) {
   return name.substr(dot);
 }
 
-std::string windowsEditor(const EditorSources& sources) {
-  std::string program = given(sources.editor).value_or("notepad.exe");
+// The program of a Windows command line with the naming rules applied: a plain
+// "wordpad" (any extension, any letter case, no folder) becomes "write.exe"; a name
+// without extension gets ".exe".
+std::string windowsProgram(std::string program) {
   if (fileNameStart(program) == 0) {
     std::string ext = extensionOf(program);
     std::string stem = program.substr(0, program.size() - ext.size());
@@ -45,11 +48,52 @@ std::string windowsEditor(const EditorSources& sources) {
   return program;
 }
 
-std::string posixEditor(const EditorSources& sources) {
-  for (const auto& value : {sources.editor, sources.visual, sources.editorVariable})
-    if (auto program = given(value)) return *program;
+bool namesAProgram(const EditorSources& sources, const std::string& value) {
+  return sources.onPath && sources.onPath(value);
+}
+
+// The value as the program, or read as a command line by the Windows rules when it holds
+// a blank or a quote and does not name a program as a whole.
+corekit::EditorCommand windowsEditor(const EditorSources& sources) {
+  corekit::EditorCommand command;
+  command.program = given(sources.editor).value_or("notepad.exe");
+  if (command.program.find_first_of(" \t\"") != std::string::npos &&
+      !namesAProgram(sources, command.program)) {
+    std::vector<std::string> words = platform::splitWindowsCommandLine(command.program);
+    if (words.empty() || words.front().empty())
+      throw corekit::ValueError("editor in section [Global] names no program: " + command.program);
+    command.program = words.front();
+    command.args.assign(words.begin() + 1, words.end());
+  }
+  command.program = windowsProgram(command.program);
+  return command;
+}
+
+// The shell that runs an editor value that is a command line.
+constexpr const char* kShell = "/bin/sh";
+
+// What makes a value a shell command line rather than a program's name (git's rule).
+constexpr const char* kShellSpecial = "|&;<>()$`\\\"' \t\n*?[#~=%";
+
+// The first editor value given, run as it is when it names a program as a whole or holds
+// nothing the shell would read; otherwise as a shell command line, the file passed as a
+// positional parameter so that its name is never read by the shell.
+corekit::EditorCommand posixEditor(const EditorSources& sources) {
+  for (const auto& value : {sources.editor, sources.visual, sources.editorVariable}) {
+    std::optional<std::string> program = given(value);
+    if (!program) continue;
+    corekit::EditorCommand command;
+    if (program->find_first_of(kShellSpecial) == std::string::npos ||
+        namesAProgram(sources, *program)) {
+      command.program = *program;
+    } else {
+      command.program = kShell;
+      command.args = {"-c", *program + " \"$@\"", "sh"};
+    }
+    return command;
+  }
   for (const char* fallback : {"nano", "vi"})
-    if (sources.onPath && sources.onPath(fallback)) return fallback;
+    if (sources.onPath && sources.onPath(fallback)) return {fallback};
   throw corekit::LookupError(
       "No editor found: set editor in section [Global] of the user file, or VISUAL or "
       "EDITOR, or install nano or vi");
@@ -70,8 +114,8 @@ corekit::EditorMode modeOf(const EditorSources& sources, EditorRules rules) {
 }  // namespace
 
 corekit::EditorCommand chooseEditor(const EditorSources& sources, EditorRules rules) {
-  corekit::EditorCommand command;
-  command.program = rules == EditorRules::Windows ? windowsEditor(sources) : posixEditor(sources);
+  corekit::EditorCommand command =
+      rules == EditorRules::Windows ? windowsEditor(sources) : posixEditor(sources);
   command.mode = modeOf(sources, rules);
   return command;
 }

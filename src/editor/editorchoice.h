@@ -18,17 +18,23 @@ struct EditorSources {
   std::optional<std::string> editorTerminal;  // `editorTerminal` in [Global]: "yes" or "no"
   std::optional<std::string> visual;          // $VISUAL (POSIX rules only)
   std::optional<std::string> editorVariable;  // $EDITOR (POSIX rules only)
-  // Whether a program of this name is found on PATH (POSIX rules only).
+  // Whether a program of this name is found on PATH, or names a program file where it
+  // holds a folder.
   std::function<bool(const std::string&)> onPath;
 };
 
-// The editor and how it shares the console. Windows: `editor`, else "notepad.exe"; a
-// plain "wordpad" (any extension, any letter case, no folder) becomes "write.exe"; a name
+// The editor and how it shares the console. The value may be a command line with
+// arguments ("code --wait"), as git, crontab and less take it. Windows: `editor`, else
+// "notepad.exe"; a value with a blank or '"' that names no program as a whole is split by
+// the Windows command-line rules into the program and its first arguments; a plain
+// "wordpad" (any extension, any letter case, no folder) becomes "write.exe"; a program
 // without extension gets ".exe". POSIX: `editor`, else $VISUAL, else $EDITOR (empty ones
-// count as unset), else the first of nano and vi found on PATH. The mode is
-// `editorTerminal` ("yes": Terminal, "no": Windowed, letter case ignored), by default
-// Terminal under POSIX rules and Windowed under Windows rules. Throws ValueError for
-// another `editorTerminal` value and LookupError when no editor is found.
+// count as unset), else the first of nano and vi found on PATH; a value that names a
+// program as a whole or holds no blank or shell metacharacter is the program, any other
+// runs as `/bin/sh -c '<value> "$@"' sh FILE`. The mode is `editorTerminal` ("yes":
+// Terminal, "no": Windowed, letter case ignored), by default Terminal under POSIX rules
+// and Windowed under Windows rules. Throws ValueError for another `editorTerminal` value
+// or a Windows value that names no program, and LookupError when no editor is found.
 corekit::EditorCommand chooseEditor(const EditorSources& sources, EditorRules rules);
 
 // Where this system's choice looks: the configuration's [Global] section, and on POSIX

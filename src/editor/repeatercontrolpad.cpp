@@ -243,6 +243,7 @@ void RepeaterControlPad::remove(const std::string& line) {
 void RepeaterControlPad::add(const std::string& line) {
   bool stopAfter = !line.empty() && line.front() == '!';
   std::string text = withoutBang(line);
+  if (stopAfter) checkLineStoppable(text);
   if (mode_ == ApplyMode::DryRun) {
     updateMessage((stopAfter ? "Would run and stop " : "Would run ") + text);
     ++result_.applied;
@@ -260,23 +261,25 @@ void RepeaterControlPad::add(const std::string& line) {
 }
 
 void RepeaterControlPad::start(const std::string& line) {
+  RepeaterPtr r = repeaterOfLine(line);
+  r->kind().checkStoppable(line);
   if (mode_ == ApplyMode::DryRun) {
     updateMessage("Would start " + line);
-    repeaterOfLine(line);
     return;
   }
   updateMessage("Starting " + line);
-  repeaterOfLine(line)->setRunning(true);
+  r->setRunning(true);
 }
 
 void RepeaterControlPad::stop(const std::string& line) {
+  RepeaterPtr r = repeaterOfLine(line);
+  r->kind().checkStoppable(line);
   if (mode_ == ApplyMode::DryRun) {
     updateMessage("Would stop " + line);
-    repeaterOfLine(line);
     return;
   }
   updateMessage("Stopping " + line);
-  repeaterOfLine(line)->setRunning(false);
+  r->setRunning(false);
 }
 
 std::string RepeaterControlPad::withoutRepeatedNames(const std::string& text) const {

@@ -81,6 +81,7 @@ void launchLine(OndixCmd&, const std::string& line, Questions questions) {
   parsed.state = LineState::Running;
   if (parsed.type.empty() && parsed.others.empty())
     throw corekit::ValueError("Nothing to launch in the line '" + line + "'");
+  if (stopAfter) checkLineStoppable(writeLaunchLine(parsed, NamePlace::End));
   {
     std::optional<corekit::NoQuestions> noQuestions;
     if (questions == Questions::Never) noQuestions.emplace();

@@ -4,4 +4,6 @@ namespace platform {
 
 const char* soxDeviceType() { return "waveaudio"; }
 
+bool namesDeviceByShape(std::string_view) { return false; }
+
 }  // namespace platform

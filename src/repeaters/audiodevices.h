@@ -1,6 +1,7 @@
 #pragma once
 // The system's audio device names for the repeater kinds, from the platform's device
 // library.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,25 @@
 
 namespace ondix {
 
-// The input or output device names, in the system's order, enumerated afresh. A failure
-// of the system's device library (on Linux, an unreachable sound server) stays a failure.
+// The input or output device names, in the system's order, enumerated afresh (or, while
+// a OneDeviceQuery lives on this thread, as it first had them). A failure of the system's
+// device library (on Linux, an unreachable sound server) stays a failure.
 std::vector<std::string> deviceNameList(platform::Direction direction);
+
+// While one lives, deviceNameList on this thread asks the system once per direction and
+// answers later calls with the same names, or after a failure with that same failure at
+// once, so that one launch waits for a sound server that does not answer only once. An
+// inner one made while another lives changes nothing.
+class OneDeviceQuery {
+ public:
+  OneDeviceQuery();
+  ~OneDeviceQuery();
+  OneDeviceQuery(const OneDeviceQuery&) = delete;
+  OneDeviceQuery& operator=(const OneDeviceQuery&) = delete;
+  struct Answers;
+
+ private:
+  std::unique_ptr<Answers> answers_;
+};
 
 }  // namespace ondix

@@ -37,6 +37,7 @@ void setSoX(const std::vector<std::string>& words) {
   corekit::conf().changeUserFile([&](corekit::IniSection& user) {
     SoXOptions opts = defaultSoXOptions(corekit::conf().merged());
     opts.add(words);
+    opts.checkOptionValues();  // stored, it would fail every launch
     storeSoXDefaults(user, opts);
     shown = opts.stringForm();
   });
@@ -110,8 +111,9 @@ const char* const kDefaultsHelp =
     "With a repeater type but no further arguments, reports current defaults for the given "
     "repeater type.\n"
     "Each option after KS or MME is added/updated, or removed if preceded by a dash.\n"
-    "SoX options are simply saved as typed and must include leading dashes as appropriate for "
-    "SoX.\n"
+    "SoX options must include leading dashes as appropriate for SoX; they go before the "
+    "effects already saved, and one replaces an earlier one of the same setting (-S replaces "
+    "-q).\n"
     "For all supported repeater types, the final set of options for the repeater type is then "
     "shown.\n"
     "defaults KS|MME|SoX - clears all defaults for that type.\n"

@@ -11,6 +11,7 @@
 #include "corekit/message.h"
 #include "corekit/select.h"
 #include "ondixcmd.h"
+#include "repeaters/audiodevices.h"
 #include "repeaters/defaultoptions.h"
 #include "repeaters/launchbatch.h"
 #include "repeaters/repeater.h"
@@ -91,6 +92,7 @@ void launch(const std::string& argText, IncludeDefaults defaults) {
 }
 
 void launch(const LaunchLine& line, IncludeDefaults defaults) {
+  OneDeviceQuery devices;  // one answer of the sound server for the whole launch
   if (line.type.empty()) return launchSaved(line.others);
   if (line.type == "SoX") return launchSoX(line, defaults);
   launchVAC(line, defaults);

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <exception>
 
+#include "corekit/argsplit.h"
 #include "corekit/casefold.h"
 #include "corekit/errors.h"
 #include "repeaters/audiodevices.h"
 #include "repeaters/devicenames.h"
+#include "repeaters/typewords.h"
 
 namespace ondix {
 
@@ -21,6 +23,8 @@ std::vector<std::string> RepeaterKind::waveIns() const {
 std::vector<std::string> RepeaterKind::waveOuts() const {
   return deviceNameList(platform::Direction::Output);
 }
+
+void RepeaterKind::checkStoppable(const std::string&) const {}
 
 void RepeaterRegistry::registerClass(std::shared_ptr<RepeaterKind> kind) {
   kinds_.push_back(std::move(kind));
@@ -50,6 +54,13 @@ std::vector<std::string> RepeaterKind::canonicalOptions(std::vector<std::string>
 
 std::string RepeaterKind::canonicalEndpoint(const std::string&, const std::string& spec) const {
   return spec;
+}
+
+void checkLineStoppable(const std::string& launchText) {
+  std::vector<std::string> words = corekit::splitArgs(launchText);
+  if (words.empty()) return;
+  if (const RepeaterKind* kind = repeaterRegistry().kindOfType(words.front()))
+    kind->checkStoppable(launchText);
 }
 
 std::vector<RepeaterPtr> RepeaterRegistry::findAll() const {

@@ -69,6 +69,9 @@ class RepeaterKind : public DeviceSource {
   std::string translateSpecialDeviceNames(const std::string& spec) const override;
   std::vector<std::string> waveIns() const override;
   std::vector<std::string> waveOuts() const override;
+  // Throws UnsupportedError naming `repeaterText` (a line or a name) when this kind's
+  // repeaters cannot be stopped and started; the base lets them.
+  virtual void checkStoppable(const std::string& repeaterText) const;
 };
 
 // The ordered list of kinds. Filled at start-up; nothing is ever removed.
@@ -97,6 +100,11 @@ class RepeaterRegistry {
 
 // The program's registry (the one in use; see ScopedRegistry).
 RepeaterRegistry& repeaterRegistry();
+
+// Refuses a launch text ("SoX a b :name") that is to be stopped right after its launch
+// when its type's repeaters cannot be stopped (RepeaterKind::checkStoppable); a text
+// without a type word passes.
+void checkLineStoppable(const std::string& launchText);
 
 // Puts another registry in use for the lifetime of this object (tests).
 class ScopedRegistry {

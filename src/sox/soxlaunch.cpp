@@ -2,10 +2,14 @@
 #include <algorithm>
 #include <chrono>
 
+#include "corekit/argsplit.h"
+#include "corekit/cmdline.h"
 #include "corekit/errors.h"
 #include "corekit/terminal.h"
+#include "platform/soxdevice.h"
 #include "platform/soxinstall.h"
 #include "platform/system.h"
+#include "repeaters/devicenames.h"
 #include "repeaters/launchbatch.h"
 #include "sox/soxpath.h"
 #include "sox/soxprocess.h"
@@ -21,18 +25,24 @@ constexpr int kTerminateGraceMilliseconds = 2000;
 
 // The endpoint after fixing its name against the devices of its direction. Where device
 // names may look like file names, one that equals a device's name is a device. Pipes,
-// "-d", "-n" and URLs need no device list; a name shaped like a file stays a file when
-// the devices cannot be listed (files need no sound server).
+// "-n" and URLs need no device list; SoX's default device "-d" needs the sound server as
+// any device does, so its failure passes on; a name shaped like a file stays a file when
+// the devices cannot be listed (files need no sound server), unless its shape names a
+// device (a monitor source).
 Endpoint fixedEndpoint(const std::string& spec,
                        std::vector<std::string> (SoXRepeaterKind::*list)() const,
                        const SoXRepeaterKind& kind) {
   Endpoint e = SoXOptions::endpoint(spec);
+  if (spec == "-d") {
+    (kind.*list)();
+    return e;
+  }
   if (e.kind == EndpointKind::NonDevice && !SoXOptions::isFileShapedEndpoint(spec)) return e;
   std::vector<std::string> devices;
   try {
     devices = (kind.*list)();
   } catch (const corekit::Error&) {
-    if (e.kind == EndpointKind::NonDevice) return e;
+    if (e.kind == EndpointKind::NonDevice && !platform::namesDeviceByShape(spec)) return e;
     throw;
   }
   e = SoXOptions::endpoint(fixDevName(spec, devices));
@@ -40,6 +50,44 @@ Endpoint fixedEndpoint(const std::string& spec,
       std::find(devices.begin(), devices.end(), e.spec) != devices.end())
     e.kind = EndpointKind::Device;
   return e;
+}
+
+// The line of SoX's output that tells why it ended: its failure line without the program
+// and "FAIL" in front ("/usr/bin/sox FAIL vol: usage: ..."), else its first line; "" when
+// it said nothing. SoX reads a word after
+// the output that names no effect as one more file, which it then blames on the marker
+// (the comment of the output file): that word is named instead.
+std::string soxReason(const SoXOptions& prepared, const std::vector<std::string>& output) {
+  constexpr std::string_view kFail = " FAIL ";
+  for (const std::string& line : output) {
+    std::string text = corekit::strip(line);
+    std::size_t fail = text.find(kFail);
+    if (fail == std::string::npos || text.find(' ') != fail) continue;
+    text.erase(0, fail + kFail.size());
+    std::size_t after = prepared.marker().idxOut + 1;
+    if (text.find("Comments can be given only for an output file") != std::string::npos &&
+        after < prepared.size()) {
+      const std::string& word = prepared[after];
+      if (word.size() > 1 && word.front() == ':')
+        return "\"" + word + "\" is a second name, and a repeater has one";
+      return "\"" + word + "\" is no SoX effect, so SoX took it for a file name";
+    }
+    return text;
+  }
+  for (const std::string& line : output)
+    if (std::string text = corekit::strip(line); !text.empty()) return text;
+  return "";
+}
+
+// The failure of a SoX process that ended at once: the launch as a line, and why.
+corekit::ValueError runFailure(const SoXOptions& prepared, const Endpoint& in, const Endpoint& out,
+                               const std::string& name, const std::vector<std::string>& output) {
+  std::string line =
+      "SoX " + corekit::quoteWord(in.spec) + " " + corekit::quoteWord(out.spec) + prepared.cmd();
+  if (!name.empty()) line += " :" + name;
+  std::string why = soxReason(prepared, output);
+  return corekit::ValueError("SoX process run failure: " + line +
+                             (why.empty() ? "" : " (" + why + ")"));
 }
 
 std::unique_ptr<platform::ChildProcess> start(const std::string& folder, SoXOptions& opts,
@@ -65,10 +113,13 @@ RepeaterPtr SoXRepeaterKind::launch(const std::string& waveIn, const std::string
   Endpoint out = fixedEndpoint(waveOut, &SoXRepeaterKind::waveOuts, *this);
   auto child = start(folder, opts, in, out, name);
   int pid = child->pid();
-  relayOutput(std::move(child));
-  auto confirm = [this, pid] {
+  std::shared_ptr<LaunchOutput> output = relayOutput(std::move(child));
+  auto confirm = [this, pid, output, prepared = opts, in, out, name] {
     auto process = findSoXProcessById(pid);
-    if (!process) throw corekit::ValueError("SoX process run failure");
+    if (!process)
+      throw runFailure(prepared, in, out, name,
+                       output->take(std::chrono::milliseconds(kSettleMilliseconds)));
+    output->release();
     return std::make_shared<SoXRepeater>(*this, std::move(*process));
   };
   if (LaunchBatch* batch = LaunchBatch::open()) {
@@ -76,8 +127,22 @@ RepeaterPtr SoXRepeaterKind::launch(const std::string& waveIn, const std::string
                  [confirm] { confirm(); });
     return nullptr;
   }
-  corekit::pause(kSettleMilliseconds);
+  try {
+    corekit::pause(kSettleMilliseconds);
+  } catch (...) {
+    output->release();
+    throw;
+  }
   return confirm();
+}
+
+void SoXRepeaterKind::checkStoppable(const std::string& repeaterText) const {
+  throw corekit::UnsupportedError("Cannot stop or start " + repeaterText +
+                                  ": a SoX repeater runs until it is closed");
+}
+
+void SoXRepeater::setRunning(bool) {
+  kind_.checkStoppable(name().empty() ? userCommand() : name());
 }
 
 void SoXRepeater::close() {

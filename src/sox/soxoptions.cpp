@@ -4,8 +4,10 @@
 
 #include "corekit/argsplit.h"
 #include "corekit/casefold.h"
+#include "corekit/errors.h"
 #include "repeaters/devicenames.h"
 #include "sox/soxfx.h"
+#include "sox/soxoptionwords.h"
 
 namespace ondix {
 
@@ -31,87 +33,62 @@ void SoXOptions::add(const std::vector<std::string>& words) { merge(words); }
 
 namespace {
 
-bool startsEndpointsOrEffects(const std::string& word) {
-  return !word.starts_with("-") || word == "-d" || word == "-t";
-}
-
-// Where the options at `from` end and the endpoints and effects begin: an option takes the
-// next word as its value unless it holds "=" or the next word is another option or the
-// input marker (a flag).
-std::size_t optionPartEnd(const std::vector<std::string>& words, std::size_t from = 0) {
-  std::size_t i = from;
-  while (i < words.size() && !startsEndpointsOrEffects(words[i])) {
-    if (words[i].find('=') == std::string::npos && i + 1 < words.size() &&
-        !words[i + 1].starts_with("-") && !corekit::equalsIgnoringCase(words[i + 1], "waveIn"))
-      i += 2;
-    else
-      i += 1;
-  }
-  return i;
+corekit::ValueError missingValue(const SoXOptionWord& option) {
+  return corekit::ValueError("The SoX option " + option.name + " needs a value");
 }
 
 }  // namespace
 
-// Options with their values replace earlier values of the same option; new options go
-// before the endpoints and effects already held, where SoX reads options. The first word
-// that is not an option ("-d" and "-t" count as such words), or an option followed by
-// another option or the input marker (a flag), starts the part that is taken as it is: its
-// leading options join the options, and its endpoints and effects are appended.
-void SoXOptions::merge(const std::vector<std::string>& words) {
-  size_t i = 0;
-  auto insertOptions = [&](auto first, auto last) {
-    elements_.insert(elements_.begin() + optionPartEnd(elements_), first, last);
-  };
-  auto takeRest = [&] {
-    auto effects = words.begin() + optionPartEnd(words, i);
-    insertOptions(words.begin() + i, effects);
-    elements_.insert(elements_.end(), effects, words.end());
-  };
-  while (i < words.size()) {
-    const std::string& word = words[i];
-    if (startsEndpointsOrEffects(word)) return takeRest();
-    std::string option, value;
-    bool withEquals = false;
-    if (size_t eq = word.find('='); eq != std::string::npos) {
-      option = word.substr(0, eq);
-      value = word.substr(eq + 1);
-      withEquals = true;
-      i += 1;
-    } else if (i + 1 >= words.size()) {
-      option = word;
-      i += 1;
-    } else {
-      const std::string& next = words[i + 1];
-      if (next.starts_with("-") || corekit::equalsIgnoringCase(next, "waveIn")) return takeRest();
-      option = word;
-      value = next;
-      i += 2;
-    }
-    auto match = std::find_if(elements_.begin(), elements_.end(), [&](const std::string& e) {
-      return e == option || e.starts_with(option + "=");
-    });
-    if (match != elements_.end()) {
-      if (*match != option) {
-        *match = option + "=" + value;
-      } else if (!value.empty()) {
-        // A flag given last and now given a value gets the value after it.
-        auto after = match + 1;
-        if (after == elements_.end())
-          elements_.push_back(value);
-        else
-          *after = value;
-      }
-    } else {
-      std::vector<std::string> added;
-      if (withEquals)
-        added = {option + "=" + value};
-      else if (value.empty())
-        added = {option};
-      else
-        added = {option, value};
-      insertOptions(added.begin(), added.end());
-    }
+void SoXOptions::checkOptionValues() const {
+  std::size_t i = 0;
+  while (auto option = soxOptionAt(elements_, i)) {
+    if (option->form == OptionValueForm::Missing) throw missingValue(*option);
+    i += option->width;
   }
+}
+
+// Typed options replace the held option of the same setting, in the held one's form (a
+// held "--buffer=1024" stays an "=" option); new options go after the options held, before
+// the endpoints and effects, where SoX reads options. The first typed word that is no
+// option starts the rest, which is appended as it is. A typed option without its value
+// leaves the held one as it is; with none held it is refused before held effects.
+void SoXOptions::merge(const std::vector<std::string>& words) {
+  std::size_t i = 0;
+  while (auto typed = soxOptionAt(words, i)) {
+    auto first = words.begin() + static_cast<std::ptrdiff_t>(i);
+    std::vector<std::string> added(first, first + static_cast<std::ptrdiff_t>(typed->width));
+    i += typed->width;
+    std::optional<SoXOptionWord> held;
+    std::size_t at = 0;
+    std::size_t j = 0;
+    while (auto option = soxOptionAt(elements_, j)) {
+      if (option->setting == typed->setting) {
+        held = option;
+        at = j;
+        break;
+      }
+      j += option->width;
+    }
+    if (typed->form == OptionValueForm::Missing) {
+      if (held) continue;
+      // Before held effects it would take their first word for its value.
+      if (soxOptionPartEnd(elements_) < elements_.size()) throw missingValue(*typed);
+    }
+    if (!held) {
+      elements_.insert(elements_.begin() + static_cast<std::ptrdiff_t>(soxOptionPartEnd(elements_)),
+                       added.begin(), added.end());
+      continue;
+    }
+    bool valued = typed->form != OptionValueForm::None;
+    if (valued && held->form == OptionValueForm::Equals && typed->name.starts_with("--"))
+      added = {typed->name + "=" + typed->value};
+    else if (valued && held->form == OptionValueForm::NextWord)
+      added = {typed->name, typed->value};
+    auto place = elements_.begin() + static_cast<std::ptrdiff_t>(at);
+    place = elements_.erase(place, place + static_cast<std::ptrdiff_t>(held->width));
+    elements_.insert(place, added.begin(), added.end());
+  }
+  elements_.insert(elements_.end(), words.begin() + static_cast<std::ptrdiff_t>(i), words.end());
 }
 
 std::string SoXOptions::stringForm() const {

@@ -58,9 +58,14 @@ class SoXOptions {
 
   // Splits the text by shell rules (corekit::splitArgs) and merges the words.
   void add(std::string_view text);
-  // Merges the words as they are: options before the first endpoint or effect replace
-  // earlier values of the same option; the rest is appended.
+  // Merges the words as they are: SoX options before the first endpoint or effect
+  // (soxOptionAt) replace the held option of the same setting or go after the held options,
+  // before the held endpoints and effects; the rest is appended. Throws
+  // corekit::ValueError for an option whose value is missing when none of its setting is
+  // held and endpoints or effects are.
   void add(const std::vector<std::string>& words);
+  // Throws corekit::ValueError naming the first option whose value is missing.
+  void checkOptionValues() const;
   void add(const SoXOptions& other) { add(other.elements_); }
 
   // Each element through corekit::quoteWord, each with one blank in front: "" or " a b".

@@ -1,5 +1,6 @@
 #include "sox/soxrelay.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -37,21 +38,72 @@ Gate& gate() {
   return *g;
 }
 
-void passOutput(std::unique_ptr<platform::ChildProcess> child) {
+enum class Holding { Held, Released, Taken };
+constexpr std::size_t kMostHeld = 200;
+
+class RelayState : public LaunchOutput {
+ public:
+  void release() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const std::string& line : held_) print(line);
+    held_.clear();
+    holding_ = Holding::Released;
+  }
+
+  std::vector<std::string> take(std::chrono::milliseconds wait) override {
+    std::unique_lock<std::mutex> guard(lock_);
+    ended_.wait_for(guard, wait, [&] { return done_; });
+    holding_ = Holding::Taken;
+    return std::move(held_);
+  }
+
+  // A line from the reading thread.
+  void line(std::string text) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (holding_ == Holding::Held) {
+      // A launch whose check never comes (its batch was given up) holds only the last
+      // lines, not a chatty process's whole output.
+      if (held_.size() == kMostHeld) held_.erase(held_.begin());
+      held_.push_back(std::move(text));
+    } else if (holding_ == Holding::Released)
+      print(text);
+  }
+
+  void end() {
+    std::lock_guard<std::mutex> guard(lock_);
+    done_ = true;
+    ended_.notify_all();
+  }
+
+ private:
+  static void print(const std::string& text) {
+    Gate& g = gate();
+    std::lock_guard<std::mutex> guard(g.lock);
+    if (!g.open) return;
+    if (g.sink)
+      g.sink(text);
+    else
+      corekit::msg(text);
+  }
+
+  std::mutex lock_;
+  std::condition_variable ended_;
+  bool done_ = false;  // the output has ended
+  Holding holding_ = Holding::Held;
+  std::vector<std::string> held_;
+};
+
+void passOutput(std::unique_ptr<platform::ChildProcess> child, std::shared_ptr<RelayState> state) {
   try {
     while (auto line = child->readLine()) {
-      Gate& g = gate();
-      std::lock_guard<std::mutex> guard(g.lock);
-      if (!g.open) continue;
       if (!line->empty() && line->back() == '\r') line->pop_back();
-      if (g.sink)
-        g.sink(*line);
-      else
-        corekit::msg(*line);
+      state->line(std::move(*line));
     }
+    state->end();
     child->wait();
   } catch (...) {
     // A relay has no one to report to; the process goes on without it.
+    state->end();
   }
 }
 
@@ -67,9 +119,11 @@ RelaySink::~RelaySink() {
   gate().sink = std::move(previous_);
 }
 
-void relayOutput(std::unique_ptr<platform::ChildProcess> child) {
+std::shared_ptr<LaunchOutput> relayOutput(std::unique_ptr<platform::ChildProcess> child) {
   gate();
-  std::thread(passOutput, std::move(child)).detach();
+  auto state = std::make_shared<RelayState>();
+  std::thread(passOutput, std::move(child), state).detach();
+  return state;
 }
 
 }  // namespace ondix

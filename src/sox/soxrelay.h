@@ -1,17 +1,33 @@
 #pragma once
 // Passing a SoX process's output on to the user while the program runs.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 
 namespace ondix {
 
-// Starts a detached thread that prints each output line of `child` as one message as it
-// arrives, then waits for the process to end. The thread never keeps the program alive,
-// and once the program has begun to exit it prints nothing more.
-void relayOutput(std::unique_ptr<platform::ChildProcess> child);
+// The output of a process just started, held back while the launch waits to see whether
+// the process keeps running: then either passed on, or taken as the reason why it ended.
+class LaunchOutput {
+ public:
+  virtual ~LaunchOutput() = default;
+  // Prints the lines held so far, each as one message, and every later line as it
+  // arrives.
+  virtual void release() = 0;
+  // Waits until the output has ended, at most `wait`, and gives the lines held; nothing of
+  // the output is printed then or later.
+  virtual std::vector<std::string> take(std::chrono::milliseconds wait) = 0;
+};
+
+// Starts a detached thread that reads each output line of `child` (without a trailing
+// carriage return) and holds it until release or take, then waits for the process to end.
+// The thread never keeps the program alive, and once the program has begun to exit it
+// prints nothing more.
+std::shared_ptr<LaunchOutput> relayOutput(std::unique_ptr<platform::ChildProcess> child);
 
 // While it lives, relayed lines (a carriage return at the end removed) go to `sink`
 // instead of being printed as messages; the one made before comes back when it ends.

@@ -21,10 +21,15 @@ class SoXRepeaterKind : public SoXKind {
   std::vector<RepeaterPtr> findAll() const override;
   // Resolves the SoX folder once per run, restores device names that lost blanks at their
   // ends, starts SoX with the folder in front of PATH, passes its output on as messages,
-  // and after 0.5 s fails with ValueError "SoX process run failure" when it is gone.
-  // While a LaunchBatch is open that check is the batch's and nullptr is returned.
+  // and after 0.5 s fails with ValueError "SoX process run failure: <the launch as a line>
+  // (<SoX's one line that tells why>)" when it is gone; SoX's output is passed on only
+  // once the process has stayed. "-d" and a monitor's name need the sound server: a
+  // failure to list the devices passes on for them. While a LaunchBatch is open that
+  // check is the batch's and nullptr is returned.
   RepeaterPtr launch(const std::string& waveIn, const std::string& waveOut, SoXOptions& opts,
                      const std::string& name) const override;
+  // A SoX process runs until it is closed: throws UnsupportedError saying so.
+  void checkStoppable(const std::string& repeaterText) const override;
 };
 
 // Registers the SoX kind with the program's registry (once, at start-up).
@@ -52,6 +57,8 @@ class SoXRepeater : public Repeater {
   void finishClose() override;
   std::string info() const override;
   std::string userCommand() const override;
+  // Throws the kind's UnsupportedError: a SoX process cannot be stopped or started.
+  void setRunning(bool wantRunning) override;
   std::optional<RepeaterHandle> handle() const override {
     return RepeaterHandle{RepeaterHandle::Kind::Process, static_cast<std::uint64_t>(process_.pid)};
   }

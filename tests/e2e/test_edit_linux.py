@@ -198,11 +198,29 @@ class EditOnLinux(SoXOnPulseAudio):
         text = self.initial_text()
         r = self.edit(*self.saved_as(text.replace("desk:", "!desk:")), "wait 1.5", "exit 0")
         out = flat(r.stdout + r.stderr)
-        self.assertIn(f"Stopping SoX {MON1} {SINK2} :desk", out)
-        self.assertIn("setRunning not defined or supported for SoXRepeater repeaters.", out)
+        self.assertIn(f"Cannot stop or start SoX {MON1} {SINK2} :desk: a SoX repeater runs "
+                      "until it is closed", out)
+        self.assertNotIn("setRunning", out)
+        self.assertNotIn("Stopping", out)
         self.assertNotIn("Closing", r.stdout)
         self.assertNotIn("Running SoX", r.stdout)
         self.assertEqual(list(marked()), [pid])
+
+    def test_a_new_sox_line_to_stop_is_refused_before_its_launch_and_in_a_dry_run(self):
+        setup = self.path("setup.txt")
+        with open(setup, "w", encoding="utf-8") as f:
+            f.write(f"!desk: SoX {MON1} {SINK2}\nhall: SoX {MON1} {SINK3}\n")
+        cannot = (f"Cannot stop or start SoX {MON1} {SINK2} :desk: a SoX repeater runs until "
+                  "it is closed")
+        for dry in (True, False):
+            with self.subTest(dry_run=dry):
+                r = self.ondix("apply", *(["--dry-run"] if dry else []), setup)
+                out = flat(r.stdout + r.stderr)
+                self.assertIn(cannot, out)
+                self.assertNotIn("and stop", out)
+                self.assertNotIn("setRunning", out)
+                self.assertNotEqual(r.returncode, 0, out)
+                self.assertEqual(sorted(marked().values()), [] if dry else ["hall"])
 
     def test_saves_of_comments_and_spacing_do_nothing(self):
         self.launch(MON1, SINK2, ":desk")
@@ -327,6 +345,50 @@ class EditOnLinux(SoXOnPulseAudio):
                 self.assertEqual(editors(), [], "the editor was ended")
                 if sig != signal.SIGINT:  # Ctrl+C ends the command; the others the program
                     self.assertEqual(proc.returncode, 128 + sig, out)
+
+    def test_editor_values_with_arguments_run_as_command_lines(self):
+        """$EDITOR and `editor` hold command lines ("code --wait"), as git reads them; a
+        program whose path holds a blank runs as it is; the pad file's name is never read
+        by the shell, even where the temporary folder's name holds shell syntax."""
+        odd_tmp = os.path.join(self.work, "tmp 'q' $HOME;`x`")
+        os.makedirs(odd_tmp)
+        blank_dir = os.path.join(self.work, "my tools")
+        os.makedirs(blank_dir)
+        blank_editor = os.path.join(blank_dir, "editor")
+        shutil.copy2(EDITOR, blank_editor)
+        words = self.path("words.txt")
+        copy = self.path("copy.txt")
+        cases = [
+            # (editor in [Global], $VISUAL, $EDITOR, the words before the file)
+            (None, None, f"{EDITOR} --flag 'two words'", ["--flag", "two words"]),
+            (None, f"{EDITOR} -u NONE", "vi", ["-u", "NONE"]),
+            (f"{EDITOR} --wait", None, "vi", ["--wait"]),
+            (blank_editor, None, None, []),
+            (None, None, blank_editor, []),
+        ]
+        for configured, visual, editor, expected in cases:
+            with self.subTest(configured=configured, visual=visual, editor=editor):
+                for f in (words, copy):
+                    if os.path.exists(f):
+                        os.remove(f)
+                with open(self.user_file, "w", encoding="utf-8") as f:
+                    f.write("[Global]\neditorTerminal = no\n"
+                            + (f"editor = {configured}\n" if configured else ""))
+                env = self.run_env([f"args {words}", f"copy {copy}", "exit 0"])
+                env["TMPDIR"] = odd_tmp
+                for name, value in (("VISUAL", visual), ("EDITOR", editor)):
+                    if value is not None:
+                        env[name] = value
+                r = subprocess.run([self.exe, "edit"], capture_output=True, text=True,
+                                   env=env, cwd=self.work, timeout=90,
+                                   stdin=subprocess.DEVNULL)
+                self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+                self.assertNotIn("exit status", r.stdout + r.stderr)
+                with open(words, encoding="utf-8") as f:
+                    self.assertEqual(f.read().splitlines(), expected)
+                with open(copy, encoding="utf-8") as f:
+                    self.assertTrue(f.read().startswith(HEADER), "the editor read the pad")
+                self.assertEqual(os.listdir(odd_tmp), [], "the temporary file is gone")
 
     def test_terminal_editor_without_a_terminal_is_refused(self):
         self.write_user()  # editorTerminal left out: yes on Linux

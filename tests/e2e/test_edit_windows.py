@@ -83,6 +83,39 @@ class EditOnWindows(unittest.TestCase):
                 return words[0]
         return None
 
+    def test_editor_values_with_arguments_and_blanks(self):
+        """`editor` is read by the Windows command-line rules: a quoted path with blanks
+        and arguments after it; a path with blanks named whole, unquoted, runs as it is."""
+        blank_dir = os.path.join(self.root, "my tools")
+        os.makedirs(blank_dir, exist_ok=True)
+        shutil.copy2(EDITOR, blank_dir)
+        blank_editor = host_path(os.path.join(blank_dir, "editor.exe"))
+        words = os.path.join(self.root, "words.txt")
+        settings = "[Global]\nVACPath = %s\nSoXPath = %s\neditor = %s\n"
+        def ini_quoted(value):
+            return '"' + value.replace("\\", "\\\\").replace('"', '\\"') + '"'
+        cases = [
+            (ini_quoted('"%s" --flag "two words"' % blank_editor), ["--flag", "two words"]),
+            (blank_editor, []),
+            (blank_editor[:-len(".exe")], []),
+        ]
+        try:
+            for value, expected in cases:
+                with self.subTest(value):
+                    if os.path.exists(words):
+                        os.remove(words)
+                    winfixture.write_user(self.prog, settings % (
+                        host_path(self.vacdir), host_path(self.soxdir), value))
+                    out = self.ondix("edit", plan=["args " + host_path(words), "exit 0"])
+                    self.assertNotIn("Error", out)
+                    self.assertTrue(os.path.exists(words), out)
+                    with open(words, encoding="utf-8") as f:
+                        self.assertEqual(f.read().splitlines(), expected)
+        finally:
+            winfixture.write_user(self.prog, settings % (
+                host_path(self.vacdir), host_path(self.soxdir),
+                host_path(os.path.join(self.editordir, "editor"))))
+
     def test_bang_stops_and_starts_a_vac_repeater(self):
         out = self.ondix("mme", "l1", "mapper", ":hall")
         self.assertNotIn("Error", out)

@@ -407,6 +407,49 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         self.assertNotIn("beep", self.read_user_file())
         self.assertIn("Loaded repeaters: 0", self.ondix("ls").stdout)
 
+    def test_defaults_merged_one_option_at_a_time_still_launch(self):
+        """Options typed later go before the effects of the stored defaults, so what is
+        stored always launches a SoX that keeps running."""
+        self.addCleanup(self.ondix, "defaults", "SoX", "-")
+        steps = [
+            (["-q", "vol", "0.5"], "-q vol 0.5"),
+            (["-S"], "-S vol 0.5"),
+            (["--norm"], "-S --norm vol 0.5"),
+            (["-G"], "-S --norm -G vol 0.5"),
+            (["-V3"], "-S --norm -G -V3 vol 0.5"),
+            (["--buffer", "2048", "gain", "-3"], "-S --norm -G -V3 --buffer 2048 vol 0.5 gain -3"),
+        ]
+        for n, (words, stored) in enumerate(steps):
+            with self.subTest(stored):
+                r = self.ondix("defaults", "SoX", *words)
+                self.assertEqual(" ".join(r.stdout.split()), "Defaults SoX " + stored)
+                r = self.ondix("sox", SINK1 + ".monitor", SINK2, f":d{n}")
+                self.assertNotIn("failure", r.stdout + r.stderr)
+                self.assertNotIn("usage", r.stdout + r.stderr)
+                self.assertEqual(list(pulsefixture.marked_sox().values()), [f"d{n}"])
+                self.assertEqual(self.ondix("close", "all").returncode, 0)
+
+    def test_a_sox_that_refuses_its_words_says_why_in_one_line(self):
+        mon, out = SINK1 + ".monitor", SINK2
+        cases = [
+            (["volx", "0.5", ":typo"], f"SoX {mon} {out} volx 0.5 :typo",
+             '"volx" is no SoX effect, so SoX took it for a file name'),
+            ([":one", ":two"], f"SoX {mon} {out} :two :one",
+             '":two" is a second name, and a repeater has one'),
+            (["vol", ":novalue"], f"SoX {mon} {out} vol :novalue",
+             "vol: usage: GAIN [TYPE [LIMITERGAIN]]"),
+        ]
+        for words, line, why in cases:
+            with self.subTest(line):
+                r = self.ondix("sox", mon, out, *words)
+                out_text = r.stdout + r.stderr
+                self.assertIn(f"SoX process run failure: {line} ({why})",
+                              " ".join(out_text.split()))
+                self.assertNotIn("Usage summary", out_text)
+                self.assertNotIn("Comments can be given", out_text)
+                self.assertLessEqual(len(out_text.strip().splitlines()), 3, out_text)
+                self.assertEqual(marked_pids(), [])
+
     def test_processes_without_our_marker_are_never_listed(self):
         strangers = [
             ["sox", "-q", "-t", "pulseaudio", SINK1 + ".monitor", "-t", "pulseaudio", SINK2],
@@ -658,10 +701,17 @@ if mode == "dead":      # a socket file left behind by a server that has gone
     print("ready", flush=True)
     sys.exit(0)
 s.listen(64)
+held = []
+open(path + ".count", "w").close()
 print("ready", flush=True)
 while True:
     if mode == "hung":  # connections wait in the backlog and are never answered
         time.sleep(60)
+    elif mode == "silent":  # every connection is accepted, noted and never answered
+        c, _ = s.accept()
+        held.append(c)
+        with open(path + ".count", "a") as f:
+            f.write("x\\n")
     else:               # "closing": every connection is accepted and dropped at once
         c, _ = s.accept()
         c.close()
@@ -718,6 +768,32 @@ class SoundServerFailures(unittest.TestCase):
                 server = server or self.fake_server(mode)
                 self.launch_fails(server, ["sink_1.monitor", "sink_2"], why)
                 self.launch_fails(server, ["-d", "sink"], why)
+                # A monitor and SoX's default device need the server as any device does,
+                # also beside a file: the server is named, not SoX's failure to open.
+                self.launch_fails(server, ["cable1.monitor", "take.wav"], why)
+                self.launch_fails(server, ["-d", "take.wav"], why)
+                self.launch_fails(server, ["take.wav", "-d"], why)
+                self.assertFalse(os.path.exists(os.path.join(self.root, "take.wav")))
+
+    def test_a_server_that_does_not_answer_is_waited_for_once_per_launch(self):
+        """The message promises one second of waiting: one launch connects once, however
+        many endpoints need the server (counted by a server that accepts and never
+        answers), and says why."""
+        server = self.fake_server("silent")
+        count = os.path.join(self.root, "silent.socket.count")
+        launches = [["cable1.monitor", "take.wav"], ["cable1.monitor", "sink_2"],
+                    ["sink_1", "sink_2"], ["-d", "-d"]]
+        for n, words in enumerate(launches, 1):
+            with self.subTest(words):
+                self.launch_fails(server, words, "no answer within 1 s")
+                deadline = time.monotonic() + 10
+                while time.monotonic() < deadline:  # the server notes each connection
+                    with open(count) as f:
+                        seen = len(f.read().split())
+                    if seen >= n:
+                        break
+                    time.sleep(0.05)
+                self.assertEqual(seen, n, "one connection per launch")
 
     def test_a_server_full_of_clients_refuses_one_more(self):
         """A PulseAudio server takes 64 clients; the next one is turned away."""

@@ -78,8 +78,10 @@ class SoXRepeatersOnWindows(unittest.TestCase):
 
     def test_process_that_ends_at_once_is_a_run_failure(self):
         out = self.ondix("sox", "in.wav", "out.wav", "--fake-exit", ":gone")
-        self.assertIn("fake sox: ", out)
-        self.assertIn("SoX process run failure", out)
+        # One message: the repeater's line and what SoX said (wrapped to the width).
+        flat = " ".join(out.split())
+        self.assertIn("SoX process run failure: SoX in.wav out.wav --fake-exit :gone (fake sox: ",
+                      flat)
         self.assertIn("Loaded repeaters: 0", self.ondix("ls"))
 
 

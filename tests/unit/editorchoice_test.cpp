@@ -75,6 +75,77 @@ TEST(EditorChoice, PosixRules) {
   EXPECT_THROW(ondix::chooseEditor(nothing, EditorRules::Posix), corekit::LookupError);
 }
 
+// A value with arguments is a command line, as git, crontab and less read it; a program
+// whose name or path holds blanks still runs as it is.
+TEST(EditorChoice, CommandLines) {
+  using Words = std::vector<std::string>;
+  struct Case {
+    EditorRules rules;
+    std::string value;
+    std::set<std::string> programs;  // what onPath finds
+    std::string program;
+    Words args;
+  };
+  for (const Case& c : std::vector<Case>{
+           {EditorRules::Posix,
+            "code --wait",
+            {"code"},
+            "/bin/sh",
+            {"-c", "code --wait \"$@\"", "sh"}},
+           {EditorRules::Posix,
+            "emacsclient -t",
+            {},
+            "/bin/sh",
+            {"-c", "emacsclient -t \"$@\"", "sh"}},
+           {EditorRules::Posix, "vim -u NONE", {}, "/bin/sh", {"-c", "vim -u NONE \"$@\"", "sh"}},
+           {EditorRules::Posix, "~/bin/ed", {}, "/bin/sh", {"-c", "~/bin/ed \"$@\"", "sh"}},
+           {EditorRules::Posix,
+            "/opt/my editor/ed",
+            {"/opt/my editor/ed"},
+            "/opt/my editor/ed",
+            {}},
+           {EditorRules::Posix,
+            "/opt/my editor/ed",
+            {},
+            "/bin/sh",
+            {"-c", "/opt/my editor/ed \"$@\"", "sh"}},
+           {EditorRules::Posix, "/usr/bin/nano", {}, "/usr/bin/nano", {}},
+           {EditorRules::Windows,
+            "\"C:\\Program Files\\Notepad++\\notepad++.exe\" -multiInst",
+            {},
+            "C:\\Program Files\\Notepad++\\notepad++.exe",
+            {"-multiInst"}},
+           {EditorRules::Windows,
+            "notepad++ -multiInst -nosession",
+            {},
+            "notepad++.exe",
+            {"-multiInst", "-nosession"}},
+           {EditorRules::Windows, "wordpad \"a b\"", {}, "write.exe", {"a b"}},
+           {EditorRules::Windows,
+            "C:\\My Tools\\ed.exe",
+            {"C:\\My Tools\\ed.exe"},
+            "C:\\My Tools\\ed.exe",
+            {}},
+           {EditorRules::Windows,
+            "C:\\My Tools\\ed",
+            {"C:\\My Tools\\ed"},
+            "C:\\My Tools\\ed.exe",
+            {}},
+       }) {
+    EditorSources s;
+    (c.rules == EditorRules::Posix ? s.editorVariable : s.editor) = c.value;
+    s.onPath = [&](const std::string& name) { return c.programs.count(name) > 0; };
+    corekit::EditorCommand e = ondix::chooseEditor(s, c.rules);
+    EXPECT_EQ(e.program, c.program) << c.value;
+    EXPECT_EQ(e.args, c.args) << c.value;
+  }
+  for (const char* bad : {"\"\"", "\"\" -x"}) {
+    EditorSources s;
+    s.editor = bad;
+    EXPECT_THROW(ondix::chooseEditor(s, EditorRules::Windows), corekit::ValueError) << bad;
+  }
+}
+
 TEST(EditorChoice, TerminalSetting) {
   struct Case {
     std::optional<std::string> setting;

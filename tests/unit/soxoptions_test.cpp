@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/soxinstall.h"
 #include "platform/system.h"
 #include "platform/wincmdline.h"
+#include "sox/soxoptionwords.h"
 
 using ondix::Endpoint;
 using ondix::EndpointKind;
@@ -59,7 +61,8 @@ TEST(SoXOptions, MergesOptionsAndAppendsTheRest) {
       {{}, "-r=44100", {"-r=44100"}},
       {{"-V"}, "-V 3", {"-V", "3"}},  // a flag given last gets the value after it
       {{}, "-q -c 2", {"-q", "-c", "2"}},
-      {{"-c", "2"}, "-q -c 1", {"-c", "2", "-q", "-c", "1"}},
+      // A flag is an option too: the options after it still replace the held ones.
+      {{"-c", "2"}, "-q -c 1", {"-c", "1", "-q"}},
       {{}, "-x waveIn -c 2 waveOut vol 2", {"-x", "waveIn", "-c", "2", "waveOut", "vol", "2"}},
       {{}, "-x WAVEIN", {"-x", "WAVEIN"}},
       {{}, "-t wav waveIn waveOut vol 2", {"-t", "wav", "waveIn", "waveOut", "vol", "2"}},
@@ -72,9 +75,7 @@ TEST(SoXOptions, MergesOptionsAndAppendsTheRest) {
       // after an effect as that effect's arguments.
       {{"vol", "0.5"}, "--buffer 256", {"--buffer", "256", "vol", "0.5"}},
       {{"-c", "2", "vol", "0.5"}, "-r=48000", {"-c", "2", "-r=48000", "vol", "0.5"}},
-      {{"-c", "2", "vol", "2"},
-       "-q -c 1 bass 3",
-       {"-c", "2", "-q", "-c", "1", "vol", "2", "bass", "3"}},
+      {{"-c", "2", "vol", "2"}, "-q -c 1 bass 3", {"-c", "1", "-q", "vol", "2", "bass", "3"}},
       {{"-x", "waveIn", "waveOut", "vol", "2"},
        "-c 1",
        {"-x", "-c", "1", "waveIn", "waveOut", "vol", "2"}},
@@ -86,6 +87,107 @@ TEST(SoXOptions, MergesOptionsAndAppendsTheRest) {
     o.add(c.added);
     EXPECT_EQ(elementsOf(o), c.result) << c.added;
   }
+}
+
+// SoX's flags take no value, so the words after a held flag are effects and a new option
+// goes before them; options of one setting replace each other; numbers are effect
+// arguments, never options. Every merged list keeps the held effects whole after its
+// options, so the stored defaults still launch.
+TEST(SoXOptions, MergedOptionsNeverSplitTheEffects) {
+  struct Case {
+    Words held;
+    const char* added;
+    Words result;
+  } cases[] = {
+      {{"-q", "vol", "0.5"}, "-S", {"-S", "vol", "0.5"}},
+      {{"--norm", "vol", "0.5"}, "-G", {"--norm", "-G", "vol", "0.5"}},
+      {{"-S", "vol", "0.5"}, "-V3", {"-S", "-V3", "vol", "0.5"}},
+      {{"-V3", "vol", "0.5"}, "-V1", {"-V1", "vol", "0.5"}},
+      {{"-D", "treble", "3"}, "--no-show-progress", {"-D", "--no-show-progress", "treble", "3"}},
+      {{"-G", "vol", "-3dB"}, "--buffer 512", {"-G", "--buffer", "512", "vol", "-3dB"}},
+      {{"-S", "gain", "-6"}, "-D", {"-S", "-D", "gain", "-6"}},
+      {{"-v", "-1", "vol", "2"}, "-G", {"-v", "-1", "-G", "vol", "2"}},
+      {{"--norm=-3", "vol", "0.5"}, "--norm", {"--norm", "vol", "0.5"}},
+      {{"--norm", "vol", "0.5"}, "--norm=-1", {"--norm=-1", "vol", "0.5"}},
+      {{"-r48000", "vol", "0.5"}, "-r 44100", {"-r", "44100", "vol", "0.5"}},
+      {{"--rate", "48000", "vol", "0.5"}, "-r 44100", {"-r", "44100", "vol", "0.5"}},
+      {{"-e", "signed-integer", "vol", "0.5"},
+       "-b 16 -S",
+       {"-e", "signed-integer", "-b", "16", "-S", "vol", "0.5"}},
+      {{"-m", "vol", "0.5"}, "--combine merge", {"--combine", "merge", "vol", "0.5"}},
+      {{"-q", "--clobber", "vol", "0.5"}, "--no-clobber -S", {"-S", "--no-clobber", "vol", "0.5"}},
+      {{"--temp", "/tmp", "-q", "vol", "0.5"}, "-G", {"--temp", "/tmp", "-q", "-G", "vol", "0.5"}},
+      // A number typed first is an effect's argument and goes with the effects.
+      {{"-q", "vol", "0.5"}, "-6", {"-q", "vol", "0.5", "-6"}},
+      {{"-q"}, "-3", {"-q", "-3"}},  // SoX's 24-bit sample flag
+  };
+  for (const auto& c : cases) {
+    SoXOptions o(c.held);
+    o.add(c.added);
+    EXPECT_EQ(elementsOf(o), c.result) << c.added;
+  }
+  // A value option typed without its value changes nothing when one is held, and is
+  // refused otherwise: stored alone it would fail every launch.
+  SoXOptions held("--buffer 512 vol 0.5");
+  held.add("--buffer");
+  EXPECT_EQ(elementsOf(held), (Words{"--buffer", "512", "vol", "0.5"}));
+  SoXOptions none("vol 0.5");
+  EXPECT_THROW(none.add("-c"), corekit::ValueError);
+  EXPECT_EQ(elementsOf(none), (Words{"vol", "0.5"}));
+  // Read back from a text stored so, it is kept and named by the check.
+  SoXOptions alone("-S -c");
+  EXPECT_EQ(elementsOf(alone), (Words{"-S", "-c"}));
+  EXPECT_THROW(alone.checkOptionValues(), corekit::ValueError);
+  EXPECT_NO_THROW(held.checkOptionValues());
+}
+
+// Which words are SoX's options, which setting they make and how many words they take.
+TEST(SoXOptionWords, ReadsOptionsAsSoXDoes) {
+  struct Case {
+    Words words;
+    std::optional<std::string> setting;  // nullopt: the effects or endpoints begin here
+    ondix::OptionValueForm form;
+    std::size_t width;
+  } cases[] = {
+      {{"vol", "0.5"}, std::nullopt, {}, 0},
+      {{"-6"}, std::nullopt, {}, 0},
+      {{"-3dB"}, std::nullopt, {}, 0},
+      {{"-.5"}, std::nullopt, {}, 0},
+      {{"-"}, std::nullopt, {}, 0},
+      {{"-d", "x"}, std::nullopt, {}, 0},
+      {{"-n"}, std::nullopt, {}, 0},
+      {{"-t", "wav"}, std::nullopt, {}, 0},
+      {{"-q", "vol"}, "progress", ondix::OptionValueForm::None, 1},
+      {{"--show-progress", "vol"}, "progress", ondix::OptionValueForm::None, 1},
+      {{"--norm", "vol"}, "norm", ondix::OptionValueForm::None, 1},
+      {{"--norm=-3", "vol"}, "norm", ondix::OptionValueForm::Equals, 1},
+      {{"-G", "vol"}, "guard", ondix::OptionValueForm::None, 1},
+      {{"-V3", "vol"}, "verbosity", ondix::OptionValueForm::Attached, 1},
+      {{"-V", "3"}, "verbosity", ondix::OptionValueForm::None, 1},
+      {{"-3", "vol"}, "bits", ondix::OptionValueForm::None, 1},
+      {{"--buffer", "512"}, "buffer", ondix::OptionValueForm::NextWord, 2},
+      {{"--buffer=512"}, "buffer", ondix::OptionValueForm::Equals, 1},
+      {{"--buffer"}, "buffer", ondix::OptionValueForm::Missing, 1},
+      {{"-v", "-1"}, "volume", ondix::OptionValueForm::NextWord, 2},
+      {{"-r48000"}, "rate", ondix::OptionValueForm::Attached, 1},
+      {{"-m", "vol"}, "combine", ondix::OptionValueForm::None, 1},
+      {{"--temp", "/tmp"}, "temp", ondix::OptionValueForm::NextWord, 2},
+      // Options SoX does not have: a value unless the next word looks like an option.
+      {{"--later", "x"}, "--later", ondix::OptionValueForm::NextWord, 2},
+      {{"--later", "-S"}, "--later", ondix::OptionValueForm::None, 1},
+      {{"-Z", "waveIn"}, "-Z", ondix::OptionValueForm::None, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words.front());
+    auto option = ondix::soxOptionAt(c.words, 0);
+    ASSERT_EQ(option.has_value(), c.setting.has_value());
+    if (!option) continue;
+    EXPECT_EQ(option->setting, *c.setting);
+    EXPECT_EQ(option->form, c.form);
+    EXPECT_EQ(option->width, c.width);
+  }
+  EXPECT_EQ(ondix::soxOptionPartEnd(Words{"-q", "-c", "2", "--norm", "vol", "-3dB"}), 4u);
+  EXPECT_EQ(ondix::soxOptionPartEnd(Words{"-q", "--buffer"}), 2u);
 }
 
 TEST(SoXOptions, AddsListsWithoutSplitting) {

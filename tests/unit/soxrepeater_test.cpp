@@ -131,13 +131,23 @@ TEST_F(SoXRepeaterTest, UnreadableMarkersArePassedOverWithOneMessage) {
 
 TEST_F(SoXRepeaterTest, WindowActionsAreUnsupported) {
   ondix::SoXRepeater r(kind, record(3, prepared("a.wav", "b.wav", "", "x")));
-  try {
-    r.setRunning(false);
-    ADD_FAILURE() << "stop did not fail";
-  } catch (const corekit::UnsupportedError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "setRunning not defined or supported for SoXRepeater repeaters.");
+  for (bool running : {false, true}) {
+    try {
+      r.setRunning(running);
+      ADD_FAILURE() << "stop or start did not fail";
+    } catch (const corekit::UnsupportedError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Cannot stop or start x: a SoX repeater runs until it is closed");
+    }
   }
+  // A line to launch and stop is refused by its type word, before any launch.
+  ondix::RepeaterRegistry kinds;
+  kinds.registerClass(std::make_shared<ondix::SoXRepeaterKind>());
+  ondix::ScopedRegistry scoped(kinds);
+  EXPECT_THROW(ondix::checkLineStoppable("SoX a.wav b.wav :x"), corekit::UnsupportedError);
+  EXPECT_THROW(ondix::checkLineStoppable("sox a.wav b.wav"), corekit::UnsupportedError);
+  EXPECT_NO_THROW(ondix::checkLineStoppable("MME a b :y"));
+  EXPECT_NO_THROW(ondix::checkLineStoppable("saved"));
   EXPECT_THROW(r.show(), corekit::UnsupportedError);
   EXPECT_THROW(r.hide(), corekit::UnsupportedError);
 }
