@@ -77,7 +77,12 @@ class SoXRepeatersOnWindows(unittest.TestCase):
         self.assertIn("Loaded repeaters (1):", self.ondix("ls"))
 
     def test_process_that_ends_at_once_is_a_run_failure(self):
-        out = self.ondix("sox", "in.wav", "out.wav", "--fake-exit", ":gone")
+        # A failed launch: status 2, and the error line on the error output (merged here).
+        env = dict(os.environ, ONDIX_PROBE_VARIABLES="PATH")
+        status, out = winfixture.run_program_status(
+            self.exe, ["sox", "in.wav", "out.wav", "--fake-exit", ":gone"], cwd=self.root,
+            env=env, timeout=120)
+        self.assertEqual(status, 2, out)
         self.assertIn("fake sox: ", out)
         self.assertIn("SoX process run failure", out)
         self.assertIn("Loaded repeaters: 0", self.ondix("ls"))
