@@ -5,6 +5,8 @@
 
 #include "corekit/argsplit.h"
 #include "corekit/casefold.h"
+#include "corekit/cmdline.h"
+#include "corekit/errors.h"
 #include "corekit/message.h"
 #include "corekit/select.h"
 #include "repeaters/repeaterjson.h"
@@ -69,6 +71,9 @@ Chosen choose(const std::string& text, const std::string& actionWord,
     if (!filter || filter(*r)) candidates.push_back({r, ""});
   Chosen chosen;
   if (candidates.empty()) {
+    const std::string words = corekit::strip(text);
+    if (!words.empty() && !isAll(words))
+      throw corekit::CommandError("No repeaters to choose from.");
     corekit::msg("No repeaters to choose from.");
     return chosen;
   }

@@ -15,7 +15,9 @@ using CandidateFilter = std::function<bool(const Repeater&)>;
 // The selection procedure: the loaded repeaters that pass `filter` are the candidates;
 // "all" acts on every one in findAll order; otherwise the typed words pick repeaters by
 // their lines, with a numbered choice where several match. Before each action (and
-// before "all") a message names it, unless `actionWord` is empty.
+// before "all") a message names it, unless `actionWord` is empty. Without candidates,
+// "No repeaters to choose from." is a message, or with words that name repeaters a
+// CommandError: what they name is not there.
 void _apply(const std::string& text, const RepeaterAction& action, const std::string& actionWord,
             const CandidateFilter& filter = {});
 

@@ -73,6 +73,8 @@ class OneCommandMode(ShellTestCase):
             (["alias", "-"], 2, "", "SyntaxError: Must specify an alias to remove\n"),
             (["!1/0"], 2, "", "ValueError: division by zero\n"),
             (["launch", "nosuch"], 2, "", "No saved repeater named nosuch\n"),
+            # (Other programs' tests may have repeaters loaded.)
+            (["close", "nosuch"], 2, "", ("No repeaters to choose from.\n", "No matches found\n")),
         ]
         for args, status, out, err in cases:
             with self.subTest(args=args):
@@ -80,7 +82,10 @@ class OneCommandMode(ShellTestCase):
                 self.assertEqual(r.status, status, r.out + r.err)
                 if out is not None:
                     self.assertEqual(out, r.out) if status == 2 else self.assertIn(out, r.out)
-                self.assertEqual(r.err, err)
+                if isinstance(err, tuple):
+                    self.assertIn(r.err, err)
+                else:
+                    self.assertEqual(r.err, err)
                 self.assertNotIn(BANNER_LINE, r.out)
                 self.assertNotIn("Ondix> ", r.out)
 

@@ -77,8 +77,13 @@ class SoXRepeatersOnWindows(unittest.TestCase):
         self.assertIn("Loaded repeaters (1):", self.ondix("ls"))
 
     def test_process_that_ends_at_once_is_a_run_failure(self):
-        out = self.ondix("sox", "in.wav", "out.wav", "--fake-exit", ":gone")
-        # One message: the repeater's line and what SoX said (wrapped to the width).
+        # A failed launch: status 2, and one error line (on the error output, merged here)
+        # with the repeater's line and what SoX said.
+        env = dict(os.environ, ONDIX_PROBE_VARIABLES="PATH")
+        status, out = winfixture.run_program_status(
+            self.exe, ["sox", "in.wav", "out.wav", "--fake-exit", ":gone"], cwd=self.root,
+            env=env, timeout=120)
+        self.assertEqual(status, 2, out)
         flat = " ".join(out.split())
         self.assertIn("SoX process run failure: SoX in.wav out.wav --fake-exit :gone (fake sox: ",
                       flat)

@@ -161,19 +161,23 @@ TEST(ListRepeaters, CommandPrintsTheListingAsOneMessage) {
 
 // ---- the selection procedure --------------------------------------------------------
 
-TEST(ApplyToRepeaters, NoCandidatesIsAMessageNotAFailure) {
+// With nothing to choose from, "all" or no words is a message; words that name
+// repeaters fail, since what they name is not there.
+TEST(ApplyToRepeaters, NoCandidatesIsAMessageOrForNamedOnesAFailure) {
   FakeRegistry f;
-  {
+  for (const char* text : {"all", " ALL ", ""}) {
     ScriptedTerminal t;
-    closeCmd("all");
-    EXPECT_EQ(t.output(), "No repeaters to choose from.\n");
+    closeCmd(text);
+    EXPECT_EQ(t.output(), "No repeaters to choose from.\n") << text;
   }
+  EXPECT_THROW(closeCmd("nosuch"), corekit::CommandError);
   // Repeaters are loaded, but none passes start's filter; the words are not even split.
   f.addVac({.name = "a", .status = "Running"});
   f.addVac({.name = "b", .status = "Frozen"});
   f.addSox({.name = "c"});
   ScriptedTerminal t;
-  ondix::do_start(noCmd(), "'unclosed");
+  EXPECT_THROW(ondix::do_start(noCmd(), "'unclosed"), corekit::CommandError);
+  ondix::do_start(noCmd(), "all");
   EXPECT_EQ(t.output(), "No repeaters to choose from.\n");
   EXPECT_TRUE(f.log.empty());
 }
