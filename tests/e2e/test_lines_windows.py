@@ -62,7 +62,7 @@ class LinesOnWindows(unittest.TestCase):
         path = os.path.join(self.root, "setup.txt")
         with open(path, "w", newline="\r\n", encoding="utf-8") as f:
             f.write(text)
-        return self.ondix("apply", *options, host_path(path))
+        return self.ondix("apply", *options, "setup.txt")  # in the folder it runs in
 
     def wait_for(self, condition, timeout=30):
         end = time.time() + timeout
