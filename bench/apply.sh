@@ -18,24 +18,7 @@ for p in sox pulseaudio pactl; do
   command -v "$p" >/dev/null || { echo "bench: $p is needed" >&2; exit 2; }
 done
 
-work="$(mktemp -d /tmp/ondix-bench-apply.XXXXXX)"
-ours=""
-cleanup() {
-  [ -z "$ours" ] || APPDATA="$work/appdata" "$bin" close all >/dev/null 2>&1 || true
-  bash "$root/scripts/pulse-test-env.sh" stop "$work/pulse" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-mkdir -p "$work/appdata"
-export APPDATA="$work/appdata"
-while IFS= read -r line; do export "$line"; done < <(
-  bash "$root/scripts/pulse-test-env.sh" start "$work/pulse" "Bench One" "Bench Two")
-
-if [ "$("$bin" ls)" != "Loaded repeaters: 0" ]; then
-  echo "bench: SoX repeaters are already running; close them first" >&2
-  exit 1
-fi
-ours=yes
+bench_sound_server "Bench One" "Bench Two"
 
 # A file of `count` repeater lines, each a different volume so that no two are alike.
 lines_file() {

@@ -3,6 +3,10 @@
 #   bench_private_folder   sets work to a new folder, removed at exit (a later trap of the
 #                          caller replaces that), with APPDATA inside it, so that a run
 #                          neither reads nor creates the user's own files
+#   bench_sound_server NAME...  sets work as above and starts a private PulseAudio there
+#                          with one null sink per NAME; at exit the run's repeaters are
+#                          closed and the server stopped; fails when SoX repeaters run
+#                          already (they would be counted as the run's)
 bench_program() {
   bin="${1:-${ONDIX_BUILD_NATIVE:-$root/build-native}/ondix}"
   if [ ! -x "$bin" ]; then
@@ -15,4 +19,25 @@ bench_private_folder() {
   trap 'rm -rf "$work"' EXIT
   mkdir -p "$work/appdata"
   export APPDATA="$work/appdata"
+}
+
+bench_sound_server() {
+  work="$(mktemp -d /tmp/ondix-bench.XXXXXX)"
+  ours=""
+  bench_cleanup() {
+    [ -z "$ours" ] || APPDATA="$work/appdata" "$bin" close all >/dev/null 2>&1 || true
+    bash "$root/scripts/pulse-test-env.sh" stop "$work/pulse" >/dev/null 2>&1 || true
+    rm -rf "$work"
+  }
+  trap bench_cleanup EXIT INT TERM
+  mkdir -p "$work/appdata"
+  export APPDATA="$work/appdata"
+  local line
+  while IFS= read -r line; do export "$line"; done < <(
+    bash "$root/scripts/pulse-test-env.sh" start "$work/pulse" "$@")
+  if [ "$("$bin" ls)" != "Loaded repeaters: 0" ]; then
+    echo "bench: SoX repeaters are already running; close them first" >&2
+    exit 1
+  fi
+  ours=yes
 }

@@ -13,26 +13,7 @@ for p in sox pulseaudio pactl; do
   command -v "$p" >/dev/null || { echo "bench: $p is needed" >&2; exit 2; }
 done
 
-# A private sound server and per-user folder: nothing of the user's is read or touched.
-work="$(mktemp -d /tmp/ondix-bench.XXXXXX)"
-ours=""
-cleanup() {
-  # What this run's repeaters left (none else ran when it began), closed by the program.
-  [ -z "$ours" ] || APPDATA="$work/appdata" "$bin" close all >/dev/null 2>&1 || true
-  bash "$root/scripts/pulse-test-env.sh" stop "$work/pulse" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-mkdir -p "$work/appdata"
-export APPDATA="$work/appdata"
-while IFS= read -r line; do export "$line"; done < <(
-  bash "$root/scripts/pulse-test-env.sh" start "$work/pulse" "Bench One" "Bench Two" "Bench Three")
-
-if [ "$("$bin" ls)" != "Loaded repeaters: 0" ]; then
-  echo "bench: SoX repeaters are already running; close them first" >&2
-  exit 1
-fi
-ours=yes
+bench_sound_server "Bench One" "Bench Two" "Bench Three"
 
 # Launches `count` repeaters between the three null sinks, none of which carries sound.
 launch() {

@@ -16,6 +16,7 @@ import time
 import unittest
 
 import pulsefixture
+from watchfixture import Watcher
 
 BIN = os.environ.get("ONDIX_BIN", "")
 TARGET = os.environ.get("ONDIX_TARGET", "posix")
@@ -27,7 +28,6 @@ AVAILABLE = (TARGET == "posix" and bool(BIN) and all(shutil.which(p) for p in NE
 
 SINK1, SINK2, SINK3 = "ondix_test_sink_1", "ondix_test_sink_2", "ondix_test_sink_3"
 MON1, MON2 = SINK1 + ".monitor", SINK2 + ".monitor"
-STAMP = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (.*)$")
 
 # Names whose lines need quoting: a blank, a double quote, an apostrophe, a backslash.
 ODD_NAMES = ["my desk", 'dq"x', "Bob's", "back\\slash", "x #y"]
@@ -53,49 +53,6 @@ def marked():
 def quoted(word):
     """A word as typed at the prompt: in double quotes, \\ and " escaped."""
     return '"' + word.replace("\\", "\\\\").replace('"', '\\"') + '"'
-
-
-class Watcher:
-    """`ondix watch FILE` in the background; its event lines arrive in a queue."""
-
-    def __init__(self, exe, path, env, cwd):
-        self.proc = subprocess.Popen([exe, "watch", path], env=env, cwd=cwd,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                     stderr=subprocess.STDOUT, text=True)
-        self.lines = queue.Queue()
-        self.seen = []
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for line in self.proc.stdout:
-            self.lines.put(line.rstrip("\n"))
-        self.lines.put(None)
-
-    def expect(self, pattern, timeout=20):
-        end = time.time() + timeout
-        while time.time() < end:
-            try:
-                line = self.lines.get(timeout=max(0.01, end - time.time()))
-            except queue.Empty:
-                break
-            if line is None:
-                break
-            m = STAMP.match(line)
-            event = m.group(1) if m else line
-            self.seen.append(event)
-            if re.search(pattern, event):
-                return event
-        raise AssertionError(f"no line matching {pattern!r}; so far:\n" + "\n".join(self.seen))
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        self.proc.stdout.close()
 
 
 @unittest.skipUnless(AVAILABLE, "needs the posix build, PulseAudio, SoX and the stand-in editor")
@@ -206,7 +163,7 @@ class LinesOnPulseAudio(pulsefixture.SoXTestCase):
                     self.assertTrue(event.startswith("launched "), event)
                     self.assertIn(name, marked())
                 finally:
-                    w.stop()
+                    w.stop(signal.SIGTERM)
                 self.close_all()
 
     def test_apply_of_an_unchanged_file_with_quoted_words_changes_nothing(self):
@@ -247,7 +204,7 @@ class LinesOnPulseAudio(pulsefixture.SoXTestCase):
         try:
             w.expect(r"^Line 4 names the repeater 'a' that line 2 names already")
         finally:
-            w.stop()
+            w.stop(signal.SIGTERM)
 
     def test_watch_finds_the_endpoints_behind_leading_options(self):
         sink = "ondix_lines_late_sink"

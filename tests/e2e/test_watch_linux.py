@@ -14,77 +14,18 @@ import time
 import unittest
 
 import pulsefixture
+from watchfixture import STAMP, Watcher
 
 BIN = os.environ.get("ONDIX_BIN", "")
 TARGET = os.environ.get("ONDIX_TARGET", "posix")
 NEEDED = ("pulseaudio", "pactl", "sox")
 AVAILABLE = TARGET == "posix" and bool(BIN) and all(shutil.which(p) for p in NEEDED)
 SINK1, SINK2, SINK3 = "ondix_test_sink_1", "ondix_test_sink_2", "ondix_test_sink_3"
-STAMP = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (.*)$")
 
 
 def marked():
     """{repeater name: pid} of the SoX processes carrying our marker."""
     return {name: pid for pid, name in pulsefixture.marked_sox().items()}
-
-
-class Watcher:
-    """`ondix watch FILE` in the background; its event lines arrive in a queue."""
-
-    def __init__(self, exe, path, env, cwd, new_group=False):
-        self.proc = subprocess.Popen([exe, "watch", path], env=env, cwd=cwd,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                     stderr=subprocess.STDOUT, text=True,
-                                     process_group=0 if new_group else None)
-        self.lines = queue.Queue()
-        self.seen = []
-        self.raw = []  # every line as written, time included
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for line in self.proc.stdout:
-            self.lines.put(line.rstrip("\n"))
-        self.lines.put(None)
-
-    def expect(self, pattern, timeout=20):
-        """The event (without its time) of the next line matching `pattern`."""
-        end = time.time() + timeout
-        while time.time() < end:
-            try:
-                line = self.lines.get(timeout=max(0.01, end - time.time()))
-            except queue.Empty:
-                break
-            if line is None:
-                break
-            self.raw.append(line)
-            m = STAMP.match(line)
-            event = m.group(1) if m else line
-            self.seen.append((time.time(), event))
-            if re.search(pattern, event):
-                return event
-        raise AssertionError(f"no line matching {pattern!r}; so far:\n" +
-                             "\n".join(e for _, e in self.seen))
-
-    def drain(self, seconds):
-        """The events that arrive within `seconds`."""
-        got = []
-        end = time.time() + seconds
-        while time.time() < end:
-            try:
-                line = self.lines.get(timeout=max(0.01, end - time.time()))
-            except queue.Empty:
-                break
-            if line is None:
-                break
-            m = STAMP.match(line)
-            got.append(m.group(1) if m else line)
-        self.seen.extend((time.time(), e) for e in got)
-        return got
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.proc.wait()
 
 
 @unittest.skipUnless(AVAILABLE, "needs the posix build, PulseAudio and SoX")
