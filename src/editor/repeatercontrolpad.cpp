@@ -200,6 +200,7 @@ void RepeaterControlPad::launchLines(const std::vector<std::string>& lines) {
     batch.setOwner(i);
     try {
       bool stopAfter = !lines[i].empty() && lines[i].front() == '!';
+      if (stopAfter) checkLineStoppable(withoutBang(lines[i]));
       updateMessage((stopAfter ? "Running and stopping " : "Running ") + withoutBang(lines[i]));
       launchLine(cmd_, lines[i], questions_);
       started[i] = true;

@@ -190,8 +190,9 @@ class WatchOnPulseAudio(pulsefixture.SoXTestCase):
         self.write(path, [f"SoX {SINK1}.monitor {self.work}/no/such/folder/"
                           + "take" * 30 + ".wav :broken"])
         w = self.watcher(path)
-        said = w.expect(r"^SoX: ")
-        w.expect(r"^backing off broken: ")
+        # SoX's own words arrive inside the one event of the failed launch.
+        said = w.expect(r"^backing off broken: ")
+        self.assertIn("can't open output file", said)
         self.assertIn("take" * 30, said, "SoX's line whole, not wrapped")
         self.assertEqual(len(w.raw), len(w.seen))
         for line in w.raw:
