@@ -22,6 +22,11 @@ namespace {
 // before it counts as gone.
 constexpr int kMissingChecks = 10;
 constexpr int kMissingPauseMilliseconds = 100;
+// Editors that save in place truncate the file, then write it: a save is read again this
+// far apart, up to this many times, until two reads agree, so that a half-written file
+// is never applied (it would close the repeaters of the lines not yet written).
+constexpr int kSettleChecks = 10;
+constexpr int kSettlePauseMilliseconds = 50;
 
 std::vector<std::string> linesOf(const std::string& cleaned) {
   std::vector<std::string> lines;
@@ -198,13 +203,29 @@ void ControlPad::reportFailure(std::exception_ptr e) { safePrint(failureText(e))
 // save alone, as a save the clean-up refuses does.
 void ControlPad::checkForChanges() {
   if (!changed()) return;
-  std::string bytes = platform::readFileContent(path_);
+  std::string bytes = settledContent();
   try {
     update(cleanText(decodePadFile(bytes), CleanUp::Basic));
   } catch (...) {
     if (passesOn(std::current_exception())) throw;
     reportFailure(std::current_exception());
   }
+}
+
+std::string ControlPad::settledContent() const {
+  std::string bytes = platform::readFileContent(path_);
+  for (int check = 0; check < kSettleChecks; ++check) {
+    sleepBetweenPolls(kSettlePauseMilliseconds);
+    std::string again;
+    try {
+      again = platform::readFileContent(path_);
+    } catch (const IOError&) {
+      continue;  // an editor that renames the file away: not settled yet
+    }
+    if (again == bytes) break;
+    bytes = std::move(again);
+  }
+  return bytes;
 }
 
 std::optional<platform::FileStamp> ControlPad::lookAtFile() const {

@@ -86,6 +86,9 @@ class ControlPad {
 
  private:
   void checkForChanges();
+  // The file's content once two reads a moment apart agree (a save being written is
+  // waited for).
+  std::string settledContent() const;
   std::optional<platform::FileStamp> lookAtFile() const;
   void sleepBetweenPolls(int milliseconds) const;
   void deleteFile();

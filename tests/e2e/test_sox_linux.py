@@ -490,8 +490,9 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         time.sleep(0.3)
         for p in procs:
             self.assertIsNone(p.poll(), "a stranger ended early")
-        desk = [pid for pid in marked_pids() if pid not in (p.pid for p in procs)]
-        self.assertEqual(len(desk), 1)
+        desk = [pid for pid, name in pulsefixture.marked_sox().items()
+                if name == "desk" and pid not in (p.pid for p in procs)]
+        self.assertEqual(len(desk), 1, pulsefixture.marked_sox())
 
         def passed_over(out):
             lines = [l for l in out.splitlines() if "unreadable Ondix marker" in l]
