@@ -14,6 +14,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
@@ -128,6 +129,10 @@ class SoXTestCase(unittest.TestCase):
         shutil.rmtree(cls.root, ignore_errors=True)
 
     def setUp(self):
+        # What the test before this one killed at its end may take a moment to go.
+        end = time.monotonic() + 5
+        while marked_sox() and time.monotonic() < end:
+            time.sleep(0.05)
         if marked_sox():
             self.skipTest("SoX repeaters of another Ondix are running")
         self.work = tempfile.mkdtemp(dir=self.root)
