@@ -128,6 +128,16 @@ class SoXTestCase(unittest.TestCase):
         subprocess.run(["bash", SCRIPT, "stop", cls.pulse_dir], timeout=60)
         shutil.rmtree(cls.root, ignore_errors=True)
 
+    def wait_for(self, condition, timeout=15):
+        """Whether `condition()` comes true within `timeout` seconds (looked at 10 times a
+        second)."""
+        end = time.time() + timeout
+        while time.time() < end:
+            if condition():
+                return True
+            time.sleep(0.1)
+        return False
+
     def setUp(self):
         # What the test before this one killed at its end may take a moment to go.
         end = time.monotonic() + 5

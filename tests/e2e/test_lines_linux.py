@@ -113,14 +113,6 @@ class LinesOnPulseAudio(pulsefixture.SoXTestCase):
             self.prompt("close all")
         self.assertTrue(self.wait_for(lambda: not marked()), marked())
 
-    def wait_for(self, condition, timeout=15):
-        end = time.time() + timeout
-        while time.time() < end:
-            if condition():
-                return True
-            time.sleep(0.1)
-        return False
-
     def test_every_line_written_for_an_odd_name_brings_the_same_repeater_back(self):
         for name in ODD_NAMES:
             with self.subTest(name=name):

@@ -70,14 +70,6 @@ class WatchOnPulseAudio(pulsefixture.SoXTestCase):
         self.addCleanup(w.stop)
         return w
 
-    def wait_for(self, condition, timeout=15):
-        end = time.time() + timeout
-        while time.time() < end:
-            if condition():
-                return True
-            time.sleep(0.1)
-        return False
-
     def test_relaunches_waits_for_devices_backs_off_follows_the_file_and_leaves_on_sigterm(self):
         path = os.path.join(self.work, "rooms.txt")
         desk = f"SoX {SINK1}.monitor {SINK2} :desk"

@@ -28,14 +28,18 @@ class Watcher:
             self.lines.put(line.rstrip("\n"))
         self.lines.put(None)
 
+    def _next_line(self, end):
+        """The next line written before the time `end`; None once it ends or time is up."""
+        try:
+            return self.lines.get(timeout=max(0.01, end - time.time()))
+        except queue.Empty:
+            return None
+
     def expect(self, pattern, timeout=20):
         """The event (without its time) of the next line matching `pattern`."""
         end = time.time() + timeout
         while time.time() < end:
-            try:
-                line = self.lines.get(timeout=max(0.01, end - time.time()))
-            except queue.Empty:
-                break
+            line = self._next_line(end)
             if line is None:
                 break
             self.raw.append(line)
@@ -52,10 +56,7 @@ class Watcher:
         got = []
         end = time.time() + seconds
         while time.time() < end:
-            try:
-                line = self.lines.get(timeout=max(0.01, end - time.time()))
-            except queue.Empty:
-                break
+            line = self._next_line(end)
             if line is None:
                 break
             m = STAMP.match(line)
