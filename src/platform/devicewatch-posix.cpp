@@ -3,48 +3,17 @@
 // server cannot be reached, a poll reports a possible change every two seconds and the
 // connection is tried again every five.
 #include <poll.h>
-#include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <optional>
 
 #include "platform/devicewatch.h"
-#include "platform/dynlib.h"
+#include "platform/pulseclient-posix.h"
 #include "platform/stoprequest.h"
 
 namespace platform {
 
 namespace {
-
-// clang-format off
-#define ONDIX_WATCH_FUNCTIONS(X)                                                           \
-  X(mainloop_new) X(mainloop_free) X(mainloop_get_api)                                     \
-  X(mainloop_prepare) X(mainloop_poll) X(mainloop_dispatch)                                \
-  X(context_new) X(context_connect) X(context_disconnect) X(context_unref)                 \
-  X(context_get_state) X(context_set_state_callback)                                      \
-  X(context_set_subscribe_callback) X(context_subscribe)                                   \
-  X(operation_unref)
-// clang-format on
-
-struct WatchApi {
-#define ONDIX_WATCH_MEMBER(name) decltype(&::pa_##name) name = nullptr;
-  ONDIX_WATCH_FUNCTIONS(ONDIX_WATCH_MEMBER)
-#undef ONDIX_WATCH_MEMBER
-};
-
-const WatchApi* watchApi() {
-  static const std::optional<WatchApi> api = []() -> std::optional<WatchApi> {
-    void* library = openLibrary("libpulse.so.0");
-    if (!library) return std::nullopt;
-    WatchApi a;
-#define ONDIX_WATCH_BIND(name) \
-  if (!bindSymbol(library, "pa_" #name, a.name)) return std::nullopt;
-    ONDIX_WATCH_FUNCTIONS(ONDIX_WATCH_BIND)
-#undef ONDIX_WATCH_BIND
-    return a;
-  }();
-  return api ? &*api : nullptr;
-}
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPollInterval = std::chrono::seconds(2);
@@ -55,7 +24,7 @@ constexpr auto kSlice = std::chrono::milliseconds(250);
 
 class PulseDeviceWatch : public DeviceWatch {
  public:
-  explicit PulseDeviceWatch(const WatchApi* pa) : pa_(pa) {
+  explicit PulseDeviceWatch(const PulseApi* pa) : pa_(pa) {
     if (pa_) loop_ = pa_->mainloop_new();
     connect();
     // A local server answers within milliseconds: settle, so that notice() is meaningful.
@@ -165,7 +134,7 @@ class PulseDeviceWatch : public DeviceWatch {
     failed_ = false;
   }
 
-  const WatchApi* pa_;
+  const PulseApi* pa_;
   pa_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   bool subscribed_ = false;
@@ -178,7 +147,7 @@ class PulseDeviceWatch : public DeviceWatch {
 }  // namespace
 
 std::unique_ptr<DeviceWatch> DeviceWatch::create() {
-  return std::make_unique<PulseDeviceWatch>(watchApi());
+  return std::make_unique<PulseDeviceWatch>(pulseApi());
 }
 
 }  // namespace platform
