@@ -182,6 +182,14 @@ std::optional<ProcessInfo> findProcessById(int pid) {
 
 int currentProcessId() { return static_cast<int>(::getpid()); }
 
+bool isProcessHalted(int pid) {
+  if (pid <= 0) return false;
+  ProcDir proc;
+  std::string buffer;
+  char state = processState(proc.fd(), pid, buffer);
+  return state == 'T' || state == 't';
+}
+
 bool requestProcessEnd(int pid) {
   // kill() with 0 or a negative id would signal whole process groups.
   if (pid <= 0) return false;

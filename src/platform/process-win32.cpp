@@ -154,6 +154,8 @@ std::optional<ProcessInfo> findProcessById(int pid) {
 }
 
 // Windows has no request to end that a program may act on: the process is ended at once.
+bool isProcessHalted(int) { return false; }
+
 int currentProcessId() { return static_cast<int>(GetCurrentProcessId()); }
 
 bool requestProcessEnd(int pid) {

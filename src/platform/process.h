@@ -28,6 +28,9 @@ std::vector<ProcessInfo> findProcesses(const std::string& imageName, const std::
 int currentProcessId();
 // The process with this id, when it still runs (a zombie does not).
 std::optional<ProcessInfo> findProcessById(int pid);
+// Whether the process is halted by a stop signal or a tracer (POSIX SIGSTOP); never on
+// Windows, and not for a process that is gone.
+bool isProcessHalted(int pid);
 // Ends a process and returns once it is gone: on Windows at once; on POSIX SIGTERM, then
 // SIGKILL when it is still there after `graceMilliseconds`. False when there was no such
 // process (ids of 0 and below never name one); failures::IOError when it may not be ended.

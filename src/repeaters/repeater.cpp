@@ -93,6 +93,10 @@ std::vector<RepeaterPtr> Repeater::findAll() { return repeaterRegistry().findAll
 
 bool Repeater::isRunning() const { return status() == kRunning; }
 
+RepeaterHealth Repeater::health(HealthDepth depth) const {
+  return readHealth({this}, depth).front();
+}
+
 std::string Repeater::waveIn() const {
   return ondix::translateSpecialDeviceNames(rawWaveIn(), Direction::Reverse);
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "repeaters/repeaterhealth.h"
+
 namespace ondix {
 
 // The four status words; commands compare against them literally.
@@ -162,6 +164,12 @@ class Repeater : public DeviceSource {
   virtual std::string info() const = 0;
   // The process or window behind the repeater; the base knows none.
   virtual std::optional<RepeaterHandle> handle() const { return std::nullopt; }
+  // What the sound server knows this repeater's streams by and the devices they should be
+  // on; the base knows none.
+  virtual std::optional<StreamPlan> streamPlan() const { return std::nullopt; }
+  // Whether sound gets through: the base reads the server by streamPlan(), and answers
+  // alive by the status and the rest "not measured" when there is no plan.
+  virtual RepeaterHealth health(HealthDepth depth) const;
 
   // Per-object device source; the base asks the kind. A kind may replace these.
   std::string translateSpecialDeviceNames(const std::string& spec) const override;

@@ -145,7 +145,11 @@ corekit::CommandResult do_info(corekit::MyCmd&, const std::string& args) {
     return {};
   }
   _apply(
-      args, [](Repeater& r) { corekit::msg(r.info()); }, "");
+      args,
+      [](Repeater& r) {
+        corekit::msg(r.info() + healthLines(r.health(HealthDepth::StreamsAndLevel)));
+      },
+      "");
   return {};
 }
 

@@ -63,6 +63,11 @@ class SoXRepeater : public Repeater {
     return RepeaterHandle{RepeaterHandle::Kind::Process, static_cast<std::uint64_t>(process_.pid)};
   }
 
+  // Its process's streams; a device endpoint (one SoX reads after "-t <device type>")
+  // wants its stream on that device, "-d" on whatever device the server gives, a file or
+  // other endpoint no stream.
+  std::optional<StreamPlan> streamPlan() const override;
+
   int processId() const { return process_.pid; }
   const SoXOptions& options() const { return options_; }
 

@@ -1,0 +1,277 @@
+// The repeaters' streams from the PulseAudio server (PipeWire's PulseAudio service
+// included), in one connection: the devices, the streams of every kind, then, when
+// asked, the peaks read as volume meters read them: a record stream on the sink's
+// monitor, tied to one sink input, with the server's peak detection, 25 values a second.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "failures/failures.h"
+#include "platform/pulseclient-posix.h"
+#include "platform/soundstreams.h"
+
+namespace platform {
+
+namespace {
+
+constexpr auto kLevelWindow = std::chrono::milliseconds(500);
+// How long the record streams may take to start before the window begins without them.
+constexpr auto kLevelStart = std::chrono::seconds(1);
+constexpr std::uint32_t kPeakRate = 25;
+
+// A device as the server has it.
+struct Device {
+  std::string name;
+  std::string monitorSource;  // sinks only
+  bool suspended = false;
+};
+
+// One stream found, before it is sorted to its owner.
+struct FoundStream {
+  SoundStream stream;
+  std::uint32_t index = 0;        // the sink input's or source output's index
+  std::uint32_t deviceIndex = 0;  // its sink's or source's index
+  std::optional<std::uint32_t> processId;
+  std::optional<std::uint32_t> module;
+};
+
+template <typename T>
+struct Listing {
+  std::vector<T> items;
+  bool done = false;
+  bool failed = false;
+};
+
+std::optional<std::uint32_t> processIdOf(const PulseApi& pa, const pa_proplist* props) {
+  const char* text = props ? pa.proplist_gets(props, PA_PROP_APPLICATION_PROCESS_ID) : nullptr;
+  if (!text || !*text) return std::nullopt;
+  char* end = nullptr;
+  unsigned long id = std::strtoul(text, &end, 10);
+  if (*end) return std::nullopt;
+  return static_cast<std::uint32_t>(id);
+}
+
+std::optional<std::uint32_t> moduleOf(std::uint32_t owner) {
+  if (owner == PA_INVALID_INDEX) return std::nullopt;
+  return owner;
+}
+
+double ms(pa_usec_t usec) { return static_cast<double>(usec) / 1000.0; }
+
+// The listing callbacks: each gathers one list and marks it done at its end.
+struct Lists {
+  const PulseApi* pa;
+  Listing<std::pair<std::uint32_t, Device>> sinks, sources;
+  Listing<FoundStream> playback, capture;
+};
+
+template <typename T>
+bool atEnd(Listing<T>& listing, int eol) {
+  if (eol < 0) listing.failed = true;
+  if (eol != 0) listing.done = true;
+  return eol != 0;
+}
+
+void onSink(pa_context*, const pa_sink_info* i, int eol, void* self) {
+  auto* l = static_cast<Lists*>(self);
+  if (atEnd(l->sinks, eol) || !i) return;
+  l->sinks.items.push_back(
+      {i->index,
+       {i->name ? i->name : "", i->monitor_source_name ? i->monitor_source_name : "",
+        i->state == PA_SINK_SUSPENDED}});
+}
+
+void onSource(pa_context*, const pa_source_info* i, int eol, void* self) {
+  auto* l = static_cast<Lists*>(self);
+  if (atEnd(l->sources, eol) || !i) return;
+  l->sources.items.push_back(
+      {i->index, {i->name ? i->name : "", "", i->state == PA_SOURCE_SUSPENDED}});
+}
+
+void onSinkInput(pa_context*, const pa_sink_input_info* i, int eol, void* self) {
+  auto* l = static_cast<Lists*>(self);
+  if (atEnd(l->playback, eol) || !i) return;
+  FoundStream f;
+  f.stream.direction = StreamDirection::Playback;
+  f.stream.state = i->corked ? StreamState::Corked : StreamState::Running;
+  f.stream.delayMs = ms(i->buffer_usec + i->sink_usec);
+  f.index = i->index;
+  f.deviceIndex = i->sink;
+  f.processId = processIdOf(*l->pa, i->proplist);
+  f.module = moduleOf(i->owner_module);
+  l->playback.items.push_back(std::move(f));
+}
+
+void onSourceOutput(pa_context*, const pa_source_output_info* i, int eol, void* self) {
+  auto* l = static_cast<Lists*>(self);
+  if (atEnd(l->capture, eol) || !i) return;
+  FoundStream f;
+  f.stream.direction = StreamDirection::Capture;
+  f.stream.state = i->corked ? StreamState::Corked : StreamState::Running;
+  f.stream.delayMs = ms(i->buffer_usec + i->source_usec);
+  f.index = i->index;
+  f.deviceIndex = i->source;
+  f.processId = processIdOf(*l->pa, i->proplist);
+  f.module = moduleOf(i->owner_module);
+  l->capture.items.push_back(std::move(f));
+}
+
+const Device* deviceAt(const std::vector<std::pair<std::uint32_t, Device>>& devices,
+                       std::uint32_t index) {
+  for (const auto& [i, d] : devices)
+    if (i == index) return &d;
+  return nullptr;
+}
+
+bool owns(const StreamOwner& owner, const FoundStream& f) {
+  if (owner.kind == StreamOwner::Kind::Process) return f.processId == owner.id;
+  return f.module == owner.id;
+}
+
+// A peak-detecting record stream on one playback stream, and the highest peak it read.
+class PeakMeter {
+ public:
+  PeakMeter(PulseSession& session, std::uint32_t sinkInput, const std::string& monitorSource)
+      : pa_(session.api()) {
+    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kPeakRate, 1};
+    stream_ = pa_.stream_new(session.context(), "Ondix level", &spec, nullptr);
+    if (!stream_) return;
+    if (pa_.stream_set_monitor_stream(stream_, sinkInput) < 0) {
+      drop();
+      return;
+    }
+    pa_buffer_attr attr;
+    std::memset(&attr, 0xff, sizeof attr);
+    attr.fragsize = sizeof(float);
+    auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY |
+                                       PA_STREAM_DONT_MOVE | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
+    if (pa_.stream_connect_record(stream_, monitorSource.c_str(), &attr, flags) < 0) drop();
+  }
+  ~PeakMeter() { drop(); }
+  PeakMeter(const PeakMeter&) = delete;
+  PeakMeter& operator=(const PeakMeter&) = delete;
+
+  bool ready() const { return stream_ && pa_.stream_get_state(stream_) == PA_STREAM_READY; }
+  bool failed() const { return !stream_ || !PA_STREAM_IS_GOOD(pa_.stream_get_state(stream_)); }
+
+  // Takes in what has arrived; counts only while `counting`.
+  void drain(bool counting) {
+    if (!ready()) return;
+    const void* data = nullptr;
+    size_t bytes = 0;
+    while (pa_.stream_peek(stream_, &data, &bytes) == 0 && bytes > 0) {
+      if (data && counting) {
+        const auto* values = static_cast<const float*>(data);
+        for (size_t k = 0; k < bytes / sizeof(float); ++k) {
+          peak_ = std::max(peak_.value_or(0.0f), std::fabs(values[k]));
+        }
+      }
+      pa_.stream_drop(stream_);
+    }
+  }
+
+  std::optional<double> peakDb() const {
+    if (!peak_) return std::nullopt;
+    if (*peak_ <= 0.0f) return kQuietestDb;
+    return std::max(kQuietestDb, 20.0 * std::log10(static_cast<double>(*peak_)));
+  }
+
+ private:
+  void drop() {
+    if (!stream_) return;
+    if (pa_.stream_get_state(stream_) != PA_STREAM_UNCONNECTED) pa_.stream_disconnect(stream_);
+    pa_.stream_unref(stream_);
+    stream_ = nullptr;
+  }
+
+  const PulseApi& pa_;
+  pa_stream* stream_ = nullptr;
+  std::optional<float> peak_;
+};
+
+// Reads the peaks of these playback streams together into their `peakDb`.
+void readPeaks(PulseSession& session, std::vector<FoundStream*>& playing,
+               const std::vector<std::pair<std::uint32_t, Device>>& sinks) {
+  std::vector<std::unique_ptr<PeakMeter>> meters;
+  for (FoundStream* f : playing) {
+    const Device* sink = deviceAt(sinks, f->deviceIndex);
+    meters.push_back(sink && !sink->monitorSource.empty()
+                         ? std::make_unique<PeakMeter>(session, f->index, sink->monitorSource)
+                         : nullptr);
+  }
+  auto started = [&] {
+    return std::all_of(meters.begin(), meters.end(),
+                       [](const auto& m) { return !m || m->ready() || m->failed(); });
+  };
+  session.runUntil(kLevelStart, started);
+  auto windowEnd = std::chrono::steady_clock::now() + kLevelWindow;
+  // Sound that waited in the buffers before the window is not counted.
+  for (auto& m : meters)
+    if (m) m->drain(false);
+  session.runUntil(kLevelWindow, [&] {
+    for (auto& m : meters)
+      if (m) m->drain(true);
+    return std::chrono::steady_clock::now() >= windowEnd;
+  });
+  for (size_t k = 0; k < meters.size(); ++k)
+    if (meters[k]) playing[k]->stream.peakDb = meters[k]->peakDb();
+}
+
+}  // namespace
+
+StreamSurvey surveySoundStreams(const std::vector<StreamOwner>& owners, LevelReading level) {
+  StreamSurvey survey;
+  survey.streams.resize(owners.size());
+  if (owners.empty()) return survey;
+  try {
+    PulseSession session("Ondix health");
+    const PulseApi& pa = session.api();
+    pa_context* c = session.context();
+    Lists lists{&pa, {}, {}, {}, {}};
+    pa_operation* sinks = pa.context_get_sink_info_list(c, onSink, &lists);
+    pa_operation* sources = pa.context_get_source_info_list(c, onSource, &lists);
+    pa_operation* inputs = pa.context_get_sink_input_info_list(c, onSinkInput, &lists);
+    pa_operation* outputs = pa.context_get_source_output_info_list(c, onSourceOutput, &lists);
+    const std::string what = "The sound server (PulseAudio) did not list its streams";
+    session.await(sinks, lists.sinks.done, what);
+    session.await(sources, lists.sources.done, what);
+    session.await(inputs, lists.playback.done, what);
+    session.await(outputs, lists.capture.done, what);
+    if (lists.sinks.failed || lists.sources.failed || lists.playback.failed || lists.capture.failed)
+      session.fail(what);
+
+    for (auto& f : lists.playback.items) {
+      const Device* sink = deviceAt(lists.sinks.items, f.deviceIndex);
+      if (sink) f.stream.device = sink->name;
+      if (sink && sink->suspended) f.stream.state = StreamState::Suspended;
+    }
+    for (auto& f : lists.capture.items) {
+      const Device* source = deviceAt(lists.sources.items, f.deviceIndex);
+      if (source) f.stream.device = source->name;
+      if (source && source->suspended) f.stream.state = StreamState::Suspended;
+    }
+    if (level == LevelReading::With) {
+      std::vector<FoundStream*> playing;
+      for (auto& f : lists.playback.items)
+        if (std::any_of(owners.begin(), owners.end(),
+                        [&](const StreamOwner& o) { return owns(o, f); }))
+          playing.push_back(&f);
+      readPeaks(session, playing, lists.sinks.items);
+    }
+    for (size_t k = 0; k < owners.size(); ++k) {
+      for (const auto* list : {&lists.capture.items, &lists.playback.items})
+        for (const auto& f : *list)
+          if (owns(owners[k], f)) survey.streams[k].push_back(f.stream);
+    }
+  } catch (const failures::IOError& e) {
+    survey.notMeasured = e.what();
+    survey.streams.assign(owners.size(), {});
+  }
+  return survey;
+}
+
+}  // namespace platform

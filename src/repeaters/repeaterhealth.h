@@ -1,0 +1,74 @@
+#pragma once
+// Whether sound gets through a repeater, in four layers a script can test: alive (its
+// process or module exists), connected (its streams exist, on the devices it was given),
+// flowing (its streams run: not corked, not on a sleeping device, not halted), signal
+// (its sound peaks above -60 dBFS); with the delay, the level and the devices as the
+// sound server has them.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/soundstreams.h"
+
+namespace ondix {
+
+class Repeater;
+
+// Whether a reading includes the level (which takes about half a second more).
+enum class HealthDepth { Streams, StreamsAndLevel };
+
+// One layer's answer; when it is not yes, the short word ls shows for it ("moved") and
+// the reason info gives.
+enum class Verdict { Yes, No, NotMeasured };
+struct LayerReading {
+  Verdict verdict = Verdict::NotMeasured;
+  std::string word;
+  std::string reason;
+};
+
+struct RepeaterHealth {
+  LayerReading alive, connected, flowing, signal;
+  std::optional<double> delayMs;  // through both streams
+  std::optional<double> levelDb;  // the playback stream's peak
+  // The devices the streams are on, as the server names them (nullopt: no such stream).
+  std::optional<std::string> capturedFrom, playedTo;
+};
+
+// Sound below this peak is silence.
+inline constexpr double kSignalThresholdDb = -60.0;
+
+// What a repeater's streams should look like: whose they are, and for each direction
+// the device it should be on ("" for whatever device the server gives; nullopt when the
+// repeater has no stream that way, e.g. it reads or writes a file).
+enum class OwnerRun { Running, Halted };
+struct StreamPlan {
+  platform::StreamOwner owner;
+  std::optional<std::string> capture;
+  std::optional<std::string> playback;
+  OwnerRun run = OwnerRun::Running;  // Halted: its process is stopped (SIGSTOP)
+};
+
+// The four layers of a living repeater from what the server told of its streams.
+RepeaterHealth judgeHealth(const StreamPlan& plan,
+                           const std::vector<platform::SoundStream>& streams, HealthDepth depth);
+
+// A repeater whose streams were not read: alive from its status, the rest "not measured"
+// for `why`.
+RepeaterHealth unmeasuredHealth(const std::string& status, const std::string& why);
+
+// The health of each repeater, in order, read from the server in one survey.
+std::vector<RepeaterHealth> readHealth(const std::vector<const Repeater*>& repeaters,
+                                       HealthDepth depth);
+
+// The one word of `ls --health`: the word of the first layer that reads no (closed, lost,
+// moved, stalled, suspended, silent), else "unmeasured" when the streams were not read,
+// else "ok" (a level not read does not count against it).
+std::string healthWord(const RepeaterHealth& h);
+
+// The lines `info` adds, each ending in a line end.
+std::string healthLines(const RepeaterHealth& h);
+
+// "yes", "no" or "not measured".
+std::string verdictWord(Verdict v);
+
+}  // namespace ondix
