@@ -147,7 +147,9 @@ corekit::CommandResult do_info(corekit::MyCmd&, const std::string& args) {
   _apply(
       args,
       [](Repeater& r) {
-        corekit::msg(r.info() + healthLines(r.health(HealthDepth::StreamsAndLevel)));
+        std::string text = r.info();
+        if (!text.empty() && text.back() != '\n') text += '\n';
+        corekit::msg(text + healthLines(r.health(HealthDepth::StreamsAndLevel)));
       },
       "");
   return {};

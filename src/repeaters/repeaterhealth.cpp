@@ -147,7 +147,7 @@ std::vector<RepeaterHealth> readHealth(const std::vector<const Repeater*>& repea
     if (plans[k])
       owners.push_back(plans[k]->owner);
     else
-      result[k] = unmeasuredHealth(status, "not measured for " + r.type() + " repeaters");
+      result[k] = unmeasuredHealth(status, "the " + r.type() + " kind tells no streams");
   }
   if (owners.empty()) return result;
   platform::StreamSurvey survey = platform::surveySoundStreams(
@@ -161,6 +161,13 @@ std::vector<RepeaterHealth> readHealth(const std::vector<const Repeater*>& repea
                                    : judgeHealth(*plans[k], streams, depth);
   }
   return result;
+}
+
+std::vector<const Repeater*> plainPointers(
+    const std::vector<std::shared_ptr<Repeater>>& repeaters) {
+  std::vector<const Repeater*> plain;
+  for (const auto& r : repeaters) plain.push_back(r.get());
+  return plain;
 }
 
 std::string healthWord(const RepeaterHealth& h) {
@@ -180,9 +187,17 @@ std::string healthLines(const RepeaterHealth& h) {
     text += ".\n";
   };
   layer("Alive", h.alive);
-  layer("Connected", h.connected);
-  layer("Flowing", h.flowing);
-  layer("Signal", h.signal);
+  auto sameAsConnected = [&](const LayerReading& l) {
+    return l.verdict == h.connected.verdict && l.reason == h.connected.reason;
+  };
+  if (h.connected.verdict == Verdict::NotMeasured && sameAsConnected(h.flowing) &&
+      sameAsConnected(h.signal)) {
+    layer("Connected, flowing, signal", h.connected);
+  } else {
+    layer("Connected", h.connected);
+    layer("Flowing", h.flowing);
+    layer("Signal", h.signal);
+  }
   if (h.capturedFrom) text += "Captures from " + *h.capturedFrom + ".\n";
   if (h.playedTo) text += "Plays to " + *h.playedTo + ".\n";
   if (h.delayMs) text += "Delay " + std::to_string(std::lround(*h.delayMs)) + " ms.\n";

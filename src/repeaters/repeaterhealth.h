@@ -4,6 +4,7 @@
 // flowing (its streams run: not corked, not on a sleeping device, not halted), signal
 // (its sound peaks above -60 dBFS); with the delay, the level and the devices as the
 // sound server has them.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +60,9 @@ RepeaterHealth unmeasuredHealth(const std::string& status, const std::string& wh
 // The health of each repeater, in order, read from the server in one survey.
 std::vector<RepeaterHealth> readHealth(const std::vector<const Repeater*>& repeaters,
                                        HealthDepth depth);
+
+// The repeaters behind these pointers, for readHealth.
+std::vector<const Repeater*> plainPointers(const std::vector<std::shared_ptr<Repeater>>& repeaters);
 
 // The one word of `ls --health`: the word of the first layer that reads no (closed, lost,
 // moved, stalled, suspended, silent), else "unmeasured" when the streams were not read,

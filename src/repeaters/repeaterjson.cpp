@@ -27,6 +27,32 @@ ordered_json handleJson(const std::optional<RepeaterHandle>& h) {
   return {{"kind", h->kind == RepeaterHandle::Kind::Process ? "process" : "window"}, {"id", h->id}};
 }
 
+ordered_json textOrNull(const std::optional<std::string>& text) {
+  return text ? ordered_json(*text) : ordered_json(nullptr);
+}
+
+ordered_json numberOrNull(const std::optional<double>& value) {
+  return value ? ordered_json(*value) : ordered_json(nullptr);
+}
+
+ordered_json layerObject(const LayerReading& l) {
+  return {{"value", verdictWord(l.verdict)},
+          {"reason", l.reason.empty() ? ordered_json(nullptr) : ordered_json(l.reason)}};
+}
+
+ordered_json healthObject(const RepeaterHealth& h) {
+  ordered_json j;
+  j["summary"] = healthWord(h);
+  j["alive"] = layerObject(h.alive);
+  j["connected"] = layerObject(h.connected);
+  j["flowing"] = layerObject(h.flowing);
+  j["signal"] = layerObject(h.signal);
+  j["delay_ms"] = numberOrNull(h.delayMs);
+  j["level_dbfs"] = numberOrNull(h.levelDb);
+  j["devices"] = {{"capture", textOrNull(h.capturedFrom)}, {"playback", textOrNull(h.playedTo)}};
+  return j;
+}
+
 ordered_json objectFor(const Repeater& r, JsonDetail detail) {
   const std::string name = r.name();
   ordered_json j;
@@ -55,12 +81,16 @@ ordered_json objectFor(const Repeater& r, JsonDetail detail) {
 
 }  // namespace
 
-bool takeJsonOption(std::vector<std::string>& words) {
-  auto kept = std::remove(words.begin(), words.end(), std::string(kJsonOption));
+bool takeOptionWord(std::vector<std::string>& words, std::string_view option) {
+  auto kept = std::remove(words.begin(), words.end(), option);
   bool had = kept != words.end();
   words.erase(kept, words.end());
   return had;
 }
+
+bool takeJsonOption(std::vector<std::string>& words) { return takeOptionWord(words, kJsonOption); }
+
+std::string healthJson(const RepeaterHealth& h) { return dump(healthObject(h)); }
 
 std::string repeaterJson(const Repeater& r, JsonDetail detail) {
   return dump(objectFor(r, detail));
@@ -69,10 +99,17 @@ std::string repeaterJson(const Repeater& r, JsonDetail detail) {
 std::optional<std::string> jsonListing(const std::string& args) {
   std::vector<std::string> words = corekit::splitArgs(args);
   if (!takeJsonOption(words)) return std::nullopt;
+  bool health = takeOptionWord(words, kHealthOption);
   ListFilter filter = parseListFilter(words);
-  ordered_json list = ordered_json::array();
+  std::vector<RepeaterPtr> shown;
   for (const auto& r : Repeater::findAll())
-    if (_repeaterLister(*r, filter)) list.push_back(objectFor(*r, JsonDetail::Listing));
+    if (_repeaterLister(*r, filter)) shown.push_back(r);
+  ordered_json list = ordered_json::array();
+  for (const auto& r : shown) list.push_back(objectFor(*r, JsonDetail::Listing));
+  if (health) {
+    auto healths = readHealth(plainPointers(shown), HealthDepth::StreamsAndLevel);
+    for (size_t k = 0; k < shown.size(); ++k) list[k]["health"] = healthObject(healths[k]);
+  }
   return dump(list);
 }
 

@@ -57,11 +57,27 @@ std::optional<std::string> _repeaterLister(const Repeater& r, const ListFilter& 
 }
 
 std::string listRepeaters(const std::string& args) {
-  ListFilter filter = parseListFilter(corekit::splitArgs(args));
+  std::vector<std::string> words = corekit::splitArgs(args);
+  bool health = takeOptionWord(words, kHealthOption);
+  ListFilter filter = parseListFilter(words);
   std::vector<std::string> lines;
-  for (const auto& r : Repeater::findAll())
-    if (auto line = _repeaterLister(*r, filter)) lines.push_back(*line);
+  std::vector<RepeaterPtr> shown;
+  for (const auto& r : Repeater::findAll()) {
+    if (auto line = _repeaterLister(*r, filter)) {
+      lines.push_back(*line);
+      shown.push_back(r);
+    }
+  }
+  if (health)
+    addHealthColumn(lines, readHealth(plainPointers(shown), HealthDepth::StreamsAndLevel));
   return corekit::lineList(filter.any() ? "Matching repeaters" : "Loaded repeaters", lines);
+}
+
+void addHealthColumn(std::vector<std::string>& lines, const std::vector<RepeaterHealth>& healths) {
+  size_t width = 0;
+  for (const auto& line : lines) width = std::max(width, line.size());
+  for (size_t k = 0; k < lines.size(); ++k)
+    lines[k] += std::string(width - lines[k].size() + 2, ' ') + healthWord(healths[k]);
 }
 
 const char* const kLsHelp =
@@ -72,6 +88,9 @@ const char* const kLsHelp =
     "than one may be given.\n"
     "-f and -t may each only appear once, but both can appear in the same command.\n"
     "--json: Print the matching repeaters as a JSON array, for scripts.\n"
+    "--health: Add whether sound gets through each one (ok, moved, lost, stalled, suspended, "
+    "silent or unmeasured), read from the sound server in about half a second; with --json, "
+    "an object \"health\" with each layer, the delay, the level and the devices.\n"
     "--saved: Print the names of the saved repeaters, one a line.";
 
 corekit::CommandResult do_ls(corekit::MyCmd&, const std::string& args) {

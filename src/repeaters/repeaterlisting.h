@@ -31,7 +31,11 @@ ListFilter parseListFilter(const std::vector<std::string>& words);
 // repeater's own rule and must equal its raw source or destination exactly.
 std::optional<std::string> _repeaterLister(const Repeater& r, const ListFilter& filter);
 
-// The ls text for the typed argument text: "Loaded repeaters (N):" and the sorted lines.
+// Pads the listing lines to one width and adds each one's health word (healthWord).
+void addHealthColumn(std::vector<std::string>& lines, const std::vector<RepeaterHealth>& healths);
+
+// The ls text for the typed argument text: "Loaded repeaters (N):" and the sorted lines;
+// with "--health", each line ends in its repeater's health word.
 std::string listRepeaters(const std::string& args);
 
 extern const char* const kLsHelp;

@@ -412,19 +412,25 @@ TEST(ApplyToRepeaters, AFailingActionEndsTheCommandAtThatRepeater) {
   EXPECT_EQ(log, (ActionLog{"show v0", "show v2"}));
 }
 
-TEST(ApplyToRepeaters, InfoShowsEachBlockWithoutAnActionLine) {
+// The health lines info adds for a repeater whose kind tells no streams.
+std::string health(const std::string& type) {
+  return "Alive: yes.\nConnected, flowing, signal: not measured (the " + type +
+         " kind tells no streams).\n\n";
+}
+
+TEST(ApplyToRepeaters, InfoShowsEachBlockAndItsHealthWithoutAnActionLine) {
   FakeRegistry f;
   f.addVac({.name = "hall"});
   f.addSox({.name = "night"});
   {
     ScriptedTerminal t;
     ondix::do_info(noCmd(), "night");
-    EXPECT_EQ(t.output(), "Running   SoX  night\n    Label: night\n");
+    EXPECT_EQ(t.output(), "Running   SoX  night\n    Label: night\n" + health("SoX"));
   }
   ScriptedTerminal t;
   ondix::do_info(noCmd(), "all");
-  EXPECT_EQ(t.output(),
-            "Running   MME  hall\n    Label: hall\nRunning   SoX  night\n    Label: night\n");
+  EXPECT_EQ(t.output(), "Running   MME  hall\n    Label: hall\n" + health("MME") +
+                            "Running   SoX  night\n    Label: night\n" + health("SoX"));
 }
 
 TEST(RepeaterCommandHelp, SevenLinesDifferingByCommand) {

@@ -227,7 +227,7 @@ TEST(ReadHealth, KindsWithoutStreamsAreAliveByStatusAndOtherwiseNotMeasured) {
   for (size_t k : {0u, 1u}) {
     EXPECT_EQ(healths[k].alive.verdict, Verdict::Yes);
     EXPECT_EQ(healths[k].connected.verdict, Verdict::NotMeasured);
-    EXPECT_NE(healths[k].connected.reason.find("MME"), std::string::npos);
+    EXPECT_EQ(healths[k].connected.reason, "the MME kind tells no streams");
     EXPECT_EQ(ondix::healthWord(healths[k]), "unmeasured");
   }
   EXPECT_EQ(healths[2].alive.verdict, Verdict::No);
