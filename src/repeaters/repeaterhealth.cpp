@@ -116,7 +116,9 @@ RepeaterHealth judgeHealth(const StreamPlan& plan, const std::vector<SoundStream
   else if (!playback)
     h.signal = unmeasured("it has no playback stream to read the level of");
   else if (!playback->peakDb)
-    h.signal = unmeasured("the sound server gave no level for its playback stream");
+    h.signal = unmeasured(
+        "no sound came through its playback stream to measure"
+        " (it may still be filling its buffer)");
   else {
     h.levelDb = playback->peakDb;
     if (*playback->peakDb > kSignalThresholdDb)

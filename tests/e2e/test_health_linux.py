@@ -1,0 +1,159 @@
+"""Health of SoX repeaters on Linux, read from a private PulseAudio server with null
+sinks and real sox: a repeater that carries a tone reads signal yes at the tone's level,
+one that carries silence reads signal no, one whose sink is unloaded reads connected no
+with the device the server moved it to, and a stopped SoX process reads flowing no."""
+import json
+import math
+import os
+import shutil
+import signal
+import subprocess
+import unittest
+
+import pulsefixture
+
+BIN = os.environ.get("ONDIX_BIN", "")
+TARGET = os.environ.get("ONDIX_TARGET", "posix")
+NEEDED = ("pulseaudio", "pactl", "sox")
+AVAILABLE = TARGET == "posix" and bool(BIN) and all(shutil.which(p) for p in NEEDED)
+
+SINK1, SINK2, SINK3 = "ondix_test_sink_1", "ondix_test_sink_2", "ondix_test_sink_3"
+# A sine of amplitude 0.5 peaks at 20 log10(0.5) dBFS.
+TONE_AMPLITUDE = 0.5
+TONE_DB = 20 * math.log10(TONE_AMPLITUDE)
+
+
+@unittest.skipUnless(AVAILABLE, "needs the posix build, PulseAudio and SoX")
+class HealthOfSoXRepeaters(pulsefixture.SoXTestCase):
+    PROGRAM = BIN
+    TEMP_PREFIX = "ondix-health-"
+
+    def setUp(self):
+        super().setUp()
+        self.addCleanup(self.close_all)
+
+    def close_all(self):
+        if pulsefixture.marked_sox():
+            self.ondix("close", "all")
+        for pid in pulsefixture.marked_sox():
+            os.kill(pid, signal.SIGCONT)
+            os.kill(pid, signal.SIGKILL)
+
+    def ondix(self, *args):
+        return subprocess.run([self.exe, *args], capture_output=True, text=True, env=self.env,
+                              cwd=self.work, timeout=60, stdin=subprocess.DEVNULL)
+
+    def pactl(self, *args):
+        r = subprocess.run(["pactl", *args], capture_output=True, text=True, env=self.env,
+                           timeout=30)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout
+
+    def launch(self, source, destination, name):
+        r = self.ondix("sox", source, destination, ":" + name)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
+    def listed(self, name):
+        """The repeater of this name from `ls --json --health`."""
+        r = self.ondix("ls", "--json", "--health")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        found = [o for o in json.loads(r.stdout) if o["name"] == name]
+        self.assertEqual(len(found), 1, r.stdout)
+        return found[0]
+
+    def health_when(self, name, condition, timeout=15):
+        """The health of the named repeater once `condition(health)` holds; fails with the
+        last reading when it does not within `timeout` seconds."""
+        last = {}
+
+        def read():
+            last["health"] = self.listed(name)["health"]
+            return condition(last["health"])
+
+        if not self.wait_for(read, timeout=timeout):
+            self.fail("health never came to the awaited state: " + json.dumps(last, indent=1))
+        return last["health"]
+
+    def tone(self, sink, seconds=20):
+        """Plays a 440 Hz sine of TONE_AMPLITUDE into a sink until the test ends."""
+        p = subprocess.Popen(["sox", "-q", "-n", "-t", "pulseaudio", sink, "synth",
+                              str(seconds), "sine", "440", "vol", str(TONE_AMPLITUDE)],
+                             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (p.kill(), p.wait()))
+        return p
+
+    # ---- tests ----
+
+    def test_silence_reads_no_signal_and_a_tone_reads_its_level(self):
+        self.launch(SINK1 + ".monitor", SINK2, "carrier")
+        # Until its stream has filled its buffer and plays, nothing reaches the meter.
+        h = self.health_when("carrier", lambda h: h["flowing"]["value"] == "yes" and
+                             h["signal"]["value"] != "not measured")
+        self.assertEqual(h["alive"]["value"], "yes")
+        self.assertEqual(h["connected"]["value"], "yes", h)
+        self.assertEqual(h["devices"], {"capture": SINK1 + ".monitor", "playback": SINK2})
+        self.assertGreater(h["delay_ms"], 0)
+        # Nothing plays into the source: the null sink's monitor gives digital silence.
+        self.assertEqual(h["signal"]["value"], "no", h)
+        self.assertLess(h["level_dbfs"], -60)
+        self.assertEqual(h["summary"], "silent")
+        self.assertRegex(self.ondix("ls", "--health").stdout, r"Running +SoX +carrier +silent\n")
+
+        self.tone(SINK1)
+        h = self.health_when("carrier", lambda h: h["signal"]["value"] == "yes")
+        self.assertAlmostEqual(h["level_dbfs"], TONE_DB, delta=3, msg=h)
+        self.assertEqual(h["summary"], "ok")
+        self.assertIsNone(h["signal"]["reason"])
+        self.assertRegex(self.ondix("ls", "--health").stdout, r"Running +SoX +carrier +ok\n")
+        info = self.ondix("info", "carrier").stdout
+        for line in ("Alive: yes.", "Connected: yes.", "Flowing: yes.", "Signal: yes.",
+                     f"Captures from {SINK1}.monitor.", f"Plays to {SINK2}."):
+            self.assertIn(line + "\n", info)
+        self.assertRegex(info, r"Delay \d+ ms\.\nLevel -\d+\.\d dBFS\.\n")
+
+    def test_plain_listing_reads_no_health(self):
+        self.launch(SINK1 + ".monitor", SINK2, "plain")
+        r = self.ondix("ls", "--json")
+        self.assertNotIn("health", json.loads(r.stdout)[0])
+        self.assertRegex(self.ondix("ls").stdout, r"Running +SoX +plain\n$")
+
+    def test_unloaded_sink_reads_connected_no_with_the_device_moved_to(self):
+        module, name, arguments = next(
+            line.split("\t")[:3] for line in self.pactl("list", "short", "modules").splitlines()
+            if f"sink_name={SINK3} " in line)
+        self.launch(SINK1 + ".monitor", SINK3, "mover")
+        self.health_when("mover", lambda h: h["connected"]["value"] == "yes")
+        self.pactl("unload-module", module)
+        self.addCleanup(self.pactl, "load-module", name, arguments)
+        h = self.health_when("mover", lambda h: h["connected"]["value"] != "yes")
+        self.assertEqual(h["connected"]["value"], "no", h)
+        self.assertEqual(h["summary"], "moved")
+        moved_to = h["devices"]["playback"]
+        self.assertIn(moved_to, (SINK1, SINK2))
+        # The server's own word on where the stream went.
+        pid = self.listed("mover")["handle"]["id"]
+        inputs = self.pactl("list", "sink-inputs")
+        sinks = dict(line.split("\t")[:2] for line in self.pactl("list", "short", "sinks").splitlines())
+        block = next(b for b in inputs.split("\n\n") if f'application.process.id = "{pid}"' in b)
+        sink_index = next(line.split(":")[1].strip() for line in block.splitlines()
+                          if line.strip().startswith("Sink:"))
+        self.assertEqual(moved_to, sinks[sink_index])
+        self.assertIn(moved_to, h["connected"]["reason"])
+        self.assertIn(SINK3, h["connected"]["reason"])
+        self.assertRegex(self.ondix("ls", "--health").stdout, r"Running +SoX +mover +moved\n")
+
+    def test_stopped_process_reads_not_flowing_and_flowing_again_when_continued(self):
+        self.launch(SINK1 + ".monitor", SINK2, "sleeper")
+        self.health_when("sleeper", lambda h: h["flowing"]["value"] == "yes")
+        pid = self.listed("sleeper")["handle"]["id"]
+        os.kill(pid, signal.SIGSTOP)
+        self.addCleanup(os.kill, pid, signal.SIGCONT)
+        h = self.health_when("sleeper", lambda h: h["flowing"]["value"] == "no", timeout=2)
+        self.assertEqual(h["summary"], "stalled")
+        self.assertEqual(h["alive"]["value"], "yes")
+        os.kill(pid, signal.SIGCONT)
+        self.health_when("sleeper", lambda h: h["flowing"]["value"] == "yes")
+
+
+if __name__ == "__main__":
+    unittest.main()
