@@ -89,6 +89,9 @@ RepeaterHealth judgeHealth(const StreamPlan& plan, const std::vector<SoundStream
         h.connected = no("moved", std::string("its ") + directionWord(w.direction) +
                                       " stream is on " + w.found->device + ", not on " + *w.device);
     }
+    for (const auto& w : wanted)
+      if (w.found && w.device && !w.device->empty() && w.found->device != *w.device)
+        h.movedOff.push_back(*w.device);
     h.flowing = yes();
     if (plan.run == OwnerRun::Halted)
       h.flowing = no("stalled", "its process is stopped, so its streams get no sound");

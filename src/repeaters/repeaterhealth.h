@@ -33,6 +33,9 @@ struct RepeaterHealth {
   std::optional<double> levelDb;  // the playback stream's peak
   // The devices the streams are on, as the server names them (nullopt: no such stream).
   std::optional<std::string> capturedFrom, playedTo;
+  // The devices it was given that the server has moved a stream of it off (connected:
+  // moved), for a watcher to wait for and relaunch it on.
+  std::vector<std::string> movedOff;
 };
 
 // Sound below this peak is silence.

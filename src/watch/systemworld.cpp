@@ -74,6 +74,7 @@ std::vector<std::string> SystemWorld::fileLines() {
 
 void SystemWorld::refresh() {
   loaded_.clear();
+  healths_.reset();
   for (const auto& r : Repeater::findAll()) {
     Loaded l{r, "", idOf(*r)};
     try {
@@ -181,7 +182,21 @@ std::vector<std::string> SystemWorld::absentDevices(const std::string& line) {
 }
 
 std::vector<std::string> SystemWorld::lostDevices(const std::string& line) {
-  return missingDevices(line, Unlisted::Unknown);
+  std::vector<std::string> lost = missingDevices(line, Unlisted::Unknown);
+  for (const auto& d : movedOff(line))
+    if (std::find(lost.begin(), lost.end(), d) == lost.end()) lost.push_back(d);
+  return lost;
+}
+
+std::vector<std::string> SystemWorld::movedOff(const std::string& line) {
+  const Loaded* l = loadedOf(line, std::nullopt);
+  if (!l) return {};
+  if (!healths_) {
+    std::vector<const Repeater*> all;
+    for (const auto& each : loaded_) all.push_back(each.repeater.get());
+    healths_ = readHealth(all, HealthDepth::Streams);
+  }
+  return (*healths_)[static_cast<size_t>(l - loaded_.data())].movedOff;
 }
 
 std::optional<std::uint64_t> SystemWorld::launch(const std::string& line) {

@@ -43,6 +43,9 @@ class SystemWorld : public WatchWorld {
     std::optional<std::uint64_t> id;
   };
   const Loaded* loadedOf(const std::string& line, std::optional<std::uint64_t> id) const;
+  // The devices of the line the sound server moved its repeater's streams off (read for
+  // all loaded repeaters at once, at the first ask after a refresh).
+  std::vector<std::string> movedOff(const std::string& line);
   // Whether a device of the line's type exists; nullopt when the devices cannot be listed.
   std::optional<bool> deviceExists(const std::string& type, const std::string& spec,
                                    platform::Direction d);
@@ -58,6 +61,7 @@ class SystemWorld : public WatchWorld {
   std::vector<std::string> lines_;
   bool haveLines_ = false;
   std::vector<Loaded> loaded_;
+  std::optional<std::vector<RepeaterHealth>> healths_;  // of loaded_, once read
   std::unique_ptr<platform::DeviceWatch> devices_;
   // Device lists by type word and direction, dropped at each device change.
   std::map<std::string, std::optional<std::vector<std::string>>> deviceLists_;

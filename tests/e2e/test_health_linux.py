@@ -1,7 +1,8 @@
 """Health of SoX repeaters on Linux, read from a private PulseAudio server with null
 sinks and real sox: a repeater that carries a tone reads signal yes at the tone's level,
 one that carries silence reads signal no, one whose sink is unloaded reads connected no
-with the device the server moved it to, and a stopped SoX process reads flowing no."""
+with the device the server moved it to, a stopped SoX process reads flowing no, and a
+watcher relaunches on its own device a repeater whose stream was moved elsewhere."""
 import json
 import math
 import os
@@ -11,6 +12,7 @@ import subprocess
 import unittest
 
 import pulsefixture
+from watchfixture import Watcher
 
 BIN = os.environ.get("ONDIX_BIN", "")
 TARGET = os.environ.get("ONDIX_TARGET", "posix")
@@ -141,6 +143,30 @@ class HealthOfSoXRepeaters(pulsefixture.SoXTestCase):
         self.assertIn(moved_to, h["connected"]["reason"])
         self.assertIn(SINK3, h["connected"]["reason"])
         self.assertRegex(self.ondix("ls", "--health").stdout, r"Running +SoX +mover +moved\n")
+
+    def stream_of(self, pid):
+        """The index of the playback stream (sink input) of this process."""
+        for block in self.pactl("list", "sink-inputs").split("\n\n"):
+            if f'application.process.id = "{pid}"' in block:
+                return block.split("#", 1)[1].split()[0]
+        self.fail(f"no playback stream of process {pid}")
+
+    def test_watch_relaunches_a_repeater_moved_off_its_device_onto_it(self):
+        path = os.path.join(self.work, "rooms.txt")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(f"SoX {SINK1}.monitor {SINK3} :hall\n")
+        w = Watcher(self.exe, path, self.env, self.work)
+        self.addCleanup(w.stop)
+        w.expect(r"^launched hall$")
+        h = self.health_when("hall", lambda h: h["connected"]["value"] == "yes")
+        old = self.listed("hall")["handle"]["id"]
+        # The device stays; only the stream goes elsewhere, as a user or the server may.
+        self.pactl("move-sink-input", self.stream_of(old), SINK2)
+        w.expect(rf"^closed hall \(device gone: {SINK3}\)$")
+        w.expect(rf"^relaunched hall \(device back: {SINK3}\)$")
+        h = self.health_when("hall", lambda h: h["connected"]["value"] == "yes")
+        self.assertEqual(h["devices"]["playback"], SINK3)
+        self.assertNotEqual(self.listed("hall")["handle"]["id"], old)
 
     def test_stopped_process_reads_not_flowing_and_flowing_again_when_continued(self):
         self.launch(SINK1 + ".monitor", SINK2, "sleeper")
