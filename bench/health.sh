@@ -1,0 +1,35 @@
+#!/bin/bash
+# How long `ls --health` takes beside plain `ls`: hyperfine over `ondix ls`, `ls --json`,
+# `ls --health` and `ls --json --health` with N SoX repeaters (default 20) carrying a
+# tone on a private PulseAudio server. Not a test: it prints numbers. The health reading
+# listens about half a second for the level, once for all repeaters together.
+# Usage: bench/health.sh [PATH_TO_ONDIX] (default: build-native/ondix, built if missing);
+# N and ONDIX_BENCH_RUNS (default 10) from the environment. Other SoX repeaters on the
+# machine must not run (run it in a PID namespace of its own where they do:
+# `unshare -pf --mount-proc bench/health.sh`).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/bench/benchlib.sh"
+bench_program "${1:-}"
+n="${N:-20}"
+runs="${ONDIX_BENCH_RUNS:-10}"
+command -v hyperfine >/dev/null || { echo "bench: hyperfine is needed" >&2; exit 2; }
+
+bench_sound_server "Bench Source" "Bench Destination"
+src=ondix_test_sink_1
+dst=ondix_test_sink_2
+sox -q -n -t pulseaudio "$src" synth 3600 sine 440 vol 0.5 &
+tone=$!
+trap 'kill $tone 2>/dev/null || true; bench_cleanup' EXIT INT TERM
+
+lines=""
+for ((i = 1; i <= n; i++)); do lines+="SoX $src.monitor $dst :bench$i"$'\n'; done
+printf '%s' "$lines" >"$work/lines.txt"
+"$bin" apply "$work/lines.txt" >/dev/null
+listed="$("$bin" ls | grep -c bench || true)"
+[ "$listed" -eq "$n" ] || { echo "bench: $listed of $n repeaters run" >&2; exit 1; }
+sleep 3  # the streams fill their buffers and play
+echo "repeaters: $n; ls --health reads: $("$bin" ls --health | awk 'NR > 1 {print $NF}' | sort | uniq -c | xargs)"
+
+hyperfine --runs "$runs" --warmup 1 -N \
+  "$bin ls" "$bin ls --json" "$bin ls --health" "$bin ls --json --health"
