@@ -67,6 +67,21 @@ TEST(ListRepeaters, SortsLinesIgnoringCaseUnderACountedHeader) {
             "    Stopped   KS   Alpha");
 }
 
+TEST(ListRepeaters, HealthColumnStandsAfterTheLongestLineAndFiltersIgnoreIt) {
+  FakeRegistry f;
+  f.addSox({.name = "zeta"});
+  f.addVac({.type = "KS", .name = "Alpha", .status = "Stopped"});
+  f.addVac({.type = "MME", .name = "", .status = "Running", .rawIn = kLine1, .rawOut = kMapper});
+  EXPECT_EQ(ondix::listRepeaters("--health"),
+            "Loaded repeaters (3):\n"
+            "    Running   MME  l1 to mapper  unmeasured\n"
+            "    Running   SoX  zeta          unmeasured\n"
+            "    Stopped   KS   Alpha         unmeasured");
+  EXPECT_EQ(ondix::listRepeaters("zeta --health"),
+            "Matching repeaters (1):\n    Running   SoX  zeta  unmeasured");
+  EXPECT_EQ(ondix::listRepeaters("--health unmeasured"), "Matching repeaters: 0");
+}
+
 TEST(ListRepeaters, DeviceFiltersUseEachRepeatersOwnTranslationAndWholeNames) {
   FakeRegistry f;
   f.addVac({.type = "MME", .name = "mme-l1", .rawIn = kLine1});

@@ -174,3 +174,57 @@ TEST(JsonInfo, RefusesWhatNamesNotExactlyOneRepeater) {
     EXPECT_EQ(commandErrorOf([&] { ondix::jsonInfo(c.args); }), c.error) << c.args;
   EXPECT_FALSE(ondix::jsonInfo("hall").has_value());
 }
+
+// Kinds that tell no streams: the health is had without a sound server, so the listing's
+// shape can be seen whole.
+TEST(JsonListing, HealthAddsAnObjectOnlyWhenAskedAndKeepsTheFilters) {
+  FakeRegistry f;
+  f.addVac({.name = "hall", .rawIn = kLine1});
+  f.addSox({.name = "night", .rawIn = "take.wav", .rawOut = kMapper});
+  for (const auto& o : listing("--json")) EXPECT_FALSE(o.contains("health")) << o;
+
+  json withHealth = listing("--health --json");
+  ASSERT_EQ(withHealth.size(), 2u);
+  const json& h = withHealth[0]["health"];
+  std::vector<std::string> keys;  // in the order written
+  auto ordered = nlohmann::ordered_json::parse(*ondix::jsonListing("--health --json"));
+  for (const auto& [key, value] : ordered[0]["health"].items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"summary", "alive", "connected", "flowing", "signal",
+                                            "delay_ms", "level_dbfs", "devices"}));
+  EXPECT_EQ(h["summary"], "unmeasured");
+  EXPECT_EQ(h["alive"], (json{{"value", "yes"}, {"reason", nullptr}}));
+  EXPECT_EQ(h["connected"],
+            (json{{"value", "not measured"}, {"reason", "the MME kind tells no streams"}}));
+  EXPECT_TRUE(h["delay_ms"].is_null());
+  EXPECT_TRUE(h["level_dbfs"].is_null());
+  EXPECT_EQ(h["devices"], (json{{"capture", nullptr}, {"playback", nullptr}}));
+  EXPECT_EQ(withHealth[1]["health"]["connected"]["reason"], "the SoX kind tells no streams");
+
+  json filtered = listing("--json --health night");
+  ASSERT_EQ(filtered.size(), 1u);
+  EXPECT_EQ(filtered[0]["name"], "night");
+  EXPECT_TRUE(filtered[0].contains("health"));
+  EXPECT_EQ(commandErrorOf([] { ondix::jsonListing("--json --health -x"); }),
+            "Unrecognized option: -x");
+}
+
+TEST(HealthJson, ReadingsAsWordsNumbersAndTheServersDevices) {
+  using platform::SoundStream;
+  using platform::StreamDirection;
+  using platform::StreamState;
+  ondix::StreamPlan plan{{platform::StreamOwner::Kind::Process, 7}, "cable.monitor", "speakers"};
+  auto health = ondix::judgeHealth(
+      plan,
+      {SoundStream{StreamDirection::Capture, "cable.monitor", StreamState::Running, 10, {}},
+       SoundStream{StreamDirection::Playback, "headset", StreamState::Running, 15, -70.0}},
+      ondix::HealthDepth::StreamsAndLevel);
+  json h = json::parse(ondix::healthJson(health));
+  EXPECT_EQ(h["summary"], "moved");
+  EXPECT_EQ(h["connected"]["value"], "no");
+  EXPECT_EQ(h["connected"]["reason"], "its playback stream is on headset, not on speakers");
+  EXPECT_EQ(h["flowing"]["value"], "yes");
+  EXPECT_EQ(h["signal"]["value"], "no");
+  EXPECT_DOUBLE_EQ(h["delay_ms"].get<double>(), 25.0);
+  EXPECT_DOUBLE_EQ(h["level_dbfs"].get<double>(), -70.0);
+  EXPECT_EQ(h["devices"], (json{{"capture", "cable.monitor"}, {"playback", "headset"}}));
+}
