@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "commands/repeaterjson.h"
+#include "commands/repeaterlisting.h"
 #include "corekit/argsplit.h"
 #include "corekit/casefold.h"
 #include "corekit/cmdline.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "corekit/select.h"
-#include "commands/repeaterjson.h"
-#include "commands/repeaterlisting.h"
 
 namespace ondix {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "commands/repeaterlisting.h"
 #include "corekit/argsplit.h"
 #include "corekit/errors.h"
-#include "commands/repeaterlisting.h"
 
 namespace ondix {
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "commands/repeaterjson.h"
+#include "commands/savednames.h"
 #include "corekit/argsplit.h"
 #include "corekit/casefold.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
-#include "commands/repeaterjson.h"
-#include "commands/savednames.h"
 
 namespace ondix {
 

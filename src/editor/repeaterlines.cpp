@@ -3,12 +3,12 @@
 #include <map>
 #include <optional>
 
+#include "commands/launchcommand.h"
 #include "corekit/cmdline.h"
 #include "corekit/errors.h"
 #include "corekit/padtext.h"
 #include "corekit/select.h"
 #include "repeaters/launchbatch.h"
-#include "commands/launchcommand.h"
 
 namespace ondix {
 
@@ -73,7 +73,9 @@ RepeaterPtr findRepeaterOfLine(const std::string& line, const std::vector<Repeat
   return nullptr;
 }
 
-void launchLine(RepeaterShell& cmd, const std::string& line) { launchLine(cmd, line, Questions::Never); }
+void launchLine(RepeaterShell& cmd, const std::string& line) {
+  launchLine(cmd, line, Questions::Never);
+}
 
 void launchLine(RepeaterShell&, const std::string& line, Questions questions) {
   LaunchLine parsed = parseLaunchLine(line);

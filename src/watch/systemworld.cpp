@@ -5,12 +5,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "commands/repeatershell.h"
 #include "corekit/casefold.h"
 #include "corekit/controlpad.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "editor/repeaterlines.h"
-#include "commands/repeatershell.h"
 #include "platform/system.h"
 #include "repeaters/devicenames.h"
 #include "watch/eventline.h"

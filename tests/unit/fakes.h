@@ -103,9 +103,9 @@ class FakeRepeater : public ondix::Repeater {
   std::optional<ondix::RepeaterHandle> handle() const override { return spec_.handle; }
   std::string translateSpecialDeviceNames(const std::string& spec) const override {
     if (translation_ == Translation::Kind) return Repeater::translateSpecialDeviceNames(spec);
-    return ondix::translateSpecialDeviceNames(spec, ondix::Direction::Forward,
-                                              spec_.type == "KS" ? ondix::CableNaming::VirtualCables
-                                                                 : ondix::CableNaming::Lines);
+    return ondix::translateSpecialDeviceNames(
+        spec, ondix::Direction::Forward,
+        spec_.type == "KS" ? ondix::CableNaming::VirtualCables : ondix::CableNaming::Lines);
   }
 
   // The name, or "in>out" for an unnamed repeater: how the action log names it.
@@ -168,8 +168,8 @@ class FakeKind : public ondix::RepeaterKind {
   std::string defaultsText(const corekit::IniSection&, const std::string&) const override {
     return "";
   }
-  std::string changeDefaults(corekit::IniSection&, const corekit::IniSection&,
-                             const std::string&, const std::vector<std::string>&) const override {
+  std::string changeDefaults(corekit::IniSection&, const corekit::IniSection&, const std::string&,
+                             const std::vector<std::string>&) const override {
     return "";
   }
   std::string shortcutHelp(const std::string& type) const override { return "Launch " + type; }

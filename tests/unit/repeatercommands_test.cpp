@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "corekit/errors.h"
-#include "fakes.h"
 #include "commands/repeateractions.h"
 #include "commands/repeaterlisting.h"
+#include "corekit/errors.h"
+#include "fakes.h"
 
 using fakes::ActionLog;
 using fakes::FakeRegistry;

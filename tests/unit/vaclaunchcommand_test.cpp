@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "commands/launchcommand.h"
+#include "commands/repeateractions.h"
+#include "commands/repeaterlisting.h"
 #include "corekit/conf.h"
 #include "corekit/errors.h"
 #include "corekit/inifile.h"
 #include "fakedesktop.h"
 #include "fakes.h"
-#include "commands/launchcommand.h"
-#include "commands/repeateractions.h"
-#include "commands/repeaterlisting.h"
 #include "vac/vacoptions.h"
 #include "vac/vacrepeater.h"
 
@@ -255,8 +255,9 @@ TEST_F(VACLaunchCommandTest, SavedListLeavesOutLoadedRepeaters) {
 // A saved type is read in any letter case, as typed type words are, and names the program
 // by its canonical word; a type no kind has is refused.
 TEST_F(VACLaunchCommandTest, SavedTypeInAnyCaseLaunchesAnUnknownOneIsRefused) {
-  start("", "[Repeaters]\n[[odd]]\nType = Foo\nOptions = \"\"\n"
-            "[[low]]\nType = ks\nOptions = \"\"\n");
+  start("",
+        "[Repeaters]\n[[odd]]\nType = Foo\nOptions = \"\"\n"
+        "[[low]]\nType = ks\nOptions = \"\"\n");
   EXPECT_THROW(launch("odd"), corekit::ValueError);
   EXPECT_TRUE(sys->starts.empty());
   launch("low");
