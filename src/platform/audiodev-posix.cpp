@@ -41,12 +41,17 @@ std::vector<std::string> audioDeviceNames(Direction direction) {
       direction == Direction::Input
           ? pa.context_get_source_info_list(session.context(), collectNames<pa_source_info>,
                                             &listing)
-          : pa.context_get_sink_info_list(session.context(), collectNames<pa_sink_info>,
-                                          &listing);
+          : pa.context_get_sink_info_list(session.context(), collectNames<pa_sink_info>, &listing);
   const std::string what = "The sound server (PulseAudio) did not list its devices";
   session.await(op, listing.done, what);
   if (listing.failed) session.fail(what);
   return std::move(listing.names);
+}
+
+DeviceNameShape deviceNameShape() { return DeviceNameShape::MayLookLikeFile; }
+
+std::string deviceChoiceName(Direction direction) {
+  return direction == Direction::Input ? "PulseAudio source" : "PulseAudio sink";
 }
 
 }  // namespace platform

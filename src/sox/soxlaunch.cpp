@@ -6,11 +6,12 @@
 #include "corekit/cmdline.h"
 #include "corekit/errors.h"
 #include "corekit/terminal.h"
-#include "platform/soxdevice.h"
-#include "platform/soxinstall.h"
+#include "platform/audiodev.h"
 #include "platform/system.h"
 #include "repeaters/devicenames.h"
 #include "repeaters/launchbatch.h"
+#include "sox/soxdevice.h"
+#include "sox/soxinstall.h"
 #include "sox/soxpath.h"
 #include "sox/soxprocess.h"
 #include "sox/soxrelay.h"
@@ -42,7 +43,7 @@ Endpoint fixedEndpoint(const std::string& spec,
   try {
     devices = (kind.*list)();
   } catch (const corekit::Error&) {
-    if (e.kind == EndpointKind::NonDevice && !platform::namesDeviceByShape(spec)) return e;
+    if (e.kind == EndpointKind::NonDevice && !namesDeviceByShape(spec)) return e;
     throw;
   }
   e = SoXOptions::endpoint(fixDevName(spec, devices));

@@ -7,8 +7,8 @@
 #include "corekit/casefold.h"
 #include "corekit/conf.h"
 #include "corekit/errors.h"
-#include "platform/soxinstall.h"
 #include "platform/system.h"
+#include "sox/soxinstall.h"
 
 namespace ondix {
 
@@ -58,9 +58,9 @@ std::vector<std::string> findSoXInstances(const std::vector<std::string>& roots,
 std::string resolveSoXFolder(const corekit::Conf& conf) {
   if (auto configured = conf.get("Global", "SoXPath"); configured && !configured->empty())
     return *configured;
-  auto instances = findSoXInstances(platform::soxSearchRoots(), platform::soxProgramName());
+  auto instances = findSoXInstances(soxSearchRoots(), soxProgramName());
   if (!instances.empty()) return instances.back();
-  return platform::soxFallbackFolder(conf.appFolder);
+  return soxFallbackFolder(conf.appFolder);
 }
 
 std::string soxFolder() {
@@ -70,8 +70,7 @@ std::string soxFolder() {
   if (folder.empty()) {
     folder = resolveSoXFolder(corekit::conf());
     if (folder.empty())
-      throw corekit::IOError(std::string("The SoX program was not found: put ") +
-                             platform::soxProgramName() +
+      throw corekit::IOError(std::string("The SoX program was not found: put ") + soxProgramName() +
                              " on PATH or set SoXPath in section Global");
   }
   return folder;

@@ -6,7 +6,6 @@
 #include "corekit/blanks.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
-#include "platform/soxdevice.h"
 #include "repeaters/devicenames.h"
 #include "repeaters/launchline.h"
 #include "sox/soxprocess.h"
@@ -36,17 +35,14 @@ std::string SoXRepeater::info() const {
 }
 
 std::optional<StreamPlan> SoXRepeater::streamPlan() const {
-  const auto& args = process_.args;
-  const std::string type = platform::soxDeviceType();
-  auto device = [&](const std::string& endpoint) -> std::optional<std::string> {
+  auto device = [](const std::string& endpoint, EndpointKind kind) -> std::optional<std::string> {
     if (endpoint == "-d") return std::string();
-    for (size_t k = 2; k < args.size(); ++k)
-      if (args[k] == endpoint && args[k - 1] == type && args[k - 2] == "-t") return endpoint;
+    if (kind == EndpointKind::Device) return endpoint;
     return std::nullopt;
   };
   StreamPlan plan{{platform::StreamOwner::Kind::Process, static_cast<std::uint32_t>(process_.pid)},
-                  device(waveIn_),
-                  device(waveOut_)};
+                  device(waveIn_, options_.waveInKind()),
+                  device(waveOut_, options_.waveOutKind())};
   if (platform::isProcessHalted(process_.pid)) plan.run = OwnerRun::Halted;
   return plan;
 }

@@ -64,8 +64,8 @@ class SoXRepeater : public Repeater {
   }
 
   // Its process's streams; a device endpoint (one SoX reads after "-t <device type>")
-  // wants its stream on that device, "-d" on whatever device the server gives, a file or
-  // other endpoint no stream.
+  // wants its stream on that device, "-d" one on whatever device the server gives, a file
+  // or other endpoint none.
   std::optional<StreamPlan> streamPlan() const override;
 
   int processId() const { return process_.pid; }

@@ -3,13 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "commands/defaultscommand.h"
+#include "commands/deletecommand.h"
 #include "corekit/argsplit.h"
 #include "corekit/errors.h"
 #include "corekit/inifile.h"
-#include "repeaters/defaultoptions.h"
-#include "repeaters/defaultscommand.h"
-#include "repeaters/deletecommand.h"
 #include "repeaters/typewords.h"
+#include "sox/soxdefaults.h"
+#include "vac/vacdefaults.h"
 
 namespace {
 

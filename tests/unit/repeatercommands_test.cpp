@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "commands/repeateractions.h"
+#include "commands/repeaterlisting.h"
 #include "corekit/errors.h"
 #include "fakes.h"
-#include "repeaters/repeateractions.h"
-#include "repeaters/repeaterlisting.h"
 
 using fakes::ActionLog;
 using fakes::FakeRegistry;

@@ -1,16 +1,16 @@
-#include "repeaters/repeateractions.h"
+#include "commands/repeateractions.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "commands/repeaterjson.h"
+#include "commands/repeaterlisting.h"
 #include "corekit/argsplit.h"
 #include "corekit/casefold.h"
 #include "corekit/cmdline.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "corekit/select.h"
-#include "repeaters/repeaterjson.h"
-#include "repeaters/repeaterlisting.h"
 
 namespace ondix {
 

@@ -1,13 +1,13 @@
-#include "repeaters/repeaterlisting.h"
+#include "commands/repeaterlisting.h"
 
 #include <algorithm>
 
+#include "commands/repeaterjson.h"
+#include "commands/savednames.h"
 #include "corekit/argsplit.h"
 #include "corekit/casefold.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
-#include "repeaters/repeaterjson.h"
-#include "repeaters/savednames.h"
 
 namespace ondix {
 
