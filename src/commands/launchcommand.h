@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "corekit/mycmd.h"
+#include "corekit/commandshell.h"
 #include "repeaters/launchline.h"
 #include "repeaters/repeater.h"
 

@@ -46,7 +46,7 @@ ListFilter parseListFilter(const std::vector<std::string>& words) {
   return f;
 }
 
-std::optional<std::string> _repeaterLister(const Repeater& r, const ListFilter& filter) {
+std::optional<std::string> listingLineOf(const Repeater& r, const ListFilter& filter) {
   if (filter.from && r.rawWaveIn() != r.translateSpecialDeviceNames(*filter.from))
     return std::nullopt;
   if (filter.to && r.rawWaveOut() != r.translateSpecialDeviceNames(*filter.to)) return std::nullopt;
@@ -63,7 +63,7 @@ std::string listRepeaters(const std::string& args) {
   std::vector<std::string> lines;
   std::vector<RepeaterPtr> shown;
   for (const auto& r : Repeater::findAll()) {
-    if (auto line = _repeaterLister(*r, filter)) {
+    if (auto line = listingLineOf(*r, filter)) {
       lines.push_back(*line);
       shown.push_back(r);
     }
@@ -93,7 +93,7 @@ const char* const kLsHelp =
     "an object \"health\" with each layer, the delay, the level and the devices.\n"
     "--saved: Print the names of the saved repeaters, one a line.";
 
-corekit::CommandResult do_ls(corekit::MyCmd&, const std::string& args) {
+corekit::CommandResult do_ls(corekit::CommandShell&, const std::string& args) {
   // The machine-readable forms go out as they are, without wrapping.
   if (auto json = jsonListing(args)) {
     corekit::safePrint(*json);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "corekit/mycmd.h"
+#include "corekit/commandshell.h"
 #include "repeaters/repeater.h"
 
 namespace ondix {
@@ -29,7 +29,7 @@ ListFilter parseListFilter(const std::vector<std::string>& words);
 
 // The repeater's line when it passes the filters. The devices are translated by the
 // repeater's own rule and must equal its raw source or destination exactly.
-std::optional<std::string> _repeaterLister(const Repeater& r, const ListFilter& filter);
+std::optional<std::string> listingLineOf(const Repeater& r, const ListFilter& filter);
 
 // Pads the listing lines to one width and adds each one's health word (healthWord).
 void addHealthColumn(std::vector<std::string>& lines, const std::vector<RepeaterHealth>& healths);
@@ -39,6 +39,6 @@ void addHealthColumn(std::vector<std::string>& lines, const std::vector<Repeater
 std::string listRepeaters(const std::string& args);
 
 extern const char* const kLsHelp;
-corekit::CommandResult do_ls(corekit::MyCmd& cmd, const std::string& args);
+corekit::CommandResult do_ls(corekit::CommandShell& cmd, const std::string& args);
 
 }  // namespace ondix

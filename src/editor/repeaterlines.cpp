@@ -27,7 +27,7 @@ std::string nameOf(const std::string& line) {
 
 std::string editorLine(const Repeater& r) {
   std::string command = r.userCommand();
-  LineState state = r.status() == kStopped ? LineState::Stopped : LineState::Running;
+  LineState state = r.status() == RepeaterStatus::Stopped ? LineState::Stopped : LineState::Running;
   try {
     LaunchLine line = parseLaunchLine(command);
     line.state = state;

@@ -133,9 +133,9 @@ RepeaterHealth judgeHealth(const StreamPlan& plan, const std::vector<SoundStream
   return h;
 }
 
-RepeaterHealth unmeasuredHealth(const std::string& status, const std::string& why) {
+RepeaterHealth unmeasuredHealth(RepeaterStatus status, const std::string& why) {
   RepeaterHealth h;
-  h.alive = status == kClosed ? no("closed", "it is closed") : yes();
+  h.alive = status == RepeaterStatus::Closed ? no("closed", "it is closed") : yes();
   h.connected = h.flowing = h.signal = unmeasured(why);
   return h;
 }
@@ -147,8 +147,8 @@ std::vector<RepeaterHealth> readHealth(const std::vector<const Repeater*>& repea
   std::vector<platform::StreamOwner> owners;
   for (size_t k = 0; k < repeaters.size(); ++k) {
     const Repeater& r = *repeaters[k];
-    const std::string status = r.status();
-    if (status != kClosed) plans[k] = r.streamPlan();
+    const RepeaterStatus status = r.status();
+    if (status != RepeaterStatus::Closed) plans[k] = r.streamPlan();
     if (plans[k])
       owners.push_back(plans[k]->owner);
     else
@@ -162,7 +162,7 @@ std::vector<RepeaterHealth> readHealth(const std::vector<const Repeater*>& repea
   for (size_t k = 0; k < repeaters.size(); ++k) {
     if (!plans[k]) continue;
     const auto& streams = survey.streams[next++];
-    result[k] = survey.notMeasured ? unmeasuredHealth(std::string(kRunning), *survey.notMeasured)
+    result[k] = survey.notMeasured ? unmeasuredHealth(RepeaterStatus::Running, *survey.notMeasured)
                                    : judgeHealth(*plans[k], streams, depth);
   }
   return result;

@@ -14,6 +14,7 @@
 namespace ondix {
 
 class Repeater;
+enum class RepeaterStatus;
 
 // Whether a reading includes the level (which takes about half a second more).
 enum class HealthDepth { Streams, StreamsAndLevel };
@@ -58,7 +59,7 @@ RepeaterHealth judgeHealth(const StreamPlan& plan,
 
 // A repeater whose streams were not read: alive from its status, the rest "not measured"
 // for `why`.
-RepeaterHealth unmeasuredHealth(const std::string& status, const std::string& why);
+RepeaterHealth unmeasuredHealth(RepeaterStatus status, const std::string& why);
 
 // The health of each repeater, in order, read from the server in one survey.
 std::vector<RepeaterHealth> readHealth(const std::vector<const Repeater*>& repeaters,
