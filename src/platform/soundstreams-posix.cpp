@@ -196,6 +196,7 @@ class PeakMeter {
 // Reads the peaks of these playback streams together into their `peakDb`.
 void readPeaks(PulseSession& session, std::vector<FoundStream*>& playing,
                const std::vector<std::pair<std::uint32_t, Device>>& sinks) {
+  if (playing.empty()) return;
   std::vector<std::unique_ptr<PeakMeter>> meters;
   for (FoundStream* f : playing) {
     const Device* sink = deviceAt(sinks, f->deviceIndex);
