@@ -1,8 +1,9 @@
 """Health of SoX repeaters on Linux, read from a private PulseAudio server with null
 sinks and real sox: a repeater that carries a tone reads signal yes at the tone's level,
 one that carries silence reads signal no, one whose sink is unloaded reads connected no
-with the device the server moved it to, a stopped SoX process reads flowing no, and a
-watcher relaunches on its own device a repeater whose stream was moved elsewhere."""
+with the device the server moved it to, a stopped SoX process reads flowing no, a
+watcher relaunches on its own device a repeater whose stream was moved elsewhere, and
+without a server only alive is read."""
 import json
 import math
 import os
@@ -118,6 +119,21 @@ class HealthOfSoXRepeaters(pulsefixture.SoXTestCase):
         r = self.ondix("ls", "--json")
         self.assertNotIn("health", json.loads(r.stdout)[0])
         self.assertRegex(self.ondix("ls").stdout, r"Running +SoX +plain\n$")
+
+    def test_without_a_sound_server_only_alive_is_read_and_the_rest_says_why(self):
+        self.launch(SINK1 + ".monitor", SINK2, "orphan")
+        env = dict(self.env, PULSE_SERVER="unix:" + os.path.join(self.work, "no-server"))
+        r = subprocess.run([self.exe, "ls", "--json", "--health"], capture_output=True,
+                           text=True, env=env, cwd=self.work, timeout=60,
+                           stdin=subprocess.DEVNULL)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        h = json.loads(r.stdout)[0]["health"]
+        self.assertEqual(h["alive"]["value"], "yes")
+        self.assertEqual(h["summary"], "unmeasured")
+        for layer in ("connected", "flowing", "signal"):
+            self.assertEqual(h[layer]["value"], "not measured", h)
+            self.assertIn("sound server", h[layer]["reason"])
+        self.assertIsNone(h["delay_ms"])
 
     def test_unloaded_sink_reads_connected_no_with_the_device_moved_to(self):
         module, name, arguments = next(
