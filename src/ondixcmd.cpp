@@ -42,6 +42,7 @@ const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
       {"mme", kMmeHelp, do_mme},
       {"ks", kKsHelp, do_ks},
       {"sox", kSoxHelp, do_sox},
+      {"loop", kLoopHelp, do_loop},
       {"sfx", kSfxHelp, do_sfx},
       {"ls", kLsHelp, do_ls},
       {"close", kCloseHelp, do_close},

@@ -1,5 +1,8 @@
 #include "repeaterkinds.h"
 
+#ifndef _WIN32
+#include "loop/looprepeater.h"
+#endif
 #include "sox/soxrepeater.h"
 #include "vac/vacrepeater.h"
 
@@ -8,6 +11,9 @@ namespace ondix {
 void registerRepeaterKinds() {
   registerVACRepeaterKind();
   registerSoXRepeaterKind();
+#ifndef _WIN32
+  registerLoopRepeaterKind();
+#endif
 }
 
 }  // namespace ondix

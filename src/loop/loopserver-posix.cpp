@@ -217,7 +217,13 @@ int muteStreams(PulseSession& s, std::uint32_t index, LoopSound sound) {
 }  // namespace
 
 std::vector<LoopModule> listLoopModules() {
-  PulseSession s;
+  std::optional<PulseSession> connected;
+  try {
+    connected.emplace();
+  } catch (const failures::IOError&) {
+    return {};
+  }
+  PulseSession& s = *connected;
   auto loops = markedModules(s);
   if (loops.empty()) return {};
   auto inputs = sinkInputs(s);

@@ -28,7 +28,8 @@ struct LoopModule {
   bool corked = false;  // the sink stream is paused by the server
 };
 
-// The loop repeaters loaded in the server, in module order.
+// The loop repeaters loaded in the server, in module order; none when no server can be
+// reached (none can be loaded then). A server that fails to answer once connected fails.
 std::vector<LoopModule> listLoopModules();
 
 // Loads a loop; returns its module index. Fails when the source or sink does not exist,

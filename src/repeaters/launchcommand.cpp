@@ -10,6 +10,9 @@
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "corekit/select.h"
+#include "loop/looplaunch.h"
+#include "loop/loopoptions.h"
+#include "loop/looprepeater.h"
 #include "ondixcmd.h"
 #include "repeaters/audiodevices.h"
 #include "repeaters/defaultoptions.h"
@@ -36,6 +39,12 @@ constexpr const char* kRepeatersSection = "Repeaters";
 const SoXKind& soxKind() {
   const SoXKind* kind = repeaterRegistry().find<SoXKind>();
   if (!kind) throw corekit::UnsupportedError("SoX repeaters are not available on this system");
+  return *kind;
+}
+
+const LoopRepeaterKind& loopKind() {
+  const LoopRepeaterKind* kind = repeaterRegistry().find<LoopRepeaterKind>();
+  if (!kind) throw corekit::UnsupportedError("Loop repeaters are not available on this system");
   return *kind;
 }
 
@@ -95,6 +104,7 @@ void launch(const LaunchLine& line, IncludeDefaults defaults) {
   OneDeviceQuery devices;  // one answer of the sound server for the whole launch
   if (line.type.empty()) return launchSaved(line.others);
   if (line.type == "SoX") return launchSoX(line, defaults);
+  if (line.type == "Loop") return launchLoop(line, defaults);
   launchVAC(line, defaults);
 }
 
@@ -117,6 +127,13 @@ void launchSoX(const LaunchLine& line, IncludeDefaults defaults) {
     LaunchBatch::whenConfirmed([name = line.name, devices = *devices, effects = opts.effects()] {
       saveSoX(name, devices, effects);
     });
+}
+
+void launchLoop(const LaunchLine& line, IncludeDefaults defaults) {
+  const LoopRepeaterKind& kind = loopKind();
+  int latency = defaults == IncludeDefaults::Yes ? defaultLoopLatency(corekit::conf().merged())
+                                                 : kDefaultLoopLatencyMs;
+  launchLoopLine(kind, line, latency);
 }
 
 void launchVAC(const LaunchLine& line, IncludeDefaults defaults) {
@@ -212,6 +229,8 @@ void launchByName(const std::string& name, const std::vector<std::string>& tempo
     soxKind().launch(entry->at("Input"), entry->at("Output"), opts, name);
     return;
   }
+  if (corekit::casefold(type) == "loop")
+    return launchSavedLoop(loopKind(), name, *entry, temporaryOptions);
   if (type == "MME" || type == "KS") {
     // The saved options hold the devices: the program opens with them and starts by itself.
     const VACRepeaterKind& kind = vacKind(type);
@@ -249,6 +268,11 @@ corekit::CommandResult do_ks(OndixCmd& cmd, const std::string& args) {
 
 corekit::CommandResult do_sox(OndixCmd& cmd, const std::string& args) {
   launch("SoX " + args, defaultsOf(cmd));
+  return {};
+}
+
+corekit::CommandResult do_loop(OndixCmd& cmd, const std::string& args) {
+  launch("Loop " + args, defaultsOf(cmd));
   return {};
 }
 

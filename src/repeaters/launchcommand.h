@@ -25,6 +25,10 @@ void launch(const LaunchLine& line, IncludeDefaults defaults);
 // name saves it in section Repeaters of the user file.
 void launchSoX(const LaunchLine& line, IncludeDefaults defaults);
 
+// A new loop repeater (the sound server's loopback) from the line's source, sink, latency
+// and name; UnsupportedError where the system has no loop kind.
+void launchLoop(const LaunchLine& line, IncludeDefaults defaults);
+
 // A new MME or KS repeater: the line's options; one endpoint alone, or a third word
 // without a colon, names the window. With devices, the new window's own lists are chosen
 // from, it is started, and a name saves it; any failure after its launch closes it again.
@@ -46,12 +50,14 @@ corekit::CommandResult do_launch(OndixCmd& cmd, const std::string& args);
 corekit::CommandResult do_mme(OndixCmd& cmd, const std::string& args);
 corekit::CommandResult do_ks(OndixCmd& cmd, const std::string& args);
 corekit::CommandResult do_sox(OndixCmd& cmd, const std::string& args);
+corekit::CommandResult do_loop(OndixCmd& cmd, const std::string& args);
 corekit::CommandResult do_sfx(OndixCmd& cmd, const std::string& args);
 
 extern const char* const kLaunchHelp;
 extern const char* const kMmeHelp;
 extern const char* const kKsHelp;
 extern const char* const kSoxHelp;
+extern const char* const kLoopHelp;
 extern const char* const kSfxHelp;
 
 }  // namespace ondix

@@ -48,6 +48,14 @@ const char* const kSoxHelp =
     "Launch a SoX process.\n"
     "Shortcut for launch SoX; see launch for details.";
 
+const char* const kLoopHelp =
+    "Launch a loop repeater: the sound server's own loopback from a source to a sink "
+    "(Linux).\n"
+    "loop [<source> [<sink>]] [--latency MS] [:<name>]\n"
+    "Devices are chosen as for SoX (a part of a name, a numbered choice when several match "
+    "or none is given). --latency is the delay the loop aims at, in milliseconds (default "
+    "from [DefaultLoopOptions], else 30).";
+
 const char* const kSfxHelp =
     "Print the actual SoX effects chain that would result from the given chain, which may "
     "include shortcuts.";

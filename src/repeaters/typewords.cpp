@@ -7,6 +7,7 @@ namespace ondix {
 std::string typeWord(std::string_view word) {
   for (std::string_view type : kTypeOrder)
     if (corekit::equalsIgnoringCase(word, type)) return std::string(type);
+  if (corekit::equalsIgnoringCase(word, "Loop")) return "Loop";
   return {};
 }
 

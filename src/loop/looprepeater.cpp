@@ -1,0 +1,98 @@
+#include "loop/looprepeater.h"
+
+#include <cmath>
+
+#include "failures/failures.h"
+#include "loop/loopoptions.h"
+#include "repeaters/launchline.h"
+
+namespace ondix {
+
+std::vector<RepeaterPtr> LoopRepeaterKind::findAll() const {
+  std::vector<RepeaterPtr> found;
+  for (LoopModule& m : listLoopModules())
+    found.push_back(std::make_shared<LoopRepeater>(*this, std::move(m)));
+  return found;
+}
+
+std::size_t LoopRepeaterKind::optionLength(const std::vector<std::string>& words, std::size_t at,
+                                           std::size_t, std::size_t) const {
+  return loopOptionLength(words, at);
+}
+
+std::vector<std::string> LoopRepeaterKind::canonicalOptions(std::vector<std::string> words) const {
+  try {
+    if (auto latency = loopLatencyOf(words)) return loopLatencyWords(*latency);
+    return {};
+  } catch (const failures::Error&) {
+    return words;  // a launch of them fails and says why
+  }
+}
+
+RepeaterPtr LoopRepeaterKind::launch(const LoopSpec& spec) const {
+  std::uint32_t index = loadLoopModule(spec);
+  for (LoopModule& m : listLoopModules())
+    if (m.index == index) return std::make_shared<LoopRepeater>(*this, std::move(m));
+  LoopModule loaded;
+  loaded.index = index;
+  loaded.spec = spec;
+  return std::make_shared<LoopRepeater>(*this, std::move(loaded));
+}
+
+LoopRepeater::LoopRepeater(const LoopRepeaterKind& kind, LoopModule module)
+    : kind_(kind), module_(std::move(module)) {}
+
+std::string LoopRepeater::status() const {
+  if (closed_) return std::string(kClosed);
+  return std::string(module_.sound == LoopSound::Muted ? kStopped : kRunning);
+}
+
+bool LoopRepeater::moved() const {
+  return module_.currentSource != module_.spec.source || module_.currentSink != module_.spec.sink;
+}
+
+void LoopRepeater::close() {
+  unloadLoopModule(module_.index);
+  closed_ = true;
+}
+
+void LoopRepeater::setRunning(bool wantRunning) {
+  LoopSound sound = wantRunning ? LoopSound::Playing : LoopSound::Muted;
+  if (sound == module_.sound) return;
+  setLoopSound(module_.index, sound);
+  module_.sound = sound;
+}
+
+std::string LoopRepeater::userCommand() const {
+  LaunchLine line;
+  line.type = type();
+  line.source = waveIn();
+  line.destination = waveOut();
+  line.options = loopLatencyWords(module_.spec.latencyMs);
+  line.name = name();
+  return writeLaunchLine(line, NamePlace::End);
+}
+
+std::string LoopRepeater::info() const {
+  std::string shownName = name().empty() ? "<no name>" : name();
+  std::string text = description() + "\nName " + shownName + ", from " + waveIn() + " to " +
+                     waveOut() + ".\nModule " + std::to_string(module_.index) +
+                     " of the sound server.\nLatency set " +
+                     std::to_string(module_.spec.latencyMs) + " ms, measured ";
+  if (module_.measuredLatencyMs)
+    text += std::to_string(static_cast<long>(std::lround(*module_.measuredLatencyMs))) + " ms.\n";
+  else
+    text += "(not known).\n";
+  if (moved()) {
+    auto shown = [](const std::string& device) {
+      return device.empty() ? std::string("(no device)") : device;
+    };
+    text += "Moved by the sound server: now from " + shown(module_.currentSource) + " to " +
+            shown(module_.currentSink) + ", not on its own devices.\n";
+  }
+  return text;
+}
+
+void registerLoopRepeaterKind() { Repeater::registerClass(std::make_shared<LoopRepeaterKind>()); }
+
+}  // namespace ondix

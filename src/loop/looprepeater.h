@@ -1,0 +1,68 @@
+#pragma once
+// Loop repeaters: loopback modules of the sound server loaded by Ondix and found again by
+// the marker in their arguments, by this run or any other.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "loop/loopserver.h"
+#include "repeaters/repeater.h"
+
+namespace ondix {
+
+// The kind: finds the marked loopbacks and loads new ones.
+class LoopRepeaterKind : public RepeaterKind {
+ public:
+  std::string className() const override { return "LoopRepeater"; }
+  std::vector<std::string> typeWords() const override { return {"Loop"}; }
+  // One repeater per marked loopback module, in module order.
+  std::vector<RepeaterPtr> findAll() const override;
+  // "--latency MS" and "--latency=MS" stand anywhere on the line.
+  std::size_t optionLength(const std::vector<std::string>& words, std::size_t at,
+                           std::size_t endpointsRead, std::size_t othersRead) const override;
+  // The latency written one way: {"--latency", "MS"}.
+  std::vector<std::string> canonicalOptions(std::vector<std::string> words) const override;
+
+  // Loads a loopback from `source` to `sink` (the server's device names) and returns it,
+  // playing. Fails as loadLoopModule does.
+  RepeaterPtr launch(const LoopSpec& spec) const;
+};
+
+// One loopback module. A view on the server: every property is read when it is built.
+class LoopRepeater : public Repeater {
+ public:
+  LoopRepeater(const LoopRepeaterKind& kind, LoopModule module);
+
+  const RepeaterKind& kind() const override { return kind_; }
+  std::string type() const override { return "Loop"; }
+  std::string name() const override { return closed_ ? std::string() : module_.spec.name; }
+  // Stopped while its streams are muted, Closed once unloaded, else Running.
+  std::string status() const override;
+  // The devices it was loaded with; where the server moved its streams info says.
+  std::string rawWaveIn() const override { return module_.spec.source; }
+  std::string rawWaveOut() const override { return module_.spec.sink; }
+  // Unloads the module.
+  void close() override;
+  // Unmutes (true) or mutes (false) both of its streams.
+  void setRunning(bool wantRunning) override;
+  std::string userCommand() const override;
+  std::string info() const override;
+  std::optional<RepeaterHandle> handle() const override {
+    return RepeaterHandle{RepeaterHandle::Kind::Module, module_.index};
+  }
+
+  // Whether a stream is on another device than the one it was loaded with (the server
+  // moved it when its own device went), or gone.
+  bool moved() const;
+  const LoopModule& module() const { return module_; }
+
+ private:
+  const LoopRepeaterKind& kind_;
+  LoopModule module_;
+  bool closed_ = false;
+};
+
+// Registers the loop kind with the program's registry (once, at start-up).
+void registerLoopRepeaterKind();
+
+}  // namespace ondix
