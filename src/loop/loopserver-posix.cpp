@@ -249,7 +249,8 @@ std::vector<LoopModule> listLoopModules() {
       if (e.muted) m.sound = LoopSound::Muted;
       out = e.latency;
     }
-    if (in && out) m.measuredLatencyMs = static_cast<double>(*in + *out) / 1000.0;
+    // PipeWire reports no latency of its streams: nothing there is measured.
+    if (in && out && *in + *out > 0) m.measuredLatencyMs = static_cast<double>(*in + *out) / 1000.0;
     found.push_back(std::move(m));
   }
   return found;
