@@ -47,8 +47,16 @@ std::string LoopRepeater::status() const {
   return std::string(module_.sound == LoopSound::Muted ? kStopped : kRunning);
 }
 
+std::string LoopRepeater::rawWaveIn() const {
+  return module_.currentSource.empty() ? module_.spec.source : module_.currentSource;
+}
+
+std::string LoopRepeater::rawWaveOut() const {
+  return module_.currentSink.empty() ? module_.spec.sink : module_.currentSink;
+}
+
 bool LoopRepeater::moved() const {
-  return module_.currentSource != module_.spec.source || module_.currentSink != module_.spec.sink;
+  return rawWaveIn() != module_.spec.source || rawWaveOut() != module_.spec.sink;
 }
 
 void LoopRepeater::close() {
@@ -83,13 +91,9 @@ std::string LoopRepeater::info() const {
     text += std::to_string(static_cast<long>(std::lround(*module_.measuredLatencyMs))) + " ms.\n";
   else
     text += "(not known).\n";
-  if (moved()) {
-    auto shown = [](const std::string& device) {
-      return device.empty() ? std::string("(no device)") : device;
-    };
-    text += "Moved by the sound server: now from " + shown(module_.currentSource) + " to " +
-            shown(module_.currentSink) + ", not on its own devices.\n";
-  }
+  if (moved())
+    text += "Moved by the sound server from its own devices, " + module_.spec.source + " to " +
+            module_.spec.sink + ".\n";
   return text;
 }
 

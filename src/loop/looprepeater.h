@@ -38,9 +38,10 @@ class LoopRepeater : public Repeater {
   std::string name() const override { return closed_ ? std::string() : module_.spec.name; }
   // Stopped while its streams are muted, Closed once unloaded, else Running.
   std::string status() const override;
-  // The devices it was loaded with; where the server moved its streams info says.
-  std::string rawWaveIn() const override { return module_.spec.source; }
-  std::string rawWaveOut() const override { return module_.spec.sink; }
+  // The devices its streams are on (those it was loaded with while its streams are not
+  // there), so that a loop the server moved reads as another line than its own.
+  std::string rawWaveIn() const override;
+  std::string rawWaveOut() const override;
   // Unloads the module.
   void close() override;
   // Unmutes (true) or mutes (false) both of its streams.
@@ -52,7 +53,7 @@ class LoopRepeater : public Repeater {
   }
 
   // Whether a stream is on another device than the one it was loaded with (the server
-  // moved it when its own device went), or gone.
+  // moved it when its own device went).
   bool moved() const;
   const LoopModule& module() const { return module_; }
 

@@ -54,7 +54,7 @@ const char* const kLoopHelp =
     "loop [<source> [<sink>]] [--latency MS] [:<name>]\n"
     "Devices are chosen as for SoX (a part of a name, a numbered choice when several match "
     "or none is given). --latency is the delay the loop aims at, in milliseconds (default "
-    "from [DefaultLoopOptions], else 30).";
+    "from [DefaultLoopOptions], else 20).";
 
 const char* const kSfxHelp =
     "Print the actual SoX effects chain that would result from the given chain, which may "

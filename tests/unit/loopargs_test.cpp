@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "failures/failures.h"
+#include "loop/loopoptions.h"
 
 using ondix::loopModuleArguments;
 using ondix::LoopSpec;
@@ -150,4 +153,36 @@ TEST(LoopArguments, SplitsKeyValuesAsTheServerReadsThem) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(splitKeyValues(c.text), c.pairs);
   }
+}
+
+// The latency option: both spellings, the last one counting, and the values a loopback
+// cannot take refused with the option's own words.
+TEST(LoopOptions, ReadsTheLatencyAndRefusesWhatIsNoLatency) {
+  using ondix::loopLatencyOf;
+  using Words = std::vector<std::string>;
+  struct Case {
+    Words words;
+    std::optional<int> latency;
+  } good[] = {
+      {{}, std::nullopt},
+      {{"--latency", "30"}, 30},
+      {{"--latency=45"}, 45},
+      {{"--latency", "30", "--latency=1"}, 1},
+      {{"--latency", "10000"}, 10000},
+  };
+  for (const auto& c : good) EXPECT_EQ(loopLatencyOf(c.words), c.latency);
+  Words bad[] = {
+      {"--latency"},        {"--latency", "0"},     {"--latency", "-5"},  {"--latency", "30ms"},
+      {"--latency=", "30"}, {"--latency", "10001"}, {"--latency", " 30"}, {"-S"},
+      {"vol", "0.5"}};
+  for (const auto& words : bad) {
+    SCOPED_TRACE(words.empty() ? "" : words.back());
+    EXPECT_THROW(loopLatencyOf(words), failures::ValueError);
+  }
+  // How much of a line one option takes, wherever it stands.
+  Words line = {"a", "--latency", "30", "b", "--latency=4", "--latency"};
+  EXPECT_EQ(ondix::loopOptionLength(line, 0), 0u);
+  EXPECT_EQ(ondix::loopOptionLength(line, 1), 2u);
+  EXPECT_EQ(ondix::loopOptionLength(line, 4), 1u);
+  EXPECT_EQ(ondix::loopOptionLength(line, 5), 1u);
 }
