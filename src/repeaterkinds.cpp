@@ -1,8 +1,6 @@
 #include "repeaterkinds.h"
 
-#ifndef _WIN32
 #include "loop/looprepeater.h"
-#endif
 #include "sox/soxrepeater.h"
 #include "vac/vacrepeater.h"
 
@@ -11,9 +9,7 @@ namespace ondix {
 void registerRepeaterKinds() {
   registerVACRepeaterKind();
   registerSoXRepeaterKind();
-#ifndef _WIN32
   registerLoopRepeaterKind();
-#endif
 }
 
 }  // namespace ondix

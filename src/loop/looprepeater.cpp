@@ -97,6 +97,13 @@ std::string LoopRepeater::info() const {
   return text;
 }
 
-void registerLoopRepeaterKind() { Repeater::registerClass(std::make_shared<LoopRepeaterKind>()); }
+void registerLoopRepeaterKind() {
+#ifdef _WIN32
+  constexpr Availability here = Availability::NotHere;
+#else
+  constexpr Availability here = Availability::Here;
+#endif
+  Repeater::registerClass(std::make_shared<LoopRepeaterKind>(here));
+}
 
 }  // namespace ondix

@@ -10,9 +10,12 @@
 
 namespace ondix {
 
-// The kind: finds the marked loopbacks and loads new ones.
+// The kind: finds the marked loopbacks and loads new ones. Available where the program
+// speaks to a PulseAudio server (Linux); elsewhere its words say it is not.
 class LoopRepeaterKind : public RepeaterKind {
  public:
+  explicit LoopRepeaterKind(Availability availability) : availability_(availability) {}
+  Availability availability() const override { return availability_; }
   std::string className() const override { return "LoopRepeater"; }
   std::vector<std::string> typeWords() const override { return {"Loop"}; }
   // One repeater per marked loopback module, in module order.
@@ -23,9 +26,29 @@ class LoopRepeaterKind : public RepeaterKind {
   // The latency written one way: {"--latency", "MS"}.
   std::vector<std::string> canonicalOptions(std::vector<std::string> words) const override;
 
+  // A line: source and sink chosen among the server's devices (all offered when the line
+  // gives none), the line's latency or the defaults'; a name saves Input, Output and
+  // Options. Other words are refused: a loop has no effects.
+  void launchLine(const LaunchLine& line, IncludeDefaults defaults) const override;
+  // The saved devices and latency, or the latency typed after the name.
+  void launchSaved(const std::string& name, const std::string& type,
+                   const corekit::IniSection& entry,
+                   const std::vector<std::string>& temporaryOptions) const override;
+  // "--latency N", as [DefaultLoopOptions] gives it.
+  std::string defaultsText(const corekit::IniSection& config,
+                           const std::string& type) const override;
+  // "--latency N" typed: stored as [DefaultLoopOptions] latency = N.
+  std::string changeDefaults(corekit::IniSection& user, const corekit::IniSection& config,
+                             const std::string& type,
+                             const std::vector<std::string>& words) const override;
+  std::string shortcutHelp(const std::string& type) const override;
+
   // Loads a loopback from `source` to `sink` (the server's device names) and returns it,
   // playing. Fails as loadLoopModule does.
   RepeaterPtr launch(const LoopSpec& spec) const;
+
+ private:
+  Availability availability_;
 };
 
 // One loopback module. A view on the server: every property is read when it is built.

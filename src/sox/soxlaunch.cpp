@@ -6,8 +6,9 @@
 #include "corekit/cmdline.h"
 #include "corekit/errors.h"
 #include "corekit/terminal.h"
-#include "platform/soxdevice.h"
-#include "platform/soxinstall.h"
+#include "sox/soxdevice.h"
+#include "platform/audiodev.h"
+#include "sox/soxinstall.h"
 #include "platform/system.h"
 #include "repeaters/devicenames.h"
 #include "repeaters/launchbatch.h"
@@ -42,7 +43,7 @@ Endpoint fixedEndpoint(const std::string& spec,
   try {
     devices = (kind.*list)();
   } catch (const corekit::Error&) {
-    if (e.kind == EndpointKind::NonDevice && !platform::namesDeviceByShape(spec)) return e;
+    if (e.kind == EndpointKind::NonDevice && !namesDeviceByShape(spec)) return e;
     throw;
   }
   e = SoXOptions::endpoint(fixDevName(spec, devices));

@@ -1,9 +1,9 @@
-#include "platform/soxdevice.h"
+#include "sox/soxdevice.h"
 
-namespace platform {
+namespace ondix {
 
 const char* soxDeviceType() { return "waveaudio"; }
 
 bool namesDeviceByShape(std::string_view) { return false; }
 
-}  // namespace platform
+}  // namespace ondix

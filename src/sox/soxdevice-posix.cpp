@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/soxdevice.h"
+#include "sox/soxdevice.h"
 
-namespace platform {
+namespace ondix {
 
 const char* soxDeviceType() { return "pulseaudio"; }
 
@@ -13,4 +13,4 @@ bool namesDeviceByShape(std::string_view name) {
   return name.size() > 8 && name.ends_with(".monitor") && stat(std::string(name).c_str(), &st) != 0;
 }
 
-}  // namespace platform
+}  // namespace ondix

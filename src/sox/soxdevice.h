@@ -3,7 +3,7 @@
 // that look like file names.
 #include <string_view>
 
-namespace platform {
+namespace ondix {
 
 // "waveaudio" on Windows, "pulseaudio" elsewhere.
 const char* soxDeviceType();
@@ -12,4 +12,4 @@ const char* soxDeviceType();
 // exists: on Linux a PulseAudio monitor source ("<sink>.monitor"); never on Windows.
 bool namesDeviceByShape(std::string_view name);
 
-}  // namespace platform
+}  // namespace ondix
