@@ -8,10 +8,10 @@
 
 namespace ondix {
 
-// The latency a loop takes when neither its line nor [DefaultLoopOptions] gives one: twice
-// the lowest that carried a steady tone for 30 s without a gap on a loaded two-core
-// machine (10 ms), leaving room for real devices.
-inline constexpr int kDefaultLoopLatencyMs = 20;
+// The latency a loop takes when neither its line nor [DefaultLoopOptions] gives one: the
+// lowest that carried a steady tone for 30 s without a gap in every run on a two-core
+// machine under load (20 ms had gaps once with six busy processes beside it).
+inline constexpr int kDefaultLoopLatencyMs = 30;
 
 // The number of words at words[at] that make one loop option ("--latency 30": 2,
 // "--latency=30": 1), 0 when words[at] is no loop option.

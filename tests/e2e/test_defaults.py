@@ -139,7 +139,7 @@ class DefaultsCommand(ConfiguredTestCase):
     def test_all_types_in_order_shown_and_cleared(self):
         self.assertEqual(lines(self.ondix("defaults")),
                          ["Defaults MME", "Defaults KS", "Defaults SoX",
-                          "Defaults Loop --latency 20"])
+                          "Defaults Loop --latency 30"])
         self.write_user("[DefaultKSOptions]\nbuffers = 6\n[DefaultSoXOptions]\nall = -c 2\n"
                             "[DefaultMMEOptions]\nPriority = High\n[Aliases]\nkeep = print k\n"
                             "[DefaultLoopOptions]\nlatency = 35\n")
@@ -164,7 +164,7 @@ class DefaultsCommand(ConfiguredTestCase):
                                  ["Defaults Loop --latency 40"])
         self.assertEqual(lines(self.ondix("defaults", "Loop", "-")), ["Loop defaults cleared"])
         self.assertEqual(self.user()["DefaultLoopOptions"], {})
-        self.assertEqual(lines(self.ondix("defaults", "Loop")), ["Defaults Loop --latency 20"])
+        self.assertEqual(lines(self.ondix("defaults", "Loop")), ["Defaults Loop --latency 30"])
 
     def test_failures_change_nothing(self):
         self.write_user("[DefaultMMEOptions]\nbufferms = 50\n[DefaultSoXOptions]\nall = -c 2\n")

@@ -426,6 +426,26 @@ class LoopRepeatersOnPipeWire(LoopCase, unittest.TestCase):
     def test_launch_is_listed_by_another_ondix_and_closed(self):
         self.check_launch_list_close("pw_one.monitor", "pw_two")
 
+    def test_a_loop_is_never_moved_off_its_devices(self):
+        self.server.pactl("load-module", "module-null-sink", "sink_name=pw_three")
+        r = self.ondix("loop", "pw_one.monitor", "pw_three", ":hall")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        index = self.loops()["hall"]["handle"]["id"]
+        (stream,) = [line.split("\t")[0] for line in
+                     self.pactl("list", "short", "sink-inputs").splitlines()
+                     if line.split("\t")[1] == str(index)]
+        # A move by hand is refused, and a sink that goes ends the loop with it.
+        self.pactl("move-sink-input", stream, "pw_two")
+        self.assertEqual(self.loops()["hall"]["destination"]["full"], "pw_three")
+        module = next(line.split("\t")[0] for line in
+                      self.pactl("list", "short", "modules").splitlines()
+                      if "sink_name=pw_three" in line)
+        self.pactl("unload-module", module)
+        end = time.time() + 10
+        while time.time() < end and "hall" in self.loops():
+            time.sleep(0.2)
+        self.assertEqual(self.loops(), {})
+
 
 if __name__ == "__main__":
     unittest.main()
