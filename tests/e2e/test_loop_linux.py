@@ -39,12 +39,15 @@ def loopback_modules(pactl):
 
 
 def stream_properties(pactl, kind):
-    """[{property: value} plus "Owner Module" and "Mute"] of each sink input or source
-    output (kind "sink-inputs" or "source-outputs")."""
+    """[{property: value} plus "index", "Owner Module" and "Mute"] of each sink input or
+    source output (kind "sink-inputs" or "source-outputs")."""
     streams = []
     for block in pactl("list", kind).split("\n\n"):
         props = {}
         for line in block.splitlines():
+            m = re.match(r"^(?:Sink Input|Source Output) #(\d+)$", line)
+            if m:
+                props["index"] = m.group(1)
             m = re.match(r"^\s*(Owner Module|Mute): (.*)$", line)
             if m:
                 props[m.group(1)] = m.group(2)
@@ -431,9 +434,8 @@ class LoopRepeatersOnPipeWire(LoopCase, unittest.TestCase):
         r = self.ondix("loop", "pw_one.monitor", "pw_three", ":hall")
         self.assertEqual(r.returncode, 0, r.stderr)
         index = self.loops()["hall"]["handle"]["id"]
-        (stream,) = [line.split("\t")[0] for line in
-                     self.pactl("list", "short", "sink-inputs").splitlines()
-                     if line.split("\t")[1] == str(index)]
+        (stream,) = [s["index"] for s in stream_properties(self.pactl, "sink-inputs")
+                     if s.get("Owner Module") == str(index)]
         # A move by hand is refused, and a sink that goes ends the loop with it.
         self.pactl("move-sink-input", stream, "pw_two")
         self.assertEqual(self.loops()["hall"]["destination"]["full"], "pw_three")
