@@ -91,6 +91,7 @@ std::string LoopRepeater::info() const {
     text += std::to_string(static_cast<long>(std::lround(*module_.measuredLatencyMs))) + " ms.\n";
   else
     text += "(not known).\n";
+  if (module_.corked) text += "The sound server holds its playback paused (corked).\n";
   if (moved())
     text += "Moved by the sound server from its own devices, " + module_.spec.source + " to " +
             module_.spec.sink + ".\n";
