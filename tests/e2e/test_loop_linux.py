@@ -20,6 +20,7 @@ from watchfixture import Watcher
 
 BIN = os.environ.get("ONDIX_BIN", "")
 TARGET = os.environ.get("ONDIX_TARGET", "posix")
+EDITOR = os.path.join(os.environ.get("ONDIX_FIXTURES", ""), "editor", "editor")
 NEEDED = ("pulseaudio", "pactl", "sox")
 AVAILABLE = TARGET == "posix" and bool(BIN) and all(shutil.which(p) for p in NEEDED)
 PIPEWIRE = ("pipewire", "pipewire-pulse", "wireplumber", "dbus-daemon")
@@ -291,6 +292,27 @@ class LoopRepeatersOnPulseAudio(LoopCase, pulsefixture.SoXTestCase):
         self.write(path, [])
         self.ondix("apply", path)
         self.assertEqual(self.loops(), {})
+
+    def test_the_editor_shows_a_loop_line_and_applies_its_changes(self):
+        if not os.path.exists(EDITOR):
+            self.skipTest("the stand-in editor is not built: " + EDITOR)
+        with open(self.user_file, "w", encoding="utf-8") as f:
+            f.write(f"[Global]\neditor = {EDITOR}\neditorTerminal = no\n")
+        self.ondix("loop", MON1, SINK2, "--latency", "40", ":my desk")
+        before = self.loops()["my desk"]["handle"]["id"]
+        shown = os.path.join(self.work, "shown.txt")
+        plan = os.path.join(self.work, "plan.txt")
+        with open(plan, "w", encoding="utf-8") as f:
+            f.write(f"wait 1\ncopy {shown}\nload\nreplace --latency 40\t--latency 45\n"
+                    "save lf\nwait 3\nexit 0\n")
+        r = self.ondix("edit", env=dict(self.env, ONDIX_FAKE_EDITOR_PLAN=plan))
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        with open(shown, encoding="utf-8") as f:
+            lines = [l for l in f.read().splitlines() if l and not l.startswith("#")]
+        self.assertEqual(lines, [f'"my desk:" Loop {MON1} {SINK2} --latency 40'])
+        after = self.loops()["my desk"]["handle"]["id"]
+        self.assertNotEqual(after, before)
+        self.assertIn("latency_msec=45", loopback_modules(self.pactl)[after])
 
     def test_watch_brings_a_loop_back_on_its_own_device(self):
         path = os.path.join(self.work, "rooms.txt")
