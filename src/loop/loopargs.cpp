@@ -41,12 +41,17 @@ std::string displayName(const std::string& name) {
   return shown;
 }
 
-// The properties of one of the two streams, as one double-quoted argument value.
-std::string streamProperties(const LoopSpec& spec) {
+// The properties of one of the two streams ("sink-input" or "source-output"), as one
+// double-quoted argument value. The loopback gives its streams the media role "abstract",
+// by which the server's stream memory would key one volume for every loop: the memory's
+// own key names the repeater instead, as the memory itself would for the application id.
+std::string streamProperties(const LoopSpec& spec, const char* stream) {
   std::string marker = markerNameText(spec.name);
+  std::string id = "ondix.loop." + (marker.empty() ? std::string("unnamed") : marker);
   return "\"" + std::string(kLoopMarkerProperty) + "=" + (marker.empty() ? "''" : marker) +
          " media.name='" + displayName(spec.name) + "' application.name=Ondix" +
-         " application.id=ondix.loop." + (marker.empty() ? "unnamed" : marker) + "\"";
+         " application.id=" + id + " module-stream-restore.id=" + stream +
+         "-by-application-id:" + id + "\"";
 }
 
 }  // namespace
@@ -132,11 +137,11 @@ std::string loopModuleArguments(const LoopSpec& spec) {
   checkDeviceName("sink", spec.sink);
   if (spec.latencyMs <= 0)
     throw failures::ValueError("A loop repeater's latency must be a positive number of ms");
-  std::string properties = streamProperties(spec);
   return "source=" + spec.source + " sink=" + spec.sink +
          " latency_msec=" + std::to_string(spec.latencyMs) +
-         " source_dont_move=true sink_dont_move=true sink_input_properties=" + properties +
-         " source_output_properties=" + properties;
+         " source_dont_move=true sink_dont_move=true sink_input_properties=" +
+         streamProperties(spec, "sink-input") +
+         " source_output_properties=" + streamProperties(spec, "source-output");
 }
 
 std::optional<LoopSpec> parseLoopModuleArguments(std::string_view arguments) {

@@ -193,6 +193,27 @@ class LoopRepeatersOnPulseAudio(LoopCase, pulsefixture.SoXTestCase):
         self.assertEqual(self.loops()["desk"]["status"], "Running")
         self.assertGreater(self.level_at(MON2, SINK1), 0.3)
 
+    def test_the_servers_stream_memory_keeps_a_volume_per_loop_name(self):
+        self.pactl("load-module", "module-stream-restore")
+        self.addCleanup(self.pactl, "unload-module", "module-stream-restore")
+
+        def volume(name):
+            index = self.loops()[name]["handle"]["id"]
+            (stream,) = [s for s in stream_properties(self.pactl, "sink-inputs")
+                         if s.get("Owner Module") == str(index)]
+            volumes = self.pactl("list", "sink-inputs").split("Sink Input #" + stream["index"])
+            return re.search(r"Volume: front-left: \d+ /\s*(\d+)%", volumes[1]).group(1)
+
+        self.ondix("loop", MON1, SINK2, ":quiet")
+        index = self.loops()["quiet"]["handle"]["id"]
+        (stream,) = [s["index"] for s in stream_properties(self.pactl, "sink-inputs")
+                     if s.get("Owner Module") == str(index)]
+        self.pactl("set-sink-input-volume", stream, "20%")
+        self.ondix("close", "quiet")
+        self.ondix("launch", "quiet")
+        self.ondix("loop", MON1, SINK2, ":loud")
+        self.assertEqual((volume("quiet"), volume("loud")), ("20", "100"))
+
     def test_saved_loop_relaunches_with_its_devices_and_latency(self):
         r = self.ondix("loop", "sink_1.mon", "sink_2", "--latency=45", ":hall")
         self.assertEqual(r.returncode, 0, r.stderr)

@@ -60,7 +60,7 @@ TEST(LoopArguments, NamesOfAnyTextReadBackUnchanged) {
       ASSERT_TRUE(props.has_value()) << role;
       for (const auto& [key, value] : *props)
         EXPECT_TRUE(key == "ondix.repeater" || key == "media.name" || key == "application.id" ||
-                    key == "application.name")
+                    key == "application.name" || key == "module-stream-restore.id")
             << key;
     }
   }
@@ -73,6 +73,12 @@ TEST(LoopArguments, StreamsShowTheNameAndKeepOneIdPerName) {
   EXPECT_EQ(valueOf(props, "media.name"), "my desk");
   EXPECT_EQ(valueOf(props, "application.id"), "ondix.loop.my%20desk");
   EXPECT_EQ(valueOf(props, "ondix.repeater"), "my%20desk");
+  // The loopback's own media role would key one remembered volume for every loop.
+  EXPECT_EQ(valueOf(props, "module-stream-restore.id"),
+            "sink-input-by-application-id:ondix.loop.my%20desk");
+  EXPECT_EQ(valueOf(valueOf(loopModuleArguments(spec("my desk")), "source_output_properties"),
+                    "module-stream-restore.id"),
+            "source-output-by-application-id:ondix.loop.my%20desk");
   EXPECT_EQ(loopModuleArguments(spec("desk")), loopModuleArguments(spec("desk")));
   EXPECT_NE(
       valueOf(valueOf(loopModuleArguments(spec("a_b")), "sink_input_properties"), "application.id"),
