@@ -42,9 +42,9 @@ RepeaterPtr LoopRepeaterKind::launch(const LoopSpec& spec) const {
 LoopRepeater::LoopRepeater(const LoopRepeaterKind& kind, LoopModule module)
     : kind_(kind), module_(std::move(module)) {}
 
-std::string LoopRepeater::status() const {
-  if (closed_) return std::string(kClosed);
-  return std::string(module_.sound == LoopSound::Muted ? kStopped : kRunning);
+RepeaterStatus LoopRepeater::status() const {
+  if (closed_) return RepeaterStatus::Closed;
+  return module_.sound == LoopSound::Muted ? RepeaterStatus::Stopped : RepeaterStatus::Running;
 }
 
 std::string LoopRepeater::rawWaveIn() const {

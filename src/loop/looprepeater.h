@@ -60,7 +60,7 @@ class LoopRepeater : public Repeater {
   std::string type() const override { return "Loop"; }
   std::string name() const override { return closed_ ? std::string() : module_.spec.name; }
   // Stopped while its streams are muted, Closed once unloaded, else Running.
-  std::string status() const override;
+  RepeaterStatus status() const override;
   // The devices its streams are on (those it was loaded with while its streams are not
   // there), so that a loop the server moved reads as another line than its own.
   std::string rawWaveIn() const override;
