@@ -45,11 +45,11 @@ std::string displayName(const std::string& name) {
 // double-quoted argument value. The loopback gives its streams the media role "abstract",
 // by which the server's stream memory would key one volume for every loop: the memory's
 // own key names the repeater instead, as the memory itself would for the application id.
-std::string streamProperties(const LoopSpec& spec, const char* stream) {
-  std::string marker = markerNameText(spec.name);
+std::string streamProperties(const LoopSettings& loop, const char* stream) {
+  std::string marker = markerNameText(loop.name);
   std::string id = "ondix.loop." + (marker.empty() ? std::string("unnamed") : marker);
   return "\"" + std::string(kLoopMarkerProperty) + "=" + (marker.empty() ? "''" : marker) +
-         " media.name='" + displayName(spec.name) + "' application.name=Ondix" +
+         " media.name='" + displayName(loop.name) + "' application.name=Ondix" +
          " application.id=" + id + " module-stream-restore.id=" + stream +
          "-by-application-id:" + id + "\"";
 }
@@ -132,19 +132,19 @@ std::optional<std::vector<std::pair<std::string, std::string>>> splitKeyValues(
   return pairs;
 }
 
-std::string loopModuleArguments(const LoopSpec& spec) {
-  checkDeviceName("source", spec.source);
-  checkDeviceName("sink", spec.sink);
-  if (spec.latencyMs <= 0)
+std::string loopModuleArguments(const LoopSettings& loop) {
+  checkDeviceName("source", loop.source);
+  checkDeviceName("sink", loop.sink);
+  if (loop.latencyMs <= 0)
     throw failures::ValueError("A loop repeater's latency must be a positive number of ms");
-  return "source=" + spec.source + " sink=" + spec.sink +
-         " latency_msec=" + std::to_string(spec.latencyMs) +
+  return "source=" + loop.source + " sink=" + loop.sink +
+         " latency_msec=" + std::to_string(loop.latencyMs) +
          " source_dont_move=true sink_dont_move=true sink_input_properties=" +
-         streamProperties(spec, "sink-input") +
-         " source_output_properties=" + streamProperties(spec, "source-output");
+         streamProperties(loop, "sink-input") +
+         " source_output_properties=" + streamProperties(loop, "source-output");
 }
 
-std::optional<LoopSpec> parseLoopModuleArguments(std::string_view arguments) {
+std::optional<LoopSettings> parseLoopModuleArguments(std::string_view arguments) {
   auto args = splitKeyValues(arguments);
   if (!args) return std::nullopt;
   std::map<std::string, std::string> byKey(args->begin(), args->end());
@@ -156,17 +156,17 @@ std::optional<LoopSpec> parseLoopModuleArguments(std::string_view arguments) {
   for (const auto& [key, value] : *props)
     if (key == kLoopMarkerProperty) name = nameOfMarkerText(value);
   if (!name) return std::nullopt;
-  LoopSpec spec;
-  spec.name = *name;
-  spec.source = byKey.count("source") ? byKey["source"] : "";
-  spec.sink = byKey.count("sink") ? byKey["sink"] : "";
+  LoopSettings loop;
+  loop.name = *name;
+  loop.source = byKey.count("source") ? byKey["source"] : "";
+  loop.sink = byKey.count("sink") ? byKey["sink"] : "";
   if (byKey.count("latency_msec")) {
     const std::string& text = byKey["latency_msec"];
     int ms = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
-    if (error == std::errc() && end == text.data() + text.size()) spec.latencyMs = ms;
+    if (error == std::errc() && end == text.data() + text.size()) loop.latencyMs = ms;
   }
-  return spec;
+  return loop;
 }
 
 }  // namespace ondix

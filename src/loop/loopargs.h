@@ -18,24 +18,24 @@ inline constexpr std::string_view kLoopModuleName = "module-loopback";
 inline constexpr std::string_view kLoopMarkerProperty = "ondix.repeater";
 
 // What one loop repeater is made of.
-struct LoopSpec {
+struct LoopSettings {
   std::string name;    // the repeater's name; "" when it has none
   std::string source;  // the sound server's name of the source
   std::string sink;    // the sound server's name of the sink
   int latencyMs = 0;   // the latency asked of the loopback, in milliseconds
 
-  bool operator==(const LoopSpec&) const = default;
+  bool operator==(const LoopSettings&) const = default;
 };
 
-// The module argument text for `spec`. Throws failures::ValueError when a device name
+// The module argument text for `loop`. Throws failures::ValueError when a device name
 // holds a character no sound server device name has (a blank, a quote, `=`, ...), so that
 // no device name can bring another argument in, or when the latency is not positive.
-std::string loopModuleArguments(const LoopSpec& spec);
+std::string loopModuleArguments(const LoopSettings& loop);
 
 // The repeater that a loopback module's argument text describes, or nullopt when the text
 // lacks Ondix's marker in its sink stream's properties (another program's loopback) or
 // cannot be read.
-std::optional<LoopSpec> parseLoopModuleArguments(std::string_view arguments);
+std::optional<LoopSettings> parseLoopModuleArguments(std::string_view arguments);
 
 // The name as it stands in the marker and the per-name application id: letters, digits,
 // '.', '_' and '-' as they are, every other byte as %XX; and back (nullopt for a text that

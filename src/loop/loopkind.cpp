@@ -32,12 +32,12 @@ void LoopRepeaterKind::launchLine(const LaunchLine& line, IncludeDefaults defaul
   // Every endpoint is a device of the server: files and pipes are SoX's.
   auto devices = selectDevs(line.source, line.destination, *this);
   if (!devices) return;
-  LoopSpec spec{line.name, devices->source, devices->destination, latency};
-  launch(spec);
-  if (!spec.name.empty())
+  LoopSettings loop{line.name, devices->source, devices->destination, latency};
+  launch(loop);
+  if (!loop.name.empty())
     saveRepeater(
-        spec.name, "Loop",
-        {{"Input", spec.source}, {"Output", spec.sink}, {"Options", optionsText(latency)}});
+        loop.name, "Loop",
+        {{"Input", loop.source}, {"Output", loop.sink}, {"Options", optionsText(latency)}});
 }
 
 void LoopRepeaterKind::launchSaved(const std::string& name, const std::string&,
@@ -46,7 +46,7 @@ void LoopRepeaterKind::launchSaved(const std::string& name, const std::string&,
   std::vector<std::string> saved = corekit::splitArgs(entry.value("Options").value_or(""));
   int latency = loopLatencyOf(saved).value_or(kDefaultLoopLatencyMs);
   latency = loopLatencyOf(temporaryOptions).value_or(latency);
-  launch(LoopSpec{name, entry.at("Input"), entry.at("Output"), latency});
+  launch(LoopSettings{name, entry.at("Input"), entry.at("Output"), latency});
 }
 
 std::string LoopRepeaterKind::defaultsText(const corekit::IniSection& config,

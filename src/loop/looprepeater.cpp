@@ -29,13 +29,13 @@ std::vector<std::string> LoopRepeaterKind::canonicalOptions(std::vector<std::str
   }
 }
 
-RepeaterPtr LoopRepeaterKind::launch(const LoopSpec& spec) const {
-  std::uint32_t index = loadLoopModule(spec);
+RepeaterPtr LoopRepeaterKind::launch(const LoopSettings& loop) const {
+  std::uint32_t index = loadLoopModule(loop);
   for (LoopModule& m : listLoopModules())
     if (m.index == index) return std::make_shared<LoopRepeater>(*this, std::move(m));
   LoopModule loaded;
   loaded.index = index;
-  loaded.spec = spec;
+  loaded.loop = loop;
   return std::make_shared<LoopRepeater>(*this, std::move(loaded));
 }
 
@@ -48,15 +48,15 @@ RepeaterStatus LoopRepeater::status() const {
 }
 
 std::string LoopRepeater::rawWaveIn() const {
-  return module_.currentSource.empty() ? module_.spec.source : module_.currentSource;
+  return module_.currentSource.empty() ? module_.loop.source : module_.currentSource;
 }
 
 std::string LoopRepeater::rawWaveOut() const {
-  return module_.currentSink.empty() ? module_.spec.sink : module_.currentSink;
+  return module_.currentSink.empty() ? module_.loop.sink : module_.currentSink;
 }
 
 bool LoopRepeater::moved() const {
-  return rawWaveIn() != module_.spec.source || rawWaveOut() != module_.spec.sink;
+  return rawWaveIn() != module_.loop.source || rawWaveOut() != module_.loop.sink;
 }
 
 void LoopRepeater::close() {
@@ -76,7 +76,7 @@ std::string LoopRepeater::userCommand() const {
   line.type = type();
   line.source = waveIn();
   line.destination = waveOut();
-  line.options = loopLatencyWords(module_.spec.latencyMs);
+  line.options = loopLatencyWords(module_.loop.latencyMs);
   line.name = name();
   return writeLaunchLine(line, NamePlace::End);
 }
@@ -86,15 +86,15 @@ std::string LoopRepeater::info() const {
   std::string text = description() + "\nName " + shownName + ", from " + waveIn() + " to " +
                      waveOut() + ".\nModule " + std::to_string(module_.index) +
                      " of the sound server.\nLatency set " +
-                     std::to_string(module_.spec.latencyMs) + " ms, measured ";
+                     std::to_string(module_.loop.latencyMs) + " ms, measured ";
   if (module_.measuredLatencyMs)
     text += std::to_string(static_cast<long>(std::lround(*module_.measuredLatencyMs))) + " ms.\n";
   else
     text += "(not known).\n";
   if (module_.corked) text += "The sound server holds its playback paused (corked).\n";
   if (moved())
-    text += "Moved by the sound server from its own devices, " + module_.spec.source + " to " +
-            module_.spec.sink + ".\n";
+    text += "Moved by the sound server from its own devices, " + module_.loop.source + " to " +
+            module_.loop.sink + ".\n";
   return text;
 }
 

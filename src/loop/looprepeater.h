@@ -45,7 +45,7 @@ class LoopRepeaterKind : public RepeaterKind {
 
   // Loads a loopback from `source` to `sink` (the server's device names) and returns it,
   // playing. Fails as loadLoopModule does.
-  RepeaterPtr launch(const LoopSpec& spec) const;
+  RepeaterPtr launch(const LoopSettings& loop) const;
 
  private:
   Availability availability_;
@@ -58,7 +58,7 @@ class LoopRepeater : public Repeater {
 
   const RepeaterKind& kind() const override { return kind_; }
   std::string type() const override { return "Loop"; }
-  std::string name() const override { return closed_ ? std::string() : module_.spec.name; }
+  std::string name() const override { return closed_ ? std::string() : module_.loop.name; }
   // Stopped while its streams are muted, Closed once unloaded, else Running.
   RepeaterStatus status() const override;
   // The devices its streams are on (those it was loaded with while its streams are not

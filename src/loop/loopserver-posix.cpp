@@ -135,11 +135,11 @@ std::map<std::uint32_t, std::string> sourceNames(PulseSession& s) {
 }
 
 // The loops among the modules, by index.
-std::map<std::uint32_t, LoopSpec> markedModules(PulseSession& s) {
-  std::map<std::uint32_t, LoopSpec> loops;
+std::map<std::uint32_t, LoopSettings> markedModules(PulseSession& s) {
+  std::map<std::uint32_t, LoopSettings> loops;
   for (const ModuleEntry& m : modules(s)) {
     if (m.name != kLoopModuleName) continue;
-    if (auto spec = parseLoopModuleArguments(m.argument)) loops[m.index] = *spec;
+    if (auto loop = parseLoopModuleArguments(m.argument)) loops[m.index] = *loop;
   }
   return loops;
 }
@@ -231,10 +231,10 @@ std::vector<LoopModule> listLoopModules() {
   auto sinks = sinkNames(s);
   auto sources = sourceNames(s);
   std::vector<LoopModule> found;
-  for (const auto& [index, spec] : loops) {
+  for (const auto& [index, loop] : loops) {
     LoopModule m;
     m.index = index;
-    m.spec = spec;
+    m.loop = loop;
     std::optional<pa_usec_t> in, out;
     for (const StreamEntry& e : inputs) {
       if (e.owner != index) continue;
@@ -256,14 +256,14 @@ std::vector<LoopModule> listLoopModules() {
   return found;
 }
 
-std::uint32_t loadLoopModule(const LoopSpec& spec) {
-  std::string arguments = loopModuleArguments(spec);
+std::uint32_t loadLoopModule(const LoopSettings& loop) {
+  std::string arguments = loopModuleArguments(loop);
   PulseSession s;
-  requireDevice(s, false, spec.source);
-  requireDevice(s, true, spec.sink);
+  requireDevice(s, false, loop.source);
+  requireDevice(s, true, loop.sink);
   Loaded l;
-  std::string what = std::string(kServerWords) + " did not load the loopback from " + spec.source +
-                     " to " + spec.sink;
+  std::string what = std::string(kServerWords) + " did not load the loopback from " + loop.source +
+                     " to " + loop.sink;
   s.await(s.api().context_load_module(s.context(), std::string(kLoopModuleName).c_str(),
                                       arguments.c_str(), onLoaded, &l),
           l.done, what);

@@ -13,7 +13,7 @@ namespace {
 }  // namespace
 
 std::vector<LoopModule> listLoopModules() { return {}; }
-std::uint32_t loadLoopModule(const LoopSpec&) { unavailable(); }
+std::uint32_t loadLoopModule(const LoopSettings&) { unavailable(); }
 void unloadLoopModule(std::uint32_t) { unavailable(); }
 void setLoopSound(std::uint32_t, LoopSound) { unavailable(); }
 

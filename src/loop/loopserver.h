@@ -17,7 +17,7 @@ enum class LoopSound { Playing, Muted };
 // One loaded loop repeater as the server reports it.
 struct LoopModule {
   std::uint32_t index = 0;  // the module's index in the server
-  LoopSpec spec;            // as loaded: name, devices and latency asked
+  LoopSettings loop;        // as loaded: name, devices and latency asked
   // The devices its streams are on now; "" when the stream is not (yet) there.
   std::string currentSource;
   std::string currentSink;
@@ -34,7 +34,7 @@ std::vector<LoopModule> listLoopModules();
 
 // Loads a loop; returns its module index. Fails when the source or sink does not exist,
 // or the server refuses the module (with the server's text).
-std::uint32_t loadLoopModule(const LoopSpec& spec);
+std::uint32_t loadLoopModule(const LoopSettings& loop);
 
 // Unloads the loop of module `index`; nothing happens when no loop of Ondix has that
 // index any more (another module there is left alone).

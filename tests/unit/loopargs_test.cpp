@@ -10,15 +10,15 @@
 #include "loop/loopoptions.h"
 
 using ondix::loopModuleArguments;
-using ondix::LoopSpec;
+using ondix::LoopSettings;
 using ondix::parseLoopModuleArguments;
 using ondix::splitKeyValues;
 
 namespace {
 
-LoopSpec spec(std::string name, std::string source = "cable1.monitor",
-              std::string sink = "speakers", int latency = 30) {
-  return LoopSpec{std::move(name), std::move(source), std::move(sink), latency};
+LoopSettings loop(std::string name, std::string source = "cable1.monitor",
+                  std::string sink = "speakers", int latency = 30) {
+  return LoopSettings{std::move(name), std::move(source), std::move(sink), latency};
 }
 
 // The value of `key` among a text's words, or "<none>".
@@ -47,10 +47,10 @@ TEST(LoopArguments, NamesOfAnyTextReadBackUnchanged) {
                          "Grüße ☃"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    std::string args = loopModuleArguments(spec(name));
+    std::string args = loopModuleArguments(loop(name));
     auto back = parseLoopModuleArguments(args);
     ASSERT_TRUE(back.has_value()) << args;
-    EXPECT_EQ(*back, spec(name));
+    EXPECT_EQ(*back, loop(name));
     EXPECT_EQ(valueOf(args, "sink"), "speakers");
     EXPECT_EQ(valueOf(args, "latency_msec"), "30");
     // The server reads the properties as a second key=value text: the name must not
@@ -69,24 +69,24 @@ TEST(LoopArguments, NamesOfAnyTextReadBackUnchanged) {
 // The mixers show the name, and the server's stream memory keys volumes by application id:
 // one id per name, the same on every launch, different for different names.
 TEST(LoopArguments, StreamsShowTheNameAndKeepOneIdPerName) {
-  std::string props = valueOf(loopModuleArguments(spec("my desk")), "sink_input_properties");
+  std::string props = valueOf(loopModuleArguments(loop("my desk")), "sink_input_properties");
   EXPECT_EQ(valueOf(props, "media.name"), "my desk");
   EXPECT_EQ(valueOf(props, "application.id"), "ondix.loop.my%20desk");
   EXPECT_EQ(valueOf(props, "ondix.repeater"), "my%20desk");
   // The loopback's own media role would key one remembered volume for every loop.
   EXPECT_EQ(valueOf(props, "module-stream-restore.id"),
             "sink-input-by-application-id:ondix.loop.my%20desk");
-  EXPECT_EQ(valueOf(valueOf(loopModuleArguments(spec("my desk")), "source_output_properties"),
+  EXPECT_EQ(valueOf(valueOf(loopModuleArguments(loop("my desk")), "source_output_properties"),
                     "module-stream-restore.id"),
             "source-output-by-application-id:ondix.loop.my%20desk");
-  EXPECT_EQ(loopModuleArguments(spec("desk")), loopModuleArguments(spec("desk")));
+  EXPECT_EQ(loopModuleArguments(loop("desk")), loopModuleArguments(loop("desk")));
   EXPECT_NE(
-      valueOf(valueOf(loopModuleArguments(spec("a_b")), "sink_input_properties"), "application.id"),
-      valueOf(valueOf(loopModuleArguments(spec("a b")), "sink_input_properties"),
+      valueOf(valueOf(loopModuleArguments(loop("a_b")), "sink_input_properties"), "application.id"),
+      valueOf(valueOf(loopModuleArguments(loop("a b")), "sink_input_properties"),
               "application.id"));
   // Quotes would end the quoted value early: the shown name has them replaced.
   EXPECT_EQ(
-      valueOf(valueOf(loopModuleArguments(spec("it's")), "sink_input_properties"), "media.name"),
+      valueOf(valueOf(loopModuleArguments(loop("it's")), "sink_input_properties"), "media.name"),
       "it_s");
 }
 
@@ -96,13 +96,13 @@ TEST(LoopArguments, RefusesDeviceNamesThatCouldInjectArguments) {
   const char* bad[] = {"", "a b", "cable1 sink=evil", "x\"y", "it's", "a=b", "tab\t", "back\\"};
   for (const char* name : bad) {
     SCOPED_TRACE(name);
-    EXPECT_THROW(loopModuleArguments(spec("n", name, "speakers")), failures::ValueError);
-    EXPECT_THROW(loopModuleArguments(spec("n", "cable1.monitor", name)), failures::ValueError);
+    EXPECT_THROW(loopModuleArguments(loop("n", name, "speakers")), failures::ValueError);
+    EXPECT_THROW(loopModuleArguments(loop("n", "cable1.monitor", name)), failures::ValueError);
   }
   for (const char* good :
        {"alsa_output.pci-0000_00_1f.3.analog-stereo", "bluez_sink.00:1A:7D", "cable1.monitor"})
-    EXPECT_NO_THROW(loopModuleArguments(spec("n", good, good))) << good;
-  EXPECT_THROW(loopModuleArguments(spec("n", "a", "b", 0)), failures::ValueError);
+    EXPECT_NO_THROW(loopModuleArguments(loop("n", good, good))) << good;
+  EXPECT_THROW(loopModuleArguments(loop("n", "a", "b", 0)), failures::ValueError);
 }
 
 // Only a loopback whose sink stream carries the marker property is Ondix's: the marker
@@ -132,7 +132,7 @@ TEST(LoopArguments, OnlyTheMarkerPropertyMakesALoopOurs) {
       "sink_input_properties=\"media.name='q' ondix.repeater=desk\" sink=b source=a "
       "latency_msec=45");
   ASSERT_TRUE(desk);
-  EXPECT_EQ(*desk, spec("desk", "a", "b", 45));
+  EXPECT_EQ(*desk, loop("desk", "a", "b", 45));
 }
 
 // The server's reading of key=value texts: bare, double- and single-quoted values, a
