@@ -3,7 +3,7 @@ sinks and real sox: a repeater that carries a tone reads signal yes at the tone'
 one that carries silence reads signal no, one whose sink is unloaded reads connected no
 with the device the server moved it to, a stopped SoX process reads flowing no, a
 watcher relaunches on its own device a repeater whose stream was moved elsewhere, and
-without a server only alive is read."""
+without a server only alive is read; a loop reads its module's streams the same way."""
 import json
 import math
 import os
@@ -27,7 +27,7 @@ TONE_DB = 20 * math.log10(TONE_AMPLITUDE)
 
 
 @unittest.skipUnless(AVAILABLE, "needs the posix build, PulseAudio and SoX")
-class HealthOfSoXRepeaters(pulsefixture.SoXTestCase):
+class HealthOfRepeaters(pulsefixture.SoXTestCase):
     PROGRAM = BIN
     TEMP_PREFIX = "ondix-health-"
 
@@ -113,6 +113,18 @@ class HealthOfSoXRepeaters(pulsefixture.SoXTestCase):
                      f"Captures from {SINK1}.monitor.", f"Plays to {SINK2}."):
             self.assertIn(line + "\n", info)
         self.assertRegex(info, r"Delay \d+ ms\.\nLevel -\d+\.\d dBFS\.\n")
+
+    def test_a_loop_carrying_a_tone_reads_its_module_streams_and_level(self):
+        r = self.ondix("loop", SINK1 + ".monitor", SINK2, ":ring")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.addCleanup(self.ondix, "close", "ring")
+        self.tone(SINK1)
+        h = self.health_when("ring", lambda h: h["signal"]["value"] == "yes")
+        self.assertEqual(h["connected"]["value"], "yes", h)
+        self.assertEqual(h["flowing"]["value"], "yes", h)
+        self.assertEqual(h["devices"], {"capture": SINK1 + ".monitor", "playback": SINK2})
+        self.assertAlmostEqual(h["level_dbfs"], TONE_DB, delta=3, msg=h)
+        self.assertGreater(h["delay_ms"], 0)
 
     def test_plain_listing_reads_no_health(self):
         self.launch(SINK1 + ".monitor", SINK2, "plain")
