@@ -1,9 +1,10 @@
 """The signal and the analysis of bench/latency.sh (plain Python: no numpy).
 
     latencylib.py signal FILE.wav [TONE_S]   writes the test signal (see below)
-    latencylib.py analyse FILE.raw [TONE_S]  reads a recording (s16, 2 channels, RATE: the
-                                         reference cable1.monitor left, the repeater's
-                                         output spk.monitor right) and prints
+    latencylib.py analyse FILE.raw [TONE_S]  reads a recording (s16, 4 channels, RATE:
+                                         what reached cable1 in the first two, what
+                                         the repeater delivered to spk in the last
+                                         two; the left of each is used) and prints
                                          "DELAY_MS MAX_MS MIN_MS BURSTS DROPOUTS TONE_S"
     latencylib.py cpu PID...                 prints the CPU seconds (user + system) the
                                          processes have used so far, summed
@@ -131,13 +132,18 @@ def tone_dropouts(output, tone_seconds):
     return dropouts, (end - start) / RATE
 
 
+CHANNELS = 4
+REFERENCE, OUTPUT = 0, 2  # the channels compared
+
+
 def read_recording(path):
     data = array.array("h")
+    frame = 2 * CHANNELS
     with open(path, "rb") as f:
-        data.frombytes(f.read()[: (os.path.getsize(path) // 4) * 4])
+        data.frombytes(f.read()[: (os.path.getsize(path) // frame) * frame])
     if sys.byteorder != "little":
         data.byteswap()
-    return data[0::2], data[1::2]
+    return data[REFERENCE::CHANNELS], data[OUTPUT::CHANNELS]
 
 
 def analyse(path, tone_seconds):
