@@ -1,12 +1,14 @@
 #include "ondixcmd.h"
 
 #include "appinfo.h"
+#include "corekit/casefold.h"
 #include "editor/editcommand.h"
-#include "repeaters/defaultscommand.h"
-#include "repeaters/deletecommand.h"
-#include "repeaters/launchcommand.h"
-#include "repeaters/repeateractions.h"
-#include "repeaters/repeaterlisting.h"
+#include "commands/defaultscommand.h"
+#include "commands/deletecommand.h"
+#include "commands/launchcommand.h"
+#include "commands/repeateractions.h"
+#include "commands/repeaterlisting.h"
+#include "sox/soxfxcommand.h"
 #include "watch/watchcommand.h"
 
 namespace ondix {
@@ -26,7 +28,7 @@ const char* const kRelHelp =
     "sooner.";
 
 // The release check with the two page addresses of the configuration's [Global] section.
-CommandResult do_rel(OndixCmd& cmd, const std::string& args) {
+CommandResult do_rel(RepeaterShell& cmd, const std::string& args) {
   const corekit::Conf& conf = corekit::conf();
   auto address = [&](const char* key) { return conf.get(OndixCmd::GlobalSect, key).value_or(""); };
   cmd.rel(address(OndixCmd::ReleaseNotesKey), address(OndixCmd::BetaNotesKey), args);
@@ -39,9 +41,6 @@ CommandResult do_rel(OndixCmd& cmd, const std::string& args) {
 const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
   static const std::vector<Entry> table = {
       {"launch", kLaunchHelp, do_launch},
-      {"mme", kMmeHelp, do_mme},
-      {"ks", kKsHelp, do_ks},
-      {"sox", kSoxHelp, do_sox},
       {"sfx", kSfxHelp, do_sfx},
       {"ls", kLsHelp, do_ls},
       {"close", kCloseHelp, do_close},
@@ -62,16 +61,16 @@ const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
   return table;
 }
 
-OndixCmd::OndixCmd(corekit::Conf& conf) : MyCmd(conf) {
+OndixCmd::OndixCmd(corekit::Conf& conf) : RepeaterShell(conf) {
   description = kDescription;
   for (const auto& e : commandTable())
     addCommand({e.word, e.help, [this, run = e.run](const std::string& a) { return run(*this, a); },
                 corekit::Listed::Yes, e.argText});
-}
-
-std::optional<corekit::script::Value> OndixCmd::setting(const std::string& name) const {
-  if (name == "includeDefaultsOnLaunch") return includeDefaultsOnLaunch;
-  return MyCmd::setting(name);
+  // "sox ..." for "launch SoX ...", one for each type word of each registered kind.
+  for (const auto& kind : repeaterRegistry().kinds())
+    for (const std::string& type : kind->typeWords())
+      addCommand({corekit::casefold(type), kind->shortcutHelp(type),
+                  [this, type](const std::string& a) { return launchOfType(*this, type, a); }});
 }
 
 }  // namespace ondix

@@ -5,7 +5,7 @@
 
 namespace ondix {
 
-ApplyResult applyText(OndixCmd& cmd, const std::string& text, ApplyMode mode) {
+ApplyResult applyText(RepeaterShell& cmd, const std::string& text, ApplyMode mode) {
   RepeaterControlPad pad(cmd, Repeater::findAll(), mode, Questions::Never);
   pad.update(pad.cleanText(text, corekit::CleanUp::Basic));
   return pad.result();

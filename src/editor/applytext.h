@@ -5,7 +5,7 @@
 
 namespace ondix {
 
-class OndixCmd;
+class RepeaterShell;
 
 enum class ApplyMode { Act, DryRun };
 // Actions (a close, a launch, a start or a stop) done and failed.
@@ -18,6 +18,6 @@ struct ApplyResult {
 // the interpreter's message output; failures of single lines are counted and reported,
 // the other lines still handled. DryRun announces each action and does none. Throws
 // what building the old text or the clean-up of `text` throws; nothing is done then.
-ApplyResult applyText(OndixCmd& cmd, const std::string& text, ApplyMode mode);
+ApplyResult applyText(RepeaterShell& cmd, const std::string& text, ApplyMode mode);
 
 }  // namespace ondix

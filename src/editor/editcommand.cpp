@@ -11,7 +11,7 @@
 #include "editor/applytext.h"
 #include "editor/editorchoice.h"
 #include "editor/repeatercontrolpad.h"
-#include "ondixcmd.h"
+#include "commands/repeatershell.h"
 #include "platform/console.h"
 #include "platform/filecontent.h"
 #include "platform/stoprequest.h"
@@ -105,7 +105,7 @@ std::string readApplyInput(const std::string& file) {
   return corekit::decodePadFile(bytes);
 }
 
-ApplyResult runApply(OndixCmd& cmd, const std::string& args) {
+ApplyResult runApply(RepeaterShell& cmd, const std::string& args) {
   ApplyArgs parsed = parseApplyArgs(args);
   std::string text = readApplyInput(parsed.file);
   ApplyResult result = applyText(cmd, text, parsed.mode);
@@ -119,7 +119,7 @@ ApplyResult runApply(OndixCmd& cmd, const std::string& args) {
 
 }  // namespace
 
-corekit::CommandResult do_edit(OndixCmd& cmd, const std::string&) {
+corekit::CommandResult do_edit(RepeaterShell& cmd, const std::string&) {
   std::vector<RepeaterPtr> repeaters = Repeater::findAll();
   corekit::EditorCommand editor = chooseEditor();
   bool terminalEditor = editor.mode == corekit::EditorMode::Terminal;
@@ -143,7 +143,7 @@ corekit::CommandResult do_edit(OndixCmd& cmd, const std::string&) {
   return {};
 }
 
-corekit::CommandResult do_apply(OndixCmd& cmd, const std::string& args) {
+corekit::CommandResult do_apply(RepeaterShell& cmd, const std::string& args) {
   if (cmd.interactive()) {
     runApply(cmd, args);
     return {};

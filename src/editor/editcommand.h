@@ -7,10 +7,10 @@
 
 namespace ondix {
 
-class OndixCmd;
+class RepeaterShell;
 
-corekit::CommandResult do_edit(OndixCmd& cmd, const std::string& args);
-corekit::CommandResult do_apply(OndixCmd& cmd, const std::string& args);
+corekit::CommandResult do_edit(RepeaterShell& cmd, const std::string& args);
+corekit::CommandResult do_apply(RepeaterShell& cmd, const std::string& args);
 
 extern const char* const kEditHelp;
 extern const char* const kApplyHelp;

@@ -5,7 +5,7 @@
 
 #include "corekit/errors.h"
 #include "corekit/message.h"
-#include "ondixcmd.h"
+#include "commands/repeatershell.h"
 #include "repeaters/launchbatch.h"
 
 namespace ondix {
@@ -44,7 +44,7 @@ std::string asctimeText(std::time_t when) {
   return text;
 }
 
-RepeaterControlPad::RepeaterControlPad(OndixCmd& cmd, const std::vector<RepeaterPtr>& repeaters,
+RepeaterControlPad::RepeaterControlPad(RepeaterShell& cmd, const std::vector<RepeaterPtr>& repeaters,
                                        ApplyMode mode, Questions questions)
     : ControlPad(buildText(repeaters)), cmd_(cmd), mode_(mode), questions_(questions) {}
 

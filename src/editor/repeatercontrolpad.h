@@ -13,7 +13,7 @@
 
 namespace ondix {
 
-class OndixCmd;
+class RepeaterShell;
 
 class RepeaterControlPad : public corekit::ControlPad {
  public:
@@ -23,7 +23,7 @@ class RepeaterControlPad : public corekit::ControlPad {
   // A pad whose last applied text holds `repeaters` (buildText); no editor is open yet.
   // With ApplyMode::DryRun every action is announced and none is done. Launches ask the
   // user to choose among matching devices only where `questions` allows it.
-  RepeaterControlPad(OndixCmd& cmd, const std::vector<RepeaterPtr>& repeaters,
+  RepeaterControlPad(RepeaterShell& cmd, const std::vector<RepeaterPtr>& repeaters,
                      ApplyMode mode = ApplyMode::Act, Questions questions = Questions::Never);
 
   // The editor text: the header, an empty line, one line per repeater in list order, an
@@ -66,7 +66,7 @@ class RepeaterControlPad : public corekit::ControlPad {
   // One update message, after the save's heading when it is the first.
   void updateMessage(const std::string& text);
 
-  OndixCmd& cmd_;
+  RepeaterShell& cmd_;
   ApplyMode mode_;
   Questions questions_;
   bool notified_ = false;

@@ -8,7 +8,7 @@
 #include "corekit/padtext.h"
 #include "corekit/select.h"
 #include "repeaters/launchbatch.h"
-#include "repeaters/launchcommand.h"
+#include "commands/launchcommand.h"
 
 namespace ondix {
 
@@ -73,9 +73,9 @@ RepeaterPtr findRepeaterOfLine(const std::string& line, const std::vector<Repeat
   return nullptr;
 }
 
-void launchLine(OndixCmd& cmd, const std::string& line) { launchLine(cmd, line, Questions::Never); }
+void launchLine(RepeaterShell& cmd, const std::string& line) { launchLine(cmd, line, Questions::Never); }
 
-void launchLine(OndixCmd&, const std::string& line, Questions questions) {
+void launchLine(RepeaterShell&, const std::string& line, Questions questions) {
   LaunchLine parsed = parseLaunchLine(line);
   bool stopAfter = parsed.state == LineState::Stopped;
   parsed.state = LineState::Running;

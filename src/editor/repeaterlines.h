@@ -10,7 +10,7 @@
 
 namespace ondix {
 
-class OndixCmd;
+class RepeaterShell;
 
 // The editor line of a loaded repeater: its launch text with the name in front
 // ("name: ...") and "!" in front when it is stopped, each word quoted as needed.
@@ -33,9 +33,9 @@ enum class Questions { Never, Allowed };
 // Launches one line ("!" launches then stops, within an open LaunchBatch once the batch
 // has confirmed the launch) without the per-kind defaults, never asking
 // a question: a launch that would have to ask fails with a clear message instead.
-void launchLine(OndixCmd& cmd, const std::string& line);
+void launchLine(RepeaterShell& cmd, const std::string& line);
 // The same, asking where `questions` allows it (an editor with a window of its own while
 // the user sits at the console).
-void launchLine(OndixCmd& cmd, const std::string& line, Questions questions);
+void launchLine(RepeaterShell& cmd, const std::string& line, Questions questions);
 
 }  // namespace ondix

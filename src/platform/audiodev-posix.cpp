@@ -49,4 +49,10 @@ std::vector<std::string> audioDeviceNames(Direction direction) {
   return std::move(listing.names);
 }
 
+DeviceNameShape deviceNameShape() { return DeviceNameShape::MayLookLikeFile; }
+
+std::string deviceChoiceName(Direction direction) {
+  return direction == Direction::Input ? "PulseAudio source" : "PulseAudio sink";
+}
+
 }  // namespace platform

@@ -40,4 +40,10 @@ std::vector<std::string> audioDeviceNames(Direction direction) {
   return names;
 }
 
+DeviceNameShape deviceNameShape() { return DeviceNameShape::Plain; }
+
+std::string deviceChoiceName(Direction direction) {
+  return direction == Direction::Input ? "WaveIn Device" : "WaveOut Device";
+}
+
 }  // namespace platform

@@ -14,4 +14,13 @@ enum class Direction { Input, Output };
 // the connection away, or does not list.
 std::vector<std::string> audioDeviceNames(Direction direction);
 
+// Whether a device name can look like a file name (PulseAudio names hold dots), so that a
+// spec equal to a device name must count as a device whatever its shape.
+enum class DeviceNameShape { Plain, MayLookLikeFile };
+DeviceNameShape deviceNameShape();
+
+// What a device of one direction is called where the user chooses one: "WaveIn Device"
+// and "WaveOut Device" on Windows, "PulseAudio source" and "PulseAudio sink" elsewhere.
+std::string deviceChoiceName(Direction direction);
+
 }  // namespace platform

@@ -35,14 +35,14 @@ std::optional<std::string_view> digitsBetween(std::string_view name, std::string
   return d;
 }
 
-std::string forward(std::string_view spec, std::optional<std::string_view> rtype) {
+std::string forward(std::string_view spec, CableNaming naming) {
   // Letter case is folded by the Unicode rules, as everywhere else names ignore it.
   const std::string folded = corekit::casefold(spec);
   if (folded.size() >= 2 && allDigits(std::string_view(folded).substr(1))) {
     char letter = folded[0];
     std::string n = normalNumber(std::string_view(folded).substr(1));
     if (letter == 'l' || letter == 'm' || letter == 's' || letter == 'v') {
-      if (rtype && *rtype == "KS") return "Virtual Cable " + n;
+      if (naming == CableNaming::VirtualCables) return "Virtual Cable " + n;
       if (letter == 'l') return "Line " + n + std::string(kCableSuffix);
       if (letter == 'm') return "Mic " + n + std::string(kCableSuffix);
       if (letter == 's') return "S/PDIF " + n + std::string(kCableSuffix);
@@ -72,8 +72,8 @@ std::string reverse(std::string_view name) {
 }  // namespace
 
 std::string translateSpecialDeviceNames(std::string_view spec, Direction direction,
-                                        std::optional<std::string_view> rtype) {
-  return direction == Direction::Reverse ? reverse(spec) : forward(spec, rtype);
+                                        CableNaming naming) {
+  return direction == Direction::Reverse ? reverse(spec) : forward(spec, naming);
 }
 
 }  // namespace ondix

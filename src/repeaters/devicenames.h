@@ -11,13 +11,17 @@ namespace ondix {
 // a full device name.
 enum class Direction { Forward, Reverse };
 
+// How the cables' short names read forward: lN, mN, sN as the cables' line, mic and
+// S/PDIF devices, or lN, mN, sN, vN all as "Virtual Cable N" (Kernel Streaming).
+enum class CableNaming { Lines, VirtualCables };
+
 // Translates between short and full device names. Forward: lN, mN, sN (any case, digits
 // read as a number) give the Virtual Audio Cable line, mic and S/PDIF names, and with
-// `rtype` "KS" each of lN, mN, sN, vN gives "Virtual Cable N"; "mapper" in any case gives
+// VirtualCables each of lN, mN, sN, vN gives "Virtual Cable N"; "mapper" in any case gives
 // "Microsoft Sound Mapper". Reverse: the exact full names give their short names
-// (`rtype` unused). Anything else comes back unchanged.
+// (`naming` unused). Anything else comes back unchanged.
 std::string translateSpecialDeviceNames(std::string_view spec,
                                         Direction direction = Direction::Forward,
-                                        std::optional<std::string_view> rtype = std::nullopt);
+                                        CableNaming naming = CableNaming::Lines);
 
 }  // namespace ondix

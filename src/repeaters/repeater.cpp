@@ -43,6 +43,26 @@ RepeaterKind* RepeaterRegistry::kindOfType(std::string_view type) const {
   return nullptr;
 }
 
+const RepeaterKind& RepeaterRegistry::usableKindOfType(std::string_view type) const {
+  const RepeaterKind* kind = kindOfType(type);
+  if (!kind) throw corekit::ValueError("Not a repeater type: " + std::string(type));
+  if (kind->availability() == Availability::NotHere) {
+    std::string word(type);
+    for (const std::string& w : kind->typeWords())
+      if (corekit::equalsIgnoringCase(w, type)) word = w;
+    throw corekit::UnsupportedError(word + " repeaters are not available on this system");
+  }
+  return *kind;
+}
+
+EndpointWait RepeaterKind::endpointWait(const std::string&, const std::string&) const {
+  return EndpointWait::Device;
+}
+
+std::string RepeaterKind::deviceNameOf(const std::string&, const std::string& spec) const {
+  return spec;
+}
+
 std::size_t RepeaterKind::optionLength(const std::vector<std::string>&, std::size_t, std::size_t,
                                        std::size_t) const {
   return 0;
@@ -66,6 +86,7 @@ void checkLineStoppable(const std::string& launchText) {
 std::vector<RepeaterPtr> RepeaterRegistry::findAll() const {
   std::vector<RepeaterPtr> all;
   for (const auto& k : kinds_) {
+    if (k->availability() == Availability::NotHere) continue;
     auto some = k->findAll();
     all.insert(all.end(), some.begin(), some.end());
   }

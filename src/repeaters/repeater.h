@@ -10,6 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "repeaters/launchline.h"
+
+namespace corekit {
+class IniSection;
+}
+
 namespace ondix {
 
 // The four status words; commands compare against them literally.
@@ -37,14 +43,28 @@ struct RepeaterHandle {
   std::uint64_t id;  // the process id, or the window handle as a number
 };
 
+// Whether a launch of a new repeater first takes its type's default options.
+enum class IncludeDefaults { No, Yes };
+
+// Whether a kind's repeaters can exist on this system. A kind registers everywhere, so
+// that its words answer "<type> repeaters are not available on this system" where not.
+enum class Availability { Here, NotHere };
+
+// What `watch` makes of an endpoint of a line: a device it waits for; a device only once
+// the device lists have shown it (a name that may be a file, a device the lists need not
+// show); or no device at all (a file, a pipe, a null endpoint).
+enum class EndpointWait { Device, DeviceOnceListed, NoDevice };
+
 class Repeater;
 using RepeaterPtr = std::shared_ptr<Repeater>;
 
-// One kind of repeater ("SoXRepeater", "VACRepeater"): its class-level operations. The
-// kind's launch has arguments of its own, so it is a member of the concrete kind, which
-// the launch command finds with RepeaterRegistry::findKind.
+// One kind of repeater ("SoXRepeater", "VACRepeater"): its class-level operations,
+// everything the commands need to know of it. Adding a kind is a folder that implements
+// this and one registration line.
 class RepeaterKind : public DeviceSource {
  public:
+  // Here unless the kind says otherwise.
+  virtual Availability availability() const { return Availability::Here; }
   // The kind's class name, e.g. "SoXRepeater"; it names the kind in failure texts.
   virtual std::string className() const = 0;
   // The type words its repeaters report: {"SoX"}, or {"MME", "KS"}.
@@ -69,6 +89,35 @@ class RepeaterKind : public DeviceSource {
   std::string translateSpecialDeviceNames(const std::string& spec) const override;
   std::vector<std::string> waveIns() const override;
   std::vector<std::string> waveOuts() const override;
+  // Launches a new repeater from a line of one of this kind's types (`line.type`): the
+  // type's defaults first when `defaults` says so, the line's options, endpoints chosen
+  // among the kind's devices, and a line with a name saved in section Repeaters of the
+  // user file (savedrepeaters.h). Throws when the line does not make a repeater of this
+  // kind.
+  virtual void launchLine(const LaunchLine& line, IncludeDefaults defaults) const = 0;
+  // Launches the repeater saved as `name`, whose entry `entry` has type `type` (one of this
+  // kind's words, in the entry's letter case), with temporary options typed after it.
+  virtual void launchSaved(const std::string& name, const std::string& type,
+                           const corekit::IniSection& entry,
+                           const std::vector<std::string>& temporaryOptions) const = 0;
+  // The defaults of `type` in `config` (the merged tree), as a launch takes them, in the
+  // text form the defaults command shows.
+  virtual std::string defaultsText(const corekit::IniSection& config,
+                                   const std::string& type) const = 0;
+  // Changes the defaults of `type` in the user tree by the words typed after the type
+  // (`config` is the merged tree they start from); returns the text now in force.
+  virtual std::string changeDefaults(corekit::IniSection& user, const corekit::IniSection& config,
+                                     const std::string& type,
+                                     const std::vector<std::string>& words) const = 0;
+  // The help text of the command named by `type` in lower case ("sox"), a shortcut for
+  // "launch <type> ...".
+  virtual std::string shortcutHelp(const std::string& type) const = 0;
+  // What watch makes of endpoint `spec` of a line of type `type`; the base: a device.
+  virtual EndpointWait endpointWait(const std::string& type, const std::string& spec) const;
+  // The device name that endpoint `spec` of a line of type `type` stands for, as the
+  // kind's device lists would show it; the base keeps it as it is.
+  virtual std::string deviceNameOf(const std::string& type, const std::string& spec) const;
+
   // Throws UnsupportedError naming `repeaterText` (a line or a name) when this kind's
   // repeaters cannot be stopped and started; the base lets them.
   virtual void checkStoppable(const std::string& repeaterText) const;
@@ -84,6 +133,10 @@ class RepeaterRegistry {
   RepeaterKind* findKind(std::string_view className) const;
   // The kind whose repeaters report this type word (letter case ignored), or nullptr.
   RepeaterKind* kindOfType(std::string_view type) const;
+  // The kind of this type word, available here: throws UnsupportedError "<type> repeaters
+  // are not available on this system" when its kind is not, ValueError when no kind has
+  // the word.
+  const RepeaterKind& usableKindOfType(std::string_view type) const;
   // The kind of this concrete class, or nullptr when it is not registered.
   template <typename Kind>
   Kind* find() const {
@@ -91,7 +144,7 @@ class RepeaterRegistry {
       if (auto* p = dynamic_cast<Kind*>(k.get())) return p;
     return nullptr;
   }
-  // Every loaded repeater of every kind, kind by kind in registration order.
+  // Every loaded repeater of every kind available here, kind by kind in registration order.
   std::vector<RepeaterPtr> findAll() const;
 
  private:

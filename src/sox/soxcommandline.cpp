@@ -4,8 +4,8 @@
 
 #include "corekit/casefold.h"
 #include "corekit/errors.h"
-#include "platform/soxdevice.h"
-#include "platform/soxinstall.h"
+#include "sox/soxdevice.h"
+#include "sox/soxinstall.h"
 #include "platform/system.h"
 #include "platform/wincmdline.h"
 #include "sox/soxfx.h"
@@ -96,7 +96,7 @@ SoXOptions& SoXOptions::prepareCommandLine(const std::string& soxFolder, const E
                                 "\" is kept for Ondix's own marker: " + e);
   }
   size_t markerAt = idxOut;
-  const std::string type = platform::soxDeviceType();
+  const std::string type = soxDeviceType();
   if (out.kind == EndpointKind::Device) {
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(idxOut), {"-t", type});
     idxOut += 2;
@@ -123,7 +123,7 @@ SoXOptions& SoXOptions::prepareCommandLine(const std::string& soxFolder, const E
 std::string SoXOptions::program() const {
   if (!path_ || path_->empty()) throw corekit::ValueError("Path not set");
   if (mode_ == OptionsMode::CommandLine) return *path_;
-  return platform::fromPath(platform::toPath(*path_) / platform::soxProgramName());
+  return platform::fromPath(platform::toPath(*path_) / soxProgramName());
 }
 
 std::vector<std::string> SoXOptions::arguments() const {

@@ -5,10 +5,15 @@
 #include <vector>
 
 #include "repeaters/repeater.h"
+#include "repeaters/selectdevs.h"
 
 namespace ondix {
 
 class SoXOptions;
+
+// How SoX reads an endpoint: a file, a pipe, "-d", "-n" are kept as typed; where device
+// names may look like file names, a file-shaped name is a device when one is listed.
+EndpointShape soxEndpointShape(const std::string& spec);
 
 // A repeater kind that starts SoX processes.
 class SoXKind : public RepeaterKind {
@@ -17,6 +22,26 @@ class SoXKind : public RepeaterKind {
   // right after them, before the first effect; "-d", "-n" and numbers are no options.
   std::size_t optionLength(const std::vector<std::string>& words, std::size_t at,
                            std::size_t endpointsRead, std::size_t othersRead) const override;
+
+  // A line: source and destination required, its options before its effects, endpoints
+  // chosen by soxEndpointShape; a name saves Input, Output and Options (the effects).
+  void launchLine(const LaunchLine& line, IncludeDefaults defaults) const override;
+  // A saved SoX repeater holds its devices as chosen and its options with the defaults of
+  // its first launch, so neither a choice nor the defaults come in again.
+  void launchSaved(const std::string& name, const std::string& type,
+                   const corekit::IniSection& entry,
+                   const std::vector<std::string>& temporaryOptions) const override;
+  std::string defaultsText(const corekit::IniSection& config,
+                           const std::string& type) const override;
+  // The earlier defaults with the typed words merged in (a typed option replaces an earlier
+  // one of the same name); the merged set is stored, so the next launch takes what is shown.
+  std::string changeDefaults(corekit::IniSection& user, const corekit::IniSection& config,
+                             const std::string& type,
+                             const std::vector<std::string>& words) const override;
+  std::string shortcutHelp(const std::string& type) const override;
+  // Pipes, "-d", "-n" and paths are no devices; a name shaped like a file is one only once
+  // listed.
+  EndpointWait endpointWait(const std::string& type, const std::string& spec) const override;
 
   // Starts a SoX process from `waveIn` to `waveOut` (device names, or file names and the
   // other non-device endpoints) with `opts`, which is prepared in place, so that its

@@ -7,11 +7,12 @@
 #include "corekit/conf.h"
 #include "corekit/errors.h"
 #include "corekit/terminal.h"
-#include "platform/soxdevice.h"
-#include "platform/soxinstall.h"
+#include "platform/audiodev.h"
 #include "platform/system.h"
 #include "repeaters/devicenames.h"
 #include "repeaters/launchbatch.h"
+#include "sox/soxdevice.h"
+#include "sox/soxinstall.h"
 #include "sox/soxpath.h"
 #include "sox/soxprocess.h"
 #include "sox/soxrelay.h"
@@ -44,7 +45,7 @@ Endpoint fixedEndpoint(const std::string& spec,
   try {
     devices = (kind.*list)();
   } catch (const corekit::Error&) {
-    if (e.kind == EndpointKind::NonDevice && !platform::namesDeviceByShape(spec)) return e;
+    if (e.kind == EndpointKind::NonDevice && !namesDeviceByShape(spec)) return e;
     throw;
   }
   e = SoXOptions::endpoint(fixDevName(spec, devices));
@@ -100,9 +101,9 @@ std::unique_ptr<platform::ChildProcess> start(const std::string& folder, SoXOpti
   request.program = opts.program();
   request.commandLine = opts.commandLine();
   request.args = opts.arguments();
-  request.environment = platform::soxStreamEnvironment(
-      soxStreamIdentity(name, in.spec, out.spec),
-      soxLatencyAim(corekit::conf().get(kSoXLatencySection, kSoXLatencyKey)));
+  request.environment =
+      soxStreamEnvironment(soxStreamIdentity(name, in.spec, out.spec),
+                           soxLatencyAim(corekit::conf().get(kSoXLatencySection, kSoXLatencyKey)));
   request.environment.emplace_back(
       "PATH", platform::prependPath(folder, platform::getEnv("PATH").value_or("")));
   request.window = platform::ShowWindow::Hidden;

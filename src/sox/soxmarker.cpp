@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "corekit/errors.h"
-#include "platform/soxdevice.h"
+#include "sox/soxdevice.h"
 #include "sox/soxoptions.h"
 
 namespace ondix {
@@ -18,7 +18,7 @@ size_t readIndex(const std::string& field, const std::string& payload) {
 
 // A device endpoint stands right after "-t" and this system's device type.
 bool followsDeviceType(const std::vector<std::string>& list, size_t index) {
-  return index >= 2 && list[index - 2] == "-t" && list[index - 1] == platform::soxDeviceType();
+  return index >= 2 && list[index - 2] == "-t" && list[index - 1] == soxDeviceType();
 }
 
 EndpointKind kindAt(const std::vector<std::string>& list, size_t index) {

@@ -7,7 +7,7 @@
 #include "corekit/casefold.h"
 #include "corekit/conf.h"
 #include "corekit/errors.h"
-#include "platform/soxinstall.h"
+#include "sox/soxinstall.h"
 #include "platform/system.h"
 
 namespace ondix {
@@ -58,9 +58,9 @@ std::vector<std::string> findSoXInstances(const std::vector<std::string>& roots,
 std::string resolveSoXFolder(const corekit::Conf& conf) {
   if (auto configured = conf.get("Global", "SoXPath"); configured && !configured->empty())
     return *configured;
-  auto instances = findSoXInstances(platform::soxSearchRoots(), platform::soxProgramName());
+  auto instances = findSoXInstances(soxSearchRoots(), soxProgramName());
   if (!instances.empty()) return instances.back();
-  return platform::soxFallbackFolder(conf.appFolder);
+  return soxFallbackFolder(conf.appFolder);
 }
 
 std::string soxFolder() {
@@ -71,7 +71,7 @@ std::string soxFolder() {
     folder = resolveSoXFolder(corekit::conf());
     if (folder.empty())
       throw corekit::IOError(std::string("The SoX program was not found: put ") +
-                             platform::soxProgramName() +
+                             soxProgramName() +
                              " on PATH or set SoXPath in section Global");
   }
   return folder;

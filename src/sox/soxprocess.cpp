@@ -1,6 +1,6 @@
 #include "sox/soxprocess.h"
 
-#include "platform/soxinstall.h"
+#include "sox/soxinstall.h"
 #include "sox/soxoptions.h"
 
 namespace ondix {
@@ -10,7 +10,7 @@ std::string soxMarkerNeedle() {
 }
 
 std::vector<platform::ProcessInfo> findMarkedSoXProcesses() {
-  return platform::findProcesses(platform::soxProgramName(), soxMarkerNeedle());
+  return platform::findProcesses(soxProgramName(), soxMarkerNeedle());
 }
 
 std::optional<platform::ProcessInfo> findSoXProcessById(int pid) {

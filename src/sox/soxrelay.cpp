@@ -7,36 +7,11 @@
 #include <thread>
 #include <utility>
 
-#include "corekit/message.h"
-#include "corekit/terminal.h"
+#include "repeaters/repeatersays.h"
 
 namespace ondix {
 
 namespace {
-
-// Printing by relay threads passes this gate. At exit the gate is shut under its lock
-// before anything that printing uses is destroyed, so a relay thread either finishes its
-// line first or prints nothing. The gate itself is never destroyed.
-struct Gate {
-  std::mutex lock;
-  bool open = true;
-  std::function<void(const std::string&)> sink;  // empty: lines are printed
-};
-
-Gate& gate() {
-  static Gate* g = [] {
-    // The terminal must outlive the gate's exit handler, so it is made first: objects
-    // made earlier are destroyed after handlers registered later.
-    corekit::terminal();
-    auto* made = new Gate;
-    std::atexit([] {
-      std::lock_guard<std::mutex> guard(gate().lock);
-      gate().open = false;
-    });
-    return made;
-  }();
-  return *g;
-}
 
 enum class Holding { Held, Released, Taken };
 constexpr std::size_t kMostHeld = 200;
@@ -76,15 +51,7 @@ class RelayState : public LaunchOutput {
   }
 
  private:
-  static void print(const std::string& text) {
-    Gate& g = gate();
-    std::lock_guard<std::mutex> guard(g.lock);
-    if (!g.open) return;
-    if (g.sink)
-      g.sink(text);
-    else
-      corekit::msg(text);
-  }
+  static void print(const std::string& text) { repeaterSays("SoX", text); }
 
   std::mutex lock_;
   std::condition_variable ended_;
@@ -109,18 +76,8 @@ void passOutput(std::unique_ptr<platform::ChildProcess> child, std::shared_ptr<R
 
 }  // namespace
 
-RelaySink::RelaySink(std::function<void(const std::string&)> sink) {
-  std::lock_guard<std::mutex> guard(gate().lock);
-  previous_ = std::exchange(gate().sink, std::move(sink));
-}
-
-RelaySink::~RelaySink() {
-  std::lock_guard<std::mutex> guard(gate().lock);
-  gate().sink = std::move(previous_);
-}
-
 std::shared_ptr<LaunchOutput> relayOutput(std::unique_ptr<platform::ChildProcess> child) {
-  gate();
+  prepareRepeaterSays();
   auto state = std::make_shared<RelayState>();
   std::thread(passOutput, std::move(child), state).detach();
   return state;

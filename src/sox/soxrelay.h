@@ -1,7 +1,6 @@
 #pragma once
 // Passing a SoX process's output on to the user while the program runs.
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,19 +27,5 @@ class LaunchOutput {
 // The thread never keeps the program alive, and once the program has begun to exit it
 // prints nothing more.
 std::shared_ptr<LaunchOutput> relayOutput(std::unique_ptr<platform::ChildProcess> child);
-
-// While it lives, relayed lines (a carriage return at the end removed) go to `sink`
-// instead of being printed as messages; the one made before comes back when it ends.
-// `sink` is called from the relay threads, one line at a time.
-class RelaySink {
- public:
-  explicit RelaySink(std::function<void(const std::string&)> sink);
-  ~RelaySink();
-  RelaySink(const RelaySink&) = delete;
-  RelaySink& operator=(const RelaySink&) = delete;
-
- private:
-  std::function<void(const std::string&)> previous_;
-};
 
 }  // namespace ondix

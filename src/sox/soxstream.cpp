@@ -10,8 +10,8 @@ namespace {
 constexpr int kMaxLatencyMs = 10000;
 }
 
-platform::StreamIdentity soxStreamIdentity(const std::string& name, const std::string& source,
-                                           const std::string& destination) {
+StreamIdentity soxStreamIdentity(const std::string& name, const std::string& source,
+                                 const std::string& destination) {
   if (!name.empty()) return {name, "ondix." + name};
   std::string endpoints = source + " -> " + destination;
   return {endpoints, "ondix:" + endpoints};

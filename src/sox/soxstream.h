@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/soxdevice.h"
+#include "sox/soxdevice.h"
 
 namespace ondix {
 
@@ -12,8 +12,8 @@ namespace ondix {
 // volume set for one name comes back with that name alone; an unnamed repeater's show
 // "<source> -> <destination>" and are remembered as "ondix:<source> -> <destination>"
 // (a prefix no name gives).
-platform::StreamIdentity soxStreamIdentity(const std::string& name, const std::string& source,
-                                           const std::string& destination);
+StreamIdentity soxStreamIdentity(const std::string& name, const std::string& source,
+                                 const std::string& destination);
 
 // The setting that holds SoX repeaters' latency aim.
 inline constexpr const char* kSoXLatencySection = "Global";

@@ -37,6 +37,10 @@ bool setByLaunch(const std::string& entry) {
 
 }  // namespace
 
+CableNaming cableNamingOf(std::string_view type) {
+  return type == "KS" ? CableNaming::VirtualCables : CableNaming::Lines;
+}
+
 std::string vacProgramPath(const std::string& folder, const std::string& rtype) {
   std::string program;
   if (rtype == "MME")
@@ -81,7 +85,7 @@ std::string VACRepeaterKind::canonicalEndpoint(const std::string& type,
     return ondix::translateSpecialDeviceNames(name, Direction::Reverse);
   };
   // Shortened first, so that "Line 01 (...)" comes out as "l1" as "l01" does.
-  return reverse(ondix::translateSpecialDeviceNames(reverse(spec), Direction::Forward, type));
+  return reverse(ondix::translateSpecialDeviceNames(reverse(spec), Direction::Forward, cableNamingOf(type)));
 }
 
 std::vector<RepeaterPtr> VACRepeaterKind::findAll() const {
@@ -135,8 +139,9 @@ std::string VACRepeater::userCommand() const {
 }
 
 void registerVACRepeaterKind() {
-  if (!platform::hasDesktopWindows()) return;
-  Repeater::registerClass(std::make_shared<VACRepeaterKind>(systemVACSystem()));
+  Repeater::registerClass(std::make_shared<VACRepeaterKind>(
+      systemVACSystem(),
+      platform::hasDesktopWindows() ? Availability::Here : Availability::NotHere));
 }
 
 }  // namespace ondix

@@ -84,7 +84,7 @@ std::vector<std::string> VACRepeater::waveIns() const { return waveInControl().i
 std::vector<std::string> VACRepeater::waveOuts() const { return waveOutControl().items(); }
 
 std::string VACRepeater::translateSpecialDeviceNames(const std::string& spec) const {
-  return ondix::translateSpecialDeviceNames(spec, Direction::Forward, type());
+  return ondix::translateSpecialDeviceNames(spec, Direction::Forward, cableNamingOf(type()));
 }
 
 int VACRepeater::processId() const { return desktop().processId(hwndRoot); }

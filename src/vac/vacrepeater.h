@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "repeaters/devicenames.h"
 #include "repeaters/repeater.h"
 #include "vac/combobox.h"
 #include "vac/vacsystem.h"
@@ -18,12 +19,40 @@ class VACRepeater;
 // How a launched Audio Repeater shows its window at first.
 enum class LaunchShown { Minimised, ProgramDefault };
 
+// How the short names of the cables read for repeaters of `type`: as "Virtual Cable N"
+// for exactly "KS", as the cables' line, mic and S/PDIF devices otherwise.
+CableNaming cableNamingOf(std::string_view type);
+
 // The kind: finds Audio Repeater dialogs on the desktop and starts new programs.
 class VACRepeaterKind : public RepeaterKind {
  public:
-  explicit VACRepeaterKind(std::shared_ptr<VACSystem> system) : system_(std::move(system)) {}
+  explicit VACRepeaterKind(std::shared_ptr<VACSystem> system,
+                           Availability availability = Availability::Here)
+      : system_(std::move(system)), availability_(availability) {}
 
   std::string className() const override { return "VACRepeater"; }
+  // As constructed: the program's kind is Here where the system has a desktop of windows.
+  Availability availability() const override { return availability_; }
+  // A line: its options; one endpoint alone, or a third word without a colon, names the
+  // window. With devices, the new window's own lists are chosen from, it is started, and
+  // a name saves it; any failure after its launch closes it again. Without, the program
+  // starts by itself (hidden) when both endpoints are options, else shown for set-up.
+  void launchLine(const LaunchLine& line, IncludeDefaults defaults) const override;
+  // The saved options hold the devices: the program opens with them and starts by itself.
+  void launchSaved(const std::string& name, const std::string& type,
+                   const corekit::IniSection& entry,
+                   const std::vector<std::string>& temporaryOptions) const override;
+  std::string defaultsText(const corekit::IniSection& config,
+                           const std::string& type) const override;
+  // Each word adds an option ("/Name:value") or removes one ("-/Name").
+  std::string changeDefaults(corekit::IniSection& user, const corekit::IniSection& config,
+                             const std::string& type,
+                             const std::vector<std::string>& words) const override;
+  std::string shortcutHelp(const std::string& type) const override;
+  // A VAC device is waited for once listed: the lists need not show Kernel Streaming and
+  // cable names.
+  EndpointWait endpointWait(const std::string& type, const std::string& spec) const override;
+  std::string deviceNameOf(const std::string& type, const std::string& spec) const override;
   std::vector<std::string> typeWords() const override { return {"MME", "KS"}; }
   // Every word that begins with "/" is an option, wherever it stands; options compare in
   // the table's order and letter case (VACOptions), so their order in a line is free.
@@ -48,10 +77,11 @@ class VACRepeaterKind : public RepeaterKind {
 
  private:
   std::shared_ptr<VACSystem> system_;
+  Availability availability_;
 };
 
-// Registers the VAC kind with the program's registry where the system has a desktop of
-// windows (once, at start-up, before the SoX kind).
+// Registers the VAC kind with the program's registry (once, at start-up, before the SoX
+// kind); where the system has no desktop of windows its words say it is not available.
 void registerVACRepeaterKind();
 
 // One Audio Repeater dialog. Every property is read from the live window.

@@ -10,10 +10,9 @@
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "editor/repeaterlines.h"
-#include "ondixcmd.h"
+#include "commands/repeatershell.h"
 #include "platform/system.h"
 #include "repeaters/devicenames.h"
-#include "sox/soxoptions.h"
 #include "watch/eventline.h"
 #include "watch/lineendpoints.h"
 
@@ -35,8 +34,6 @@ std::string readWholeFile(const std::filesystem::path& path) {
   return corekit::decodePadFile(text.str());
 }
 
-bool isSoX(const std::string& type) { return corekit::casefold(type) == "sox"; }
-
 }  // namespace
 
 std::string timedLine(const std::string& event) {
@@ -52,7 +49,7 @@ std::string timedLine(const std::string& event) {
   return std::string(stamp) + " " + eventLine(event);
 }
 
-SystemWorld::SystemWorld(OndixCmd& cmd, std::string file)
+SystemWorld::SystemWorld(RepeaterShell& cmd, std::string file)
     : cmd_(cmd), file_(std::move(file)), devices_(platform::DeviceWatch::create()) {}
 
 std::vector<std::string> SystemWorld::fileLines() {
@@ -118,15 +115,8 @@ const std::vector<std::string>* SystemWorld::deviceList(const std::string& type,
   if (it == deviceLists_.end()) {
     std::optional<std::vector<std::string>> names;
     try {
-      for (const auto& kind : repeaterRegistry().kinds()) {
-        auto words = kind->typeWords();
-        bool ofType = std::any_of(words.begin(), words.end(), [&](const std::string& w) {
-          return corekit::casefold(w) == corekit::casefold(type);
-        });
-        if (!ofType) continue;
+      if (const RepeaterKind* kind = repeaterRegistry().kindOfType(type))
         names = d == platform::Direction::Input ? kind->waveIns() : kind->waveOuts();
-        break;
-      }
     } catch (const std::exception& e) {
       if (corekit::passesThrough(e)) throw;
       names.reset();  // no sound server: no device exists
@@ -138,8 +128,8 @@ const std::vector<std::string>* SystemWorld::deviceList(const std::string& type,
 
 std::optional<bool> SystemWorld::deviceExists(const std::string& type, const std::string& spec,
                                               platform::Direction d) {
-  std::string wanted =
-      isSoX(type) ? spec : translateSpecialDeviceNames(spec, Direction::Forward, type);
+  const RepeaterKind* kind = repeaterRegistry().kindOfType(type);
+  std::string wanted = kind ? kind->deviceNameOf(type, spec) : spec;
   const std::vector<std::string>* names = deviceList(type, d);
   if (!names) return std::nullopt;
   std::string folded = corekit::casefold(wanted);
@@ -156,15 +146,13 @@ std::vector<std::string> SystemWorld::missingDevices(const std::string& line, Un
   auto e = lineEndpoints(line);
   if (!e) return missing;
   auto check = [&](const std::string& spec, platform::Direction d) {
+    const RepeaterKind* kind = repeaterRegistry().kindOfType(e->type);
+    EndpointWait wait = kind ? kind->endpointWait(e->type, spec) : EndpointWait::Device;
+    if (wait == EndpointWait::NoDevice) return;
     std::optional<bool> exists = deviceExists(e->type, spec, d);
-    bool plainDevice = isSoX(e->type) && SoXOptions::endpoint(spec).kind == EndpointKind::Device;
-    if (!plainDevice) {
-      // Pipes, "-d", "-n" and paths are no devices. A name shaped like a file, and a VAC
-      // device (whose Kernel Streaming and cable names the system lists need not show),
-      // is waited for only once the device lists have shown it.
-      if (isSoX(e->type) && !SoXOptions::isFileShapedEndpoint(spec)) return;
-      if (!knownDevices_.count(spec) && exists != true) return;
-    }
+    // A device the lists need not show is waited for only once they have shown it.
+    if (wait == EndpointWait::DeviceOnceListed && !knownDevices_.count(spec) && exists != true)
+      return;
     if (exists == true) {
       knownDevices_.insert(spec);
       return;

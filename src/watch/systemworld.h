@@ -13,14 +13,14 @@
 #include "watch/watchloop.h"
 
 namespace ondix {
-class OndixCmd;
+class RepeaterShell;
 }
 
 namespace ondix::watch {
 
 class SystemWorld : public WatchWorld {
  public:
-  SystemWorld(OndixCmd& cmd, std::string file);
+  SystemWorld(RepeaterShell& cmd, std::string file);
 
   std::vector<std::string> fileLines() override;
   void refresh() override;
@@ -51,7 +51,7 @@ class SystemWorld : public WatchWorld {
   std::vector<std::string> missingDevices(const std::string& line, Unlisted unlisted);
   const std::vector<std::string>* deviceList(const std::string& type, platform::Direction d);
 
-  OndixCmd& cmd_;
+  RepeaterShell& cmd_;
   std::string file_;
   std::filesystem::file_time_type fileTime_{};
   std::uintmax_t fileSize_ = static_cast<std::uintmax_t>(-1);

@@ -6,12 +6,12 @@
 #include "corekit/conf.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
-#include "ondixcmd.h"
+#include "commands/repeatershell.h"
 #include "platform/console.h"
 #include "platform/devicewatch.h"
 #include "platform/stoprequest.h"
 #include "platform/system.h"
-#include "sox/soxrelay.h"
+#include "repeaters/repeatersays.h"
 #include "watch/autostart.h"
 #include "watch/systemworld.h"
 #include "watch/watchlock.h"
@@ -84,7 +84,7 @@ std::string existingFile(const std::string& args, const char* usage) {
 }  // namespace
 }  // namespace watch
 
-corekit::CommandResult do_watch(OndixCmd& cmd, const std::string& args) {
+corekit::CommandResult do_watch(RepeaterShell& cmd, const std::string& args) {
   std::string file = watch::existingFile(args, "Name the file to watch: watch FILE");
   watch::WatchLock lock(corekit::conf().confFolder, file);
   platform::StopRequestScope stops;
@@ -94,8 +94,11 @@ corekit::CommandResult do_watch(OndixCmd& cmd, const std::string& args) {
       "watching " + file + " (devices: " +
       (world.notice() == platform::DeviceNotice::Notifications ? "notifications" : "polled") +
       "); Ctrl+C ends watching, the repeaters keep running");
-  // SoX's own words (why a launch failed, a running one's complaint) are events too.
-  RelaySink soxSays([&world](const std::string& line) { world.report("SoX: " + line); });
+  // The repeaters' own words (why a launch failed, a running one's complaint) are events
+  // too.
+  RepeaterSaysSink says([&world](const std::string& who, const std::string& line) {
+    world.report(who + ": " + line);
+  });
   watch::WatchLoop loop(world);
   try {
     loop.run();
@@ -108,7 +111,7 @@ corekit::CommandResult do_watch(OndixCmd& cmd, const std::string& args) {
   return {};
 }
 
-corekit::CommandResult do_autostart(OndixCmd&, const std::string& args) {
+corekit::CommandResult do_autostart(RepeaterShell&, const std::string& args) {
   std::string word = corekit::strip(args);
   std::vector<std::string> said;
   if (word.empty()) {

@@ -5,10 +5,10 @@
 #include "corekit/mycmd.h"
 
 namespace ondix {
-class OndixCmd;
+class RepeaterShell;
 
-corekit::CommandResult do_watch(OndixCmd& cmd, const std::string& args);
-corekit::CommandResult do_autostart(OndixCmd& cmd, const std::string& args);
+corekit::CommandResult do_watch(RepeaterShell& cmd, const std::string& args);
+corekit::CommandResult do_autostart(RepeaterShell& cmd, const std::string& args);
 
 extern const char* const kWatchHelp;
 extern const char* const kAutostartHelp;

@@ -6,9 +6,10 @@
 #include "corekit/argsplit.h"
 #include "corekit/errors.h"
 #include "corekit/inifile.h"
-#include "repeaters/defaultoptions.h"
-#include "repeaters/defaultscommand.h"
-#include "repeaters/deletecommand.h"
+#include "sox/soxdefaults.h"
+#include "vac/vacdefaults.h"
+#include "commands/defaultscommand.h"
+#include "commands/deletecommand.h"
 #include "repeaters/typewords.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "repeaters/devicenames.h"
+#include "vac/vacrepeater.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 using ondix::Direction;
 using ondix::translateSpecialDeviceNames;
+using ondix::CableNaming;
 
 TEST(TranslateSpecialDeviceNames, Forward) {
   struct Case {
@@ -45,9 +47,8 @@ TEST(TranslateSpecialDeviceNames, Forward) {
       {"Speakers (Example Card)", std::nullopt, "Speakers (Example Card)"},
   };
   for (const auto& c : cases) {
-    std::optional<std::string_view> rtype;
-    if (c.rtype) rtype = *c.rtype;
-    EXPECT_EQ(translateSpecialDeviceNames(c.spec, Direction::Forward, rtype), c.full)
+    CableNaming naming = c.rtype ? ondix::cableNamingOf(*c.rtype) : CableNaming::Lines;
+    EXPECT_EQ(translateSpecialDeviceNames(c.spec, Direction::Forward, naming), c.full)
         << c.spec << " " << c.rtype.value_or("(none)");
   }
   EXPECT_EQ(translateSpecialDeviceNames("l5"), "Line 5 (Virtual Audio Cable)");
@@ -76,8 +77,9 @@ TEST(TranslateSpecialDeviceNames, Reverse) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(translateSpecialDeviceNames(c.full, Direction::Reverse), c.shortName) << c.full;
-  // The type plays no part backwards.
-  EXPECT_EQ(translateSpecialDeviceNames("Line 2 (Virtual Audio Cable)", Direction::Reverse, "KS"),
+  // The naming plays no part backwards.
+  EXPECT_EQ(translateSpecialDeviceNames("Line 2 (Virtual Audio Cable)", Direction::Reverse,
+                                        CableNaming::VirtualCables),
             "l2");
 }
 
@@ -88,8 +90,8 @@ TEST(TranslateSpecialDeviceNames, ShortenedNamesTranslateBack) {
               full);
   std::string ks = "Virtual Cable 6";
   EXPECT_EQ(translateSpecialDeviceNames(translateSpecialDeviceNames(ks, Direction::Reverse),
-                                        Direction::Forward, "KS"),
+                                        Direction::Forward, CableNaming::VirtualCables),
             ks);
   for (const char* s : {"l6", "m6", "s6", "v6"})
-    EXPECT_EQ(translateSpecialDeviceNames(s, Direction::Forward, "KS"), ks);
+    EXPECT_EQ(translateSpecialDeviceNames(s, Direction::Forward, CableNaming::VirtualCables), ks);
 }

@@ -103,7 +103,9 @@ class FakeRepeater : public ondix::Repeater {
   std::optional<ondix::RepeaterHandle> handle() const override { return spec_.handle; }
   std::string translateSpecialDeviceNames(const std::string& spec) const override {
     if (translation_ == Translation::Kind) return Repeater::translateSpecialDeviceNames(spec);
-    return ondix::translateSpecialDeviceNames(spec, ondix::Direction::Forward, spec_.type);
+    return ondix::translateSpecialDeviceNames(spec, ondix::Direction::Forward,
+                                              spec_.type == "KS" ? ondix::CableNaming::VirtualCables
+                                                                 : ondix::CableNaming::Lines);
   }
 
   // The name, or "in>out" for an unnamed repeater: how the action log names it.
@@ -155,6 +157,22 @@ class FakeKind : public ondix::RepeaterKind {
   }
   std::vector<std::string> waveIns() const override { return ins; }
   std::vector<std::string> waveOuts() const override { return outs; }
+  // A fake kind launches nothing, as a kind not available here, and keeps no defaults.
+  void launchLine(const ondix::LaunchLine& line, ondix::IncludeDefaults) const override {
+    throw corekit::UnsupportedError(line.type + " repeaters are not available on this system");
+  }
+  void launchSaved(const std::string&, const std::string& type, const corekit::IniSection&,
+                   const std::vector<std::string>&) const override {
+    throw corekit::UnsupportedError(type + " repeaters are not available on this system");
+  }
+  std::string defaultsText(const corekit::IniSection&, const std::string&) const override {
+    return "";
+  }
+  std::string changeDefaults(corekit::IniSection&, const corekit::IniSection&,
+                             const std::string&, const std::vector<std::string>&) const override {
+    return "";
+  }
+  std::string shortcutHelp(const std::string& type) const override { return "Launch " + type; }
 
   std::vector<std::string> ins;
   std::vector<std::string> outs;

@@ -1,4 +1,5 @@
-#include "repeaters/launchcommand.h"
+#include "commands/launchcommand.h"
+#include "sox/soxfxcommand.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,8 @@
 #include "corekit/inifile.h"
 #include "fakes.h"
 #include "ondixcmd.h"
-#include "platform/soxinstall.h"
+#include "platform/audiodev.h"
+#include "sox/soxinstall.h"
 #include "repeaters/selectdevs.h"
 
 using ondix::IncludeDefaults;
@@ -102,11 +104,13 @@ TEST_F(LaunchTest, WindowKindsAnswerThatTheyAreNotAvailable) {
 
 TEST_F(LaunchTest, ShortcutCommandsPutTheirTypeWordInFront) {
   ondix::OndixCmd cmd(corekit::conf());
-  ondix::do_sox(cmd, "in.wav out.wav :take");
+  // One shortcut for each type word of each registered kind.
+  for (const char* word : {"sox", "mme", "ks"}) ASSERT_NE(cmd.command(word), nullptr) << word;
+  cmd.command("sox")->run("in.wav out.wav :take");
   ASSERT_EQ(sox->launches.size(), 1u);
   EXPECT_EQ(sox->launches[0].name, "take");
-  EXPECT_THROW(ondix::do_mme(cmd, ""), corekit::UnsupportedError);
-  EXPECT_THROW(ondix::do_ks(cmd, "hall"), corekit::UnsupportedError);
+  EXPECT_THROW(cmd.command("mme")->run(""), corekit::UnsupportedError);
+  EXPECT_THROW(cmd.command("ks")->run("hall"), corekit::UnsupportedError);
 }
 
 TEST_F(LaunchTest, SoXNeedsSourceAndDestination) {
@@ -146,9 +150,9 @@ TEST_F(LaunchTest, TypedOptionsReplaceDefaultsAndDefaultsCanBeLeftOut) {
 TEST_F(LaunchTest, InterpreterSwitchDecidesAboutDefaults) {
   start("[DefaultSoXOptions]\nall = --buffer 1024\n");
   ondix::OndixCmd cmd(corekit::conf());
-  cmd.includeDefaultsOnLaunch = false;
+  cmd.launchDefaults = IncludeDefaults::No;
   ondix::do_launch(cmd, "SoX in.wav out.wav");
-  cmd.includeDefaultsOnLaunch = true;
+  cmd.launchDefaults = IncludeDefaults::Yes;
   ondix::do_launch(cmd, "SoX in.wav out.wav");
   ASSERT_EQ(sox->launches.size(), 2u);
   EXPECT_FALSE(holds(sox->launches[0].arguments, "--buffer"));
@@ -228,7 +232,7 @@ TEST_F(LaunchTest, DeviceSelectionCases) {
     SCOPED_TRACE(c.source + " -> " + c.destination);
     if (c.wantSource.empty()) {
       try {
-        ondix::selectDevs(c.source, c.destination, *sox, ondix::NonDeviceEndpoints::Allowed);
+        ondix::selectDevs(c.source, c.destination, *sox, ondix::soxEndpointShape);
         ADD_FAILURE() << "no failure";
       } catch (const corekit::CommandError& e) {
         EXPECT_EQ(std::string(e.what()), c.failure);
@@ -236,7 +240,7 @@ TEST_F(LaunchTest, DeviceSelectionCases) {
       continue;
     }
     auto chosen =
-        ondix::selectDevs(c.source, c.destination, *sox, ondix::NonDeviceEndpoints::Allowed);
+        ondix::selectDevs(c.source, c.destination, *sox, ondix::soxEndpointShape);
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->source, c.wantSource);
     EXPECT_EQ(chosen->destination, c.wantDestination);
@@ -253,26 +257,26 @@ TEST_F(LaunchTest, ChoiceListShowsItsHeading) {
   const std::string outHeading = "Select the PulseAudio sink";
 #endif
   answers({"1"});
-  ondix::selectDevs("-d", "line", *sox, ondix::NonDeviceEndpoints::Allowed);
+  ondix::selectDevs("-d", "line", *sox, ondix::soxEndpointShape);
   EXPECT_NE(output().find(outHeading), std::string::npos) << output();
   answers({"1"});
-  ondix::selectDevs("mic", "-n", *sox, ondix::NonDeviceEndpoints::Allowed);
+  ondix::selectDevs("mic", "-n", *sox, ondix::soxEndpointShape);
   EXPECT_NE(output().find(inHeading), std::string::npos) << output();
 }
 
 // "BÜRO" finds "Lautsprecher (Büro)": device names ignore letter case by the Unicode rules.
 TEST_F(LaunchTest, DeviceMatchingFoldsLetterCaseByUnicodeRules) {
   sox->outs = {"Lautsprecher (B\xC3\xBCro)", "Kopfh\xC3\xB6rer"};
-  auto chosen = ondix::selectDevs("-d", "B\xC3\x9CRO", *sox, ondix::NonDeviceEndpoints::Allowed);
+  auto chosen = ondix::selectDevs("-d", "B\xC3\x9CRO", *sox, ondix::soxEndpointShape);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->destination, "Lautsprecher (B\xC3\xBCro)");
-  chosen = ondix::selectDevs("-d", "KOPFH\xC3\x96R", *sox, ondix::NonDeviceEndpoints::Allowed);
+  chosen = ondix::selectDevs("-d", "KOPFH\xC3\x96R", *sox, ondix::soxEndpointShape);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->destination, "Kopfh\xC3\xB6rer");
 }
 
 TEST_F(LaunchTest, FileLikeSpecsMustMatchDevicesWhenNotAllowed) {
-  EXPECT_THROW(ondix::selectDevs("in.wav", "speakers", *sox, ondix::NonDeviceEndpoints::NotAllowed),
+  EXPECT_THROW(ondix::selectDevs("in.wav", "speakers", *sox),
                corekit::CommandError);
 }
 
@@ -314,7 +318,7 @@ TEST_F(LaunchTest, FileShapedSpecsAreDevicesWhenADeviceNameHoldsThem) {
     answers(dotted ? c.answers : std::vector<std::string>{});
     if (dotted && !c.failure.empty()) {
       try {
-        ondix::selectDevs(c.source, c.destination, *sox, ondix::NonDeviceEndpoints::Allowed);
+        ondix::selectDevs(c.source, c.destination, *sox, ondix::soxEndpointShape);
         ADD_FAILURE() << "no failure";
       } catch (const corekit::CommandError& e) {
         EXPECT_EQ(std::string(e.what()), c.failure);
@@ -322,14 +326,14 @@ TEST_F(LaunchTest, FileShapedSpecsAreDevicesWhenADeviceNameHoldsThem) {
       continue;
     }
     auto chosen =
-        ondix::selectDevs(c.source, c.destination, *sox, ondix::NonDeviceEndpoints::Allowed);
+        ondix::selectDevs(c.source, c.destination, *sox, ondix::soxEndpointShape);
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->source, dotted ? c.wantSource : c.source);
     EXPECT_EQ(chosen->destination, dotted ? c.wantDestination : c.destination);
   }
   // Pipes, "-d", "-n" and URLs are never devices, even when a device name holds them.
   answers({});
-  auto chosen = ondix::selectDevs("-n", "|cat", *sox, ondix::NonDeviceEndpoints::Allowed);
+  auto chosen = ondix::selectDevs("-n", "|cat", *sox, ondix::soxEndpointShape);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->source, "-n");
   EXPECT_EQ(chosen->destination, "|cat");
@@ -346,17 +350,17 @@ TEST_F(LaunchTest, DeviceListFailureStaysAFailureForDevices) {
     }
     std::vector<std::string> waveOuts() const override { return waveIns(); }
   } failing;
-  EXPECT_THROW(ondix::selectDevs("sink", "-n", failing, ondix::NonDeviceEndpoints::Allowed),
+  EXPECT_THROW(ondix::selectDevs("sink", "-n", failing, ondix::soxEndpointShape),
                corekit::IOError);
-  EXPECT_THROW(ondix::selectDevs("-d", "sink", failing, ondix::NonDeviceEndpoints::Allowed),
+  EXPECT_THROW(ondix::selectDevs("-d", "sink", failing, ondix::soxEndpointShape),
                corekit::IOError);
-  auto chosen = ondix::selectDevs("in.wav", "out.wav", failing, ondix::NonDeviceEndpoints::Allowed);
+  auto chosen = ondix::selectDevs("in.wav", "out.wav", failing, ondix::soxEndpointShape);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->source, "in.wav");
   EXPECT_EQ(chosen->destination, "out.wav");
   // A path is a file at once: files alone need no sound server.
   chosen =
-      ondix::selectDevs("/rec/in.raw", "rec/out.wav", failing, ondix::NonDeviceEndpoints::Allowed);
+      ondix::selectDevs("/rec/in.raw", "rec/out.wav", failing, ondix::soxEndpointShape);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->source, "/rec/in.raw");
   EXPECT_EQ(chosen->destination, "rec/out.wav");

@@ -18,7 +18,7 @@
 #include "fakedesktop.h"
 #include "fakes.h"
 #include "ondixcmd.h"
-#include "repeaters/launchcommand.h"
+#include "commands/launchcommand.h"
 #include "sox/soxoptions.h"
 #include "sox/soxrepeater.h"
 #include "vac/vacrepeater.h"

@@ -419,7 +419,7 @@ TEST_F(ShellTest, ProgramInterpreterShowsItsSwitchToScripts) {
   ondixCmd.allowScript();
   out.str("");
   ondixCmd.onecmd("!includeDefaultsOnLaunch");
-  ondixCmd.includeDefaultsOnLaunch = false;
+  ondixCmd.launchDefaults = ondix::IncludeDefaults::No;
   ondixCmd.onecmd("!setting('includeDefaultsOnLaunch')");
   ondixCmd.onecmd("!version");
   EXPECT_EQ(out.str(), "True\nFalse\n471\n");

@@ -4,8 +4,8 @@
 
 #include "corekit/errors.h"
 #include "fakes.h"
-#include "repeaters/repeateractions.h"
-#include "repeaters/repeaterlisting.h"
+#include "commands/repeateractions.h"
+#include "commands/repeaterlisting.h"
 
 using fakes::ActionLog;
 using fakes::FakeRegistry;

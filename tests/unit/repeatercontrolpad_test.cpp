@@ -241,11 +241,12 @@ TEST_F(RepeaterPadTest, CtrlCWhileLaunchesAreCheckedIsNoLinesFailure) {
 }
 
 TEST_F(RepeaterPadTest, LaunchesLeaveOutDefaultsAndKeepTheSwitch) {
-  for (bool before : {true, false}) {
-    cmd.includeDefaultsOnLaunch = before;
+  for (auto before : {ondix::IncludeDefaults::Yes, ondix::IncludeDefaults::No}) {
+    cmd.launchDefaults = before;
     ondix::RepeaterControlPad pad(cmd, registry.findAll());
-    pad.update(pad.text() + "SoX in.wav out" + std::to_string(before) + ".wav\n");
-    EXPECT_EQ(cmd.includeDefaultsOnLaunch, before);
+    pad.update(pad.text() + "SoX in.wav out" + std::to_string(static_cast<int>(before)) +
+               ".wav\n");
+    EXPECT_EQ(cmd.launchDefaults, before);
   }
   ASSERT_EQ(sox->launches.size(), 2u);
   for (const auto& l : sox->launches)

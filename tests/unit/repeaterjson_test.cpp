@@ -1,4 +1,4 @@
-#include "repeaters/repeaterjson.h"
+#include "commands/repeaterjson.h"
 
 #include <gtest/gtest.h>
 

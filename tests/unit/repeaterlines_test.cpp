@@ -201,15 +201,15 @@ class LaunchLineTest : public ::testing::Test {
 
 TEST_F(LaunchLineTest, LeavesOutDefaultsAndRestoresTheSwitch) {
   ondix::OndixCmd cmd(corekit::conf());
-  for (bool before : {true, false}) {
-    cmd.includeDefaultsOnLaunch = before;
+  for (auto before : {ondix::IncludeDefaults::Yes, ondix::IncludeDefaults::No}) {
+    cmd.launchDefaults = before;
     ondix::launchLine(cmd, "SoX in.wav out.wav");
-    EXPECT_EQ(cmd.includeDefaultsOnLaunch, before);
+    EXPECT_EQ(cmd.launchDefaults, before);
   }
-  cmd.includeDefaultsOnLaunch = true;
+  cmd.launchDefaults = ondix::IncludeDefaults::Yes;
   sox->failLaunch = true;
   EXPECT_THROW(ondix::launchLine(cmd, "SoX in.wav out.wav"), corekit::ValueError);
-  EXPECT_TRUE(cmd.includeDefaultsOnLaunch);
+  EXPECT_EQ(cmd.launchDefaults, ondix::IncludeDefaults::Yes);
   ASSERT_EQ(sox->launches.size(), 3u);
   for (size_t i = 0; i < 3; ++i) EXPECT_FALSE(launchedWith(i, "--buffer")) << i;
 }

@@ -8,8 +8,8 @@
 
 #include "corekit/argsplit.h"
 #include "corekit/errors.h"
-#include "platform/soxdevice.h"
-#include "platform/soxinstall.h"
+#include "sox/soxdevice.h"
+#include "sox/soxinstall.h"
 #include "platform/system.h"
 #include "platform/wincmdline.h"
 #include "sox/soxoptionwords.h"
@@ -22,7 +22,7 @@ using Words = std::vector<std::string>;
 
 namespace {
 
-const std::string T = platform::soxDeviceType();
+const std::string T = ondix::soxDeviceType();
 const std::string kMic = "Mic In (Example Card)";
 const std::string kSpeakers = "Speakers (Example Card)";
 const std::string kFolder = "C:\\Tools\\sox";
@@ -226,7 +226,7 @@ TEST(SoXOptions, WorkedExampleIndexesPointAtTheEndpoints) {
   ASSERT_TRUE(o.path());
   EXPECT_EQ(*o.path(), kFolder);
 
-  std::string program = platform::fromPath(platform::toPath(kFolder) / platform::soxProgramName());
+  std::string program = platform::fromPath(platform::toPath(kFolder) / ondix::soxProgramName());
   EXPECT_EQ(o.program(), program);
   Words args = o.arguments();
   EXPECT_EQ(args.front(), program);

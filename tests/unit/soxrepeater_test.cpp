@@ -7,7 +7,7 @@
 
 #include "corekit/errors.h"
 #include "fakes.h"
-#include "platform/soxdevice.h"
+#include "sox/soxdevice.h"
 
 using ondix::fixDevName;
 
@@ -82,7 +82,7 @@ TEST_F(SoXRepeaterTest, UnnamedRepeaterWithoutOptions) {
 }
 
 TEST_F(SoXRepeaterTest, FourFieldMarkerReadsWithEmptyCommand) {
-  const std::string type = platform::soxDeviceType();
+  const std::string type = ondix::soxDeviceType();
   ondix::SoXRepeater r(kind, record(9, {"-q", "-t", type, "Mic", "--comment=Ondix|old|3|7", "-t",
                                         type, "Spk", "vol", "3"}));
   EXPECT_EQ(r.name(), "old");
@@ -99,7 +99,7 @@ TEST_F(SoXRepeaterTest, UnreadableMarkerFailsTheObject) {
 // Other programs' command lines may hold the marker text without a readable marker; they
 // are left out of the list, and one message names them all.
 TEST_F(SoXRepeaterTest, UnreadableMarkersArePassedOverWithOneMessage) {
-  const std::string type = platform::soxDeviceType();
+  const std::string type = ondix::soxDeviceType();
   auto good = record(10, prepared("Mic", "take.wav", "", "desk"));
   std::vector<platform::ProcessInfo> strangers = {
       record(11, {"-q", "-t", type, "Mic", "x--comment=Ondix|y.wav"}),  // file name only

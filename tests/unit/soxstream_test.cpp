@@ -7,7 +7,7 @@
 
 #include "corekit/errors.h"
 #include "platform/pulseproplist.h"
-#include "platform/soxdevice.h"
+#include "sox/soxdevice.h"
 
 using ondix::soxLatencyAim;
 using ondix::soxStreamIdentity;
@@ -83,8 +83,8 @@ TEST(SoXLatencyAim, ReadsWholeMillisecondsAndNamesTheSettingOtherwise) {
 // On Linux the streams' identity and aim reach PulseAudio through its variables; the aim
 // 0 leaves PulseAudio's own buffering alone. Windows SoX knows no PulseAudio: nothing.
 TEST(SoXStreamEnvironment, PulseAudioVariablesOnLinuxNoneOnWindows) {
-  auto env = platform::soxStreamEnvironment({R"(my "desk")", "ondix.x"}, 40);
-  auto noAim = platform::soxStreamEnvironment({"desk", "ondix.desk"}, 0);
+  auto env = ondix::soxStreamEnvironment({R"(my "desk")", "ondix.x"}, 40);
+  auto noAim = ondix::soxStreamEnvironment({"desk", "ondix.desk"}, 0);
 #ifdef _WIN32
   EXPECT_TRUE(env.empty());
   EXPECT_TRUE(noAim.empty());

@@ -11,9 +11,9 @@
 #include "corekit/inifile.h"
 #include "fakedesktop.h"
 #include "fakes.h"
-#include "repeaters/launchcommand.h"
-#include "repeaters/repeateractions.h"
-#include "repeaters/repeaterlisting.h"
+#include "commands/launchcommand.h"
+#include "commands/repeateractions.h"
+#include "commands/repeaterlisting.h"
 #include "vac/vacoptions.h"
 #include "vac/vacrepeater.h"
 
@@ -252,10 +252,16 @@ TEST_F(VACLaunchCommandTest, SavedListLeavesOutLoadedRepeaters) {
   EXPECT_THROW(launch(""), corekit::CommandError);  // "No matches found"
 }
 
-TEST_F(VACLaunchCommandTest, SavedEntryOfAnUnknownTypeIsRefused) {
-  start("", "[Repeaters]\n[[odd]]\nType = mme\nOptions = \"\"\n");
+// A saved type is read in any letter case, as typed type words are, and names the program
+// by its canonical word; a type no kind has is refused.
+TEST_F(VACLaunchCommandTest, SavedTypeInAnyCaseLaunchesAnUnknownOneIsRefused) {
+  start("", "[Repeaters]\n[[odd]]\nType = Foo\nOptions = \"\"\n"
+            "[[low]]\nType = ks\nOptions = \"\"\n");
   EXPECT_THROW(launch("odd"), corekit::ValueError);
   EXPECT_TRUE(sys->starts.empty());
+  launch("low");
+  ASSERT_EQ(sys->starts.size(), 1u);
+  EXPECT_EQ(sys->starts[0].commandLine, kProgramKS + "/WindowName:low:KS /AutoStart");
 }
 
 TEST_F(VACLaunchCommandTest, ListingAndActionsSeeVACRepeatersFirst) {

@@ -1,6 +1,5 @@
-#include "repeaters/defaultoptions.h"
+#include "vac/vacdefaults.h"
 
-#include "corekit/argsplit.h"
 #include "corekit/casefold.h"
 #include "corekit/inifile.h"
 #include "repeaters/typewords.h"
@@ -8,8 +7,6 @@
 namespace ondix {
 
 namespace {
-
-constexpr const char* kSoXKey = "all";
 
 // Deletes every key of the section that names the option, whatever its letter case.
 void removeOptionKeys(corekit::IniSection& section, const std::string& option) {
@@ -19,24 +16,12 @@ void removeOptionKeys(corekit::IniSection& section, const std::string& option) {
 
 }  // namespace
 
-SoXOptions defaultSoXOptions(const corekit::IniSection& config) {
-  SoXOptions opts;
-  if (const corekit::IniSection* section = config.section(defaultsSection("SoX")))
-    if (auto all = section->value(kSoXKey)) opts.add(*all);
-  return opts;
-}
-
 VACOptions defaultVACOptions(const corekit::IniSection& config, const std::string& type) {
   VACOptions opts;
   if (const corekit::IniSection* section = config.section(defaultsSection(type)))
     opts.add(*section);
   opts.clean(VACOptions::IncludeDefaults::Yes);
   return opts;
-}
-
-void storeSoXDefaults(corekit::IniSection& user, const SoXOptions& opts) {
-  // Shell quoting reads back word for word, whatever the elements hold.
-  user.setdefault(defaultsSection("SoX")).set(kSoXKey, corekit::shellJoin(opts.elements()));
 }
 
 void storeVACDefaults(corekit::IniSection& user, const std::string& type, const VACOptions& opts,
@@ -51,8 +36,9 @@ void storeVACDefaults(corekit::IniSection& user, const std::string& type, const 
   }
 }
 
-void clearDefaults(corekit::IniSection& user, const std::string& type) {
-  user.setSection(defaultsSection(type), corekit::IniSection());
+std::string removedOption(const std::string& word) {
+  VACOptions named(std::vector<std::string>{word.substr(word.starts_with("-") ? 1 : 0)});
+  return std::string(*VACOptions::canonicalName(named.mapping().begin()->first));
 }
 
 }  // namespace ondix

@@ -1,11 +1,11 @@
-#include "repeaters/repeaterjson.h"
+#include "commands/repeaterjson.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "corekit/argsplit.h"
 #include "corekit/errors.h"
-#include "repeaters/repeaterlisting.h"
+#include "commands/repeaterlisting.h"
 
 namespace ondix {
 

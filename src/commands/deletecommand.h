@@ -7,7 +7,7 @@
 
 namespace ondix {
 
-class OndixCmd;
+class RepeaterShell;
 
 // The names that match at least one word, each once, in the order of `names`. A word
 // beginning with "r:" (either case) is a regular expression (corekit::TextPattern) searched
@@ -16,7 +16,7 @@ class OndixCmd;
 std::vector<std::string> matchingNames(const std::vector<std::string>& names,
                                        const std::vector<std::string>& words);
 
-corekit::CommandResult do_delete(OndixCmd& cmd, const std::string& args);
+corekit::CommandResult do_delete(RepeaterShell& cmd, const std::string& args);
 
 extern const char* const kDeleteHelp;
 

@@ -1,6 +1,6 @@
-#include "platform/soxdevice.h"
+#include "sox/soxdevice.h"
 
-namespace platform {
+namespace ondix {
 
 const char* soxDeviceType() { return "waveaudio"; }
 
@@ -10,4 +10,4 @@ std::vector<std::pair<std::string, std::string>> soxStreamEnvironment(const Stre
   return {};
 }
 
-}  // namespace platform
+}  // namespace ondix

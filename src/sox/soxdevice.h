@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace ondix {
 
 // "waveaudio" on Windows, "pulseaudio" elsewhere.
 const char* soxDeviceType();
@@ -30,4 +30,4 @@ struct StreamIdentity {
 std::vector<std::pair<std::string, std::string>> soxStreamEnvironment(
     const StreamIdentity& identity, int latencyMs);
 
-}  // namespace platform
+}  // namespace ondix

@@ -1,7 +1,7 @@
 // SoX installation rules on Windows.
-#include "platform/soxinstall.h"
+#include "sox/soxinstall.h"
 
-namespace platform {
+namespace ondix {
 
 const char* soxProgramName() { return "sox.exe"; }
 
@@ -15,10 +15,4 @@ std::string soxFallbackFolder(const std::string& appFolder) {
   return appFolder + (last == '\\' || last == '/' ? "" : "\\") + "sox_win";
 }
 
-DeviceNameShape deviceNameShape() { return DeviceNameShape::Plain; }
-
-std::string deviceChoiceName(Direction direction) {
-  return direction == Direction::Input ? "WaveIn Device" : "WaveOut Device";
-}
-
-}  // namespace platform
+}  // namespace ondix

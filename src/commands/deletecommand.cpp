@@ -1,4 +1,4 @@
-#include "repeaters/deletecommand.h"
+#include "commands/deletecommand.h"
 
 #include <optional>
 
@@ -8,12 +8,12 @@
 #include "corekit/message.h"
 #include "corekit/select.h"
 #include "corekit/textpattern.h"
+#include "repeaters/savedrepeaters.h"
 
 namespace ondix {
 
 namespace {
 
-constexpr const char* kRepeatersSection = "Repeaters";
 
 // One word of the command: a regular expression or a part of a name.
 struct NameMatcher {
@@ -47,7 +47,7 @@ std::vector<std::string> matchingNames(const std::vector<std::string>& names,
   return matched;
 }
 
-corekit::CommandResult do_delete(OndixCmd&, const std::string& args) {
+corekit::CommandResult do_delete(RepeaterShell&, const std::string& args) {
   std::vector<std::string> words = corekit::splitArgs(args);
   corekit::Conf& conf = corekit::conf();
   // Only the user's own entries: those of the defaults file cannot be deleted.

@@ -1,5 +1,5 @@
 // Help texts of the launch command and its shortcuts. A tab indents a nested item.
-#include "repeaters/launchcommand.h"
+#include "commands/launchcommand.h"
 
 namespace ondix {
 
@@ -35,21 +35,5 @@ const char* const kLaunchHelp =
     "leading dash (-).\n"
     "\t- If this is a problem, use \"waveIn\" and \"waveOut\" to mark where to put these.\n"
     "See also the MME, KS, and SoX shortcut commands.";
-
-const char* const kMmeHelp =
-    "Launch a Windows MultiMedia (MME) repeater.\n"
-    "Shortcut for launch MME; see launch for details.";
-
-const char* const kKsHelp =
-    "Launch a kernel streaming (KS) repeater.\n"
-    "Shortcut for launch KS; see launch for details.";
-
-const char* const kSoxHelp =
-    "Launch a SoX process.\n"
-    "Shortcut for launch SoX; see launch for details.";
-
-const char* const kSfxHelp =
-    "Print the actual SoX effects chain that would result from the given chain, which may "
-    "include shortcuts.";
 
 }  // namespace ondix

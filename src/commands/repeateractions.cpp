@@ -1,4 +1,4 @@
-#include "repeaters/repeateractions.h"
+#include "commands/repeateractions.h"
 
 #include <algorithm>
 #include <vector>
@@ -9,8 +9,8 @@
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "corekit/select.h"
-#include "repeaters/repeaterjson.h"
-#include "repeaters/repeaterlisting.h"
+#include "commands/repeaterjson.h"
+#include "commands/repeaterlisting.h"
 
 namespace ondix {
 

@@ -1,4 +1,4 @@
-#include "repeaters/savednames.h"
+#include "commands/savednames.h"
 
 #include <algorithm>
 

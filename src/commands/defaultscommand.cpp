@@ -1,4 +1,4 @@
-#include "repeaters/defaultscommand.h"
+#include "commands/defaultscommand.h"
 
 #include <vector>
 
@@ -6,7 +6,7 @@
 #include "corekit/conf.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
-#include "repeaters/defaultoptions.h"
+#include "repeaters/repeater.h"
 #include "repeaters/typewords.h"
 
 namespace ondix {
@@ -25,68 +25,35 @@ void clearType(const std::string& type) {
 // The defaults of the type as a launch takes them, in their text form.
 std::string currentText(const std::string& type) {
   const corekit::IniSection& config = corekit::conf().merged();
-  if (type == "SoX") return defaultSoXOptions(config).stringForm();
-  return defaultVACOptions(config, type).text();
+  return repeaterRegistry().kindOfType(type)->defaultsText(config, type);
 }
 
-// The earlier SoX defaults with the typed words merged into them (a typed option replaces
-// an earlier one of the same name); the merged set is stored, so that the next launch
-// takes exactly what is shown.
-void setSoX(const std::vector<std::string>& words) {
+// The type's defaults changed by the typed words, stored, and shown as now in force.
+void change(const std::string& type, const std::vector<std::string>& words) {
   std::string shown;
   corekit::conf().changeUserFile([&](corekit::IniSection& user) {
-    SoXOptions opts = defaultSoXOptions(corekit::conf().merged());
-    opts.add(words);
-    opts.checkOptionValues();  // stored, it would fail every launch
-    storeSoXDefaults(user, opts);
-    shown = opts.stringForm();
-  });
-  showDefaults("SoX", shown);
-}
-
-// Each word adds an option ("/Name:value") or removes one ("-/Name").
-void setVAC(const std::string& type, const std::vector<std::string>& words) {
-  std::string shown;
-  corekit::conf().changeUserFile([&](corekit::IniSection& user) {
-    VACOptions opts = defaultVACOptions(corekit::conf().merged(), type);
-    std::vector<std::string> removed;
-    for (const std::string& word : words) {
-      if (word.starts_with("-")) {
-        removed.push_back(removedOption(word));
-        opts.remove(removed.back());
-      } else {
-        opts.add(std::vector<std::string>{word});
-      }
-    }
-    opts.clean();
-    storeVACDefaults(user, type, opts, removed);
-    shown = opts.text();
+    shown = repeaterRegistry().kindOfType(type)->changeDefaults(user, corekit::conf().merged(),
+                                                                type, words);
   });
   showDefaults(type, shown);
 }
 
 }  // namespace
 
-std::string removedOption(const std::string& word) {
-  VACOptions named(std::vector<std::string>{word.substr(word.starts_with("-") ? 1 : 0)});
-  return std::string(*VACOptions::canonicalName(named.mapping().begin()->first));
-}
-
-corekit::CommandResult do_defaults(OndixCmd&, const std::string& args) {
+corekit::CommandResult do_defaults(RepeaterShell&, const std::string& args) {
   std::vector<std::string> words = corekit::splitArgs(args);
   if (words.empty()) {
-    for (std::string_view type : kTypeOrder)
-      showDefaults(std::string(type), currentText(std::string(type)));
+    for (const std::string& type : typeOrder()) showDefaults(type, currentText(type));
     return {};
   }
   if (words.size() == 1 && words[0] == "-") {
-    for (std::string_view type : kTypeOrder) clearType(std::string(type));
+    for (const std::string& type : typeOrder()) clearType(type);
     return {};
   }
   std::string type = typeWord(words[0]);
   if (type.empty()) {
     std::string types;
-    for (std::string_view t : kTypeOrder) types += (types.empty() ? "" : ", ") + std::string(t);
+    for (const std::string& t : typeOrder()) types += (types.empty() ? "" : ", ") + t;
     throw corekit::SyntaxError("Must specify a repeater type (" + types + ")");
   }
   words.erase(words.begin());
@@ -94,10 +61,8 @@ corekit::CommandResult do_defaults(OndixCmd&, const std::string& args) {
     clearType(type);
   } else if (words.empty()) {
     showDefaults(type, currentText(type));
-  } else if (type == "SoX") {
-    setSoX(words);
   } else {
-    setVAC(type, words);
+    change(type, words);
   }
   return {};
 }

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "platform/pulseproplist.h"
-#include "platform/soxdevice.h"
+#include "sox/soxdevice.h"
 
-namespace platform {
+namespace ondix {
 
 const char* soxDeviceType() { return "pulseaudio"; }
 
@@ -17,11 +17,11 @@ bool namesDeviceByShape(std::string_view name) {
 std::vector<std::pair<std::string, std::string>> soxStreamEnvironment(
     const StreamIdentity& identity, int latencyMs) {
   std::vector<std::pair<std::string, std::string>> env = {
-      {"PULSE_PROP", pulsePropertyList({{"application.id", identity.id}})},
-      {"PULSE_PROP_OVERRIDE",
-       pulsePropertyList({{"application.name", identity.title}, {"media.name", identity.title}})}};
+      {"PULSE_PROP", platform::pulsePropertyList({{"application.id", identity.id}})},
+      {"PULSE_PROP_OVERRIDE", platform::pulsePropertyList({{"application.name", identity.title},
+                                                           {"media.name", identity.title}})}};
   if (latencyMs > 0) env.emplace_back("PULSE_LATENCY_MSEC", std::to_string(latencyMs));
   return env;
 }
 
-}  // namespace platform
+}  // namespace ondix

@@ -1,4 +1,4 @@
-#include "repeaters/repeaterlisting.h"
+#include "commands/repeaterlisting.h"
 
 #include <algorithm>
 
@@ -6,8 +6,8 @@
 #include "corekit/casefold.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
-#include "repeaters/repeaterjson.h"
-#include "repeaters/savednames.h"
+#include "commands/repeaterjson.h"
+#include "commands/savednames.h"
 
 namespace ondix {
 

@@ -1,0 +1,15 @@
+#pragma once
+// The defaults command: shows, sets and clears the default options of each repeater type.
+#include <string>
+
+#include "corekit/mycmd.h"
+
+namespace ondix {
+
+class RepeaterShell;
+
+corekit::CommandResult do_defaults(RepeaterShell& cmd, const std::string& args);
+
+extern const char* const kDefaultsHelp;
+
+}  // namespace ondix

@@ -1,0 +1,23 @@
+#include "sox/soxfxcommand.h"
+
+#include "corekit/message.h"
+#include "sox/soxfx.h"
+
+namespace ondix {
+
+void showEffectChain(const std::string& chain) {
+  SoXFX fx(chain);
+  corekit::safePrint(fx.expanded());
+  if (!fx.profEffects().empty()) corekit::safePrint("Profile effects: " + fx.profEffects());
+}
+
+corekit::CommandResult do_sfx(corekit::MyCmd&, const std::string& args) {
+  showEffectChain(args);
+  return {};
+}
+
+const char* const kSfxHelp =
+    "Print the actual SoX effects chain that would result from the given chain, which may "
+    "include shortcuts.";
+
+}  // namespace ondix
