@@ -24,9 +24,12 @@ struct StreamIdentity {
 
 // The variables to set in a SoX process's environment so that its device streams carry
 // this identity and aim at `latencyMs` of latency (0: the sound library's own buffering).
-// On Linux PulseAudio's: PULSE_PROP (application.id), PULSE_PROP_OVERRIDE
+// On Linux PulseAudio's PULSE_PROP (application.id), PULSE_PROP_OVERRIDE
 // (application.name and media.name, which SoX names itself otherwise) and
-// PULSE_LATENCY_MSEC; none on Windows.
+// PULSE_LATENCY_MSEC, and with an aim SOX_OPTS, our `--buffer` of about a twentieth of
+// the aim (at 48 kHz stereo; 512 to 8192 bytes) before the options SOX_OPTS held: SoX's
+// default block of 8192 bytes runs the stream dry at short aims, and a --buffer of
+// the user's own (there or on the command line) still wins. None on Windows.
 std::vector<std::pair<std::string, std::string>> soxStreamEnvironment(
     const StreamIdentity& identity, int latencyMs);
 

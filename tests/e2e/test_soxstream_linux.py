@@ -151,13 +151,19 @@ class SoXStreamIdentity(pulsefixture.SoXTestCase):
             plain.wait()
 
     def test_latency_aim_reaches_the_sox_process_alone(self):
-        for setting, expected in [("80", "80"), ("", None), ("0", None)]:
+        own = dict(self.env, SOX_OPTS="--temp /tmp")
+        for setting, latency, options in [("80", "80", "--buffer 1536 --temp /tmp"),
+                                          ("", None, "--temp /tmp"), ("0", None, "--temp /tmp")]:
             with self.subTest(setting=setting):
                 with open(self.user_file, "w") as f:
                     f.write(f"[Global]\nSoXLatencyMs = {setting}\n")
-                self.launched("sox", SINK1 + ".monitor", SINK2, ":aim")
+                r = subprocess.run([self.exe, "sox", SINK1 + ".monitor", SINK2, ":aim"],
+                                   capture_output=True, text=True, env=own, cwd=self.work,
+                                   timeout=60, stdin=subprocess.DEVNULL)
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""))
                 env = environ_of(self.repeater_pid("aim"))
-                self.assertEqual(env.get("PULSE_LATENCY_MSEC"), expected)
+                self.assertEqual(env.get("PULSE_LATENCY_MSEC"), latency)
+                self.assertEqual(env.get("SOX_OPTS"), options)
                 self.assertIn('application.id="ondix.aim"', env.get("PULSE_PROP", ""))
                 self.ondix("close", "all")
         # The defaults file's own aim applies when the user file says nothing.

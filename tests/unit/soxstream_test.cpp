@@ -6,6 +6,7 @@
 #include <string>
 
 #include "corekit/errors.h"
+#include "fakes.h"
 #include "platform/pulseproplist.h"
 #include "sox/soxdevice.h"
 
@@ -13,6 +14,8 @@ using ondix::soxLatencyAim;
 using ondix::soxStreamIdentity;
 
 namespace {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
 
 // Each value stays one double-quoted value, whatever it holds: a quote or a backslash in
 // it is escaped, so it can neither end the value early nor start another property.
@@ -80,24 +83,51 @@ TEST(SoXLatencyAim, ReadsWholeMillisecondsAndNamesTheSettingOtherwise) {
   }
 }
 
-// On Linux the streams' identity and aim reach PulseAudio through its variables; the aim
-// 0 leaves PulseAudio's own buffering alone. Windows SoX knows no PulseAudio: nothing.
+// On Linux the streams' identity and aim reach PulseAudio through its variables, and SoX
+// gets a block size to match the aim; the aim 0 leaves PulseAudio's buffering and SoX's
+// block alone. Windows SoX knows no PulseAudio: nothing.
 TEST(SoXStreamEnvironment, PulseAudioVariablesOnLinuxNoneOnWindows) {
+  fakes::ScopedEnv noOptions("SOX_OPTS", "");
   auto env = ondix::soxStreamEnvironment({R"(my "desk")", "ondix.x"}, 40);
   auto noAim = ondix::soxStreamEnvironment({"desk", "ondix.desk"}, 0);
 #ifdef _WIN32
   EXPECT_TRUE(env.empty());
   EXPECT_TRUE(noAim.empty());
 #else
-  using Env = std::vector<std::pair<std::string, std::string> >;
   EXPECT_EQ(
       env,
       (Env{{"PULSE_PROP", R"(application.id="ondix.x")"},
            {"PULSE_PROP_OVERRIDE", R"(application.name="my \"desk\"" media.name="my \"desk\"")"},
-           {"PULSE_LATENCY_MSEC", "40"}}));
-  for (const auto& [name, value] : noAim) EXPECT_NE(name, "PULSE_LATENCY_MSEC");
-  EXPECT_EQ(noAim.size(), 2u);
+           {"PULSE_LATENCY_MSEC", "40"},
+           {"SOX_OPTS", "--buffer 768"}}));
+  EXPECT_EQ(noAim, (Env{{"PULSE_PROP", R"(application.id="ondix.desk")"},
+                        {"PULSE_PROP_OVERRIDE", R"(application.name="desk" media.name="desk")"}}));
 #endif
 }
+
+#ifndef _WIN32
+std::string soxOptions(int latencyMs) {
+  for (const auto& [name, value] : ondix::soxStreamEnvironment({"t", "i"}, latencyMs))
+    if (name == "SOX_OPTS") return value;
+  return "(none)";
+}
+
+// About a twentieth of the aim in whole 256 bytes, never below 512 bytes nor above SoX's
+// own 8192; options of the user's own in SOX_OPTS follow ours, so theirs win.
+TEST(SoXStreamEnvironment, BlockSizeFollowsTheAimAndTheUsersOptionsWin) {
+  {
+    fakes::ScopedEnv noOptions("SOX_OPTS", "");
+    const std::pair<int, std::string> cases[] = {
+        {1, "--buffer 512"},    {10, "--buffer 512"},     {50, "--buffer 1024"},
+        {80, "--buffer 1536"},  {100, "--buffer 2048"},   {200, "--buffer 3840"},
+        {427, "--buffer 8192"}, {10000, "--buffer 8192"},
+    };
+    for (const auto& [ms, options] : cases) EXPECT_EQ(soxOptions(ms), options) << ms;
+  }
+  fakes::ScopedEnv own("SOX_OPTS", "--buffer 16384 --temp /tmp");
+  EXPECT_EQ(soxOptions(100), "--buffer 2048 --buffer 16384 --temp /tmp");
+  EXPECT_EQ(soxOptions(0), "(none)");
+}
+#endif
 
 }  // namespace
