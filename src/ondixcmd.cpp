@@ -1,13 +1,13 @@
 #include "ondixcmd.h"
 
 #include "appinfo.h"
-#include "corekit/casefold.h"
-#include "editor/editcommand.h"
 #include "commands/defaultscommand.h"
 #include "commands/deletecommand.h"
 #include "commands/launchcommand.h"
 #include "commands/repeateractions.h"
 #include "commands/repeaterlisting.h"
+#include "corekit/casefold.h"
+#include "editor/editcommand.h"
 #include "sox/soxfxcommand.h"
 #include "watch/watchcommand.h"
 

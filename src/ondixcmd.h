@@ -17,7 +17,8 @@ class OndixCmd : public RepeaterShell {
   explicit OndixCmd(corekit::Conf& conf);
 
   // One row of the command table: the word as users see it, its help text, its
-  // handler (any callable taking the shell and the argument text) and whether that text is words or one text.
+  // handler (any callable taking the shell and the argument text) and whether that text is words or
+  // one text.
   struct Entry {
     const char* word;
     const char* help;

@@ -2,7 +2,7 @@
 // The defaults command: shows, sets and clears the default options of each repeater type.
 #include <string>
 
-#include "corekit/mycmd.h"
+#include "corekit/commandshell.h"
 
 namespace ondix {
 

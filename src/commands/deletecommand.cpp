@@ -14,7 +14,6 @@ namespace ondix {
 
 namespace {
 
-
 // One word of the command: a regular expression or a part of a name.
 struct NameMatcher {
   std::optional<corekit::TextPattern> pattern;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "corekit/mycmd.h"
+#include "corekit/commandshell.h"
 
 namespace ondix {
 

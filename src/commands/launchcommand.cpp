@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "commands/repeatershell.h"
 #include "corekit/argsplit.h"
 #include "corekit/casefold.h"
 #include "corekit/cmdline.h"
@@ -10,7 +11,6 @@
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "corekit/select.h"
-#include "commands/repeatershell.h"
 #include "repeaters/audiodevices.h"
 #include "repeaters/repeater.h"
 #include "repeaters/savedrepeaters.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "corekit/mycmd.h"
+#include "corekit/commandshell.h"
 #include "repeaters/launchline.h"
 #include "repeaters/repeater.h"
 
@@ -13,8 +13,9 @@ namespace ondix {
 class RepeaterShell;
 
 // The launch grammar (parseLaunchLine): a leading type word (of any registered kind, in
-// any case) launches a new repeater of that type (RepeaterKind::launchLine); otherwise every word names a saved repeater, each
-// followed by its temporary options. A "!" typed in front belongs to the first word.
+// any case) launches a new repeater of that type (RepeaterKind::launchLine); otherwise every word
+// names a saved repeater, each followed by its temporary options. A "!" typed in front belongs to
+// the first word.
 void launch(const std::string& argText, IncludeDefaults defaults);
 // The same for a line already read; its state is not looked at.
 void launch(const LaunchLine& line, IncludeDefaults defaults);

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "commands/repeaterjson.h"
+#include "commands/repeaterlisting.h"
 #include "corekit/argsplit.h"
 #include "corekit/casefold.h"
 #include "corekit/cmdline.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "corekit/select.h"
-#include "commands/repeaterjson.h"
-#include "commands/repeaterlisting.h"
 
 namespace ondix {
 
@@ -53,7 +53,7 @@ std::vector<Candidate> pick(const std::vector<Candidate>& candidates,
   return chosen;
 }
 
-bool hasStatus(const Repeater& r, std::string_view status) { return r.status() == status; }
+bool hasStatus(const Repeater& r, RepeaterStatus status) { return r.status() == status; }
 
 // The chosen repeaters in the order they are acted on, each with the message shown before
 // its action (empty for none).
@@ -94,8 +94,8 @@ Chosen choose(const std::string& text, const std::string& actionWord,
 
 }  // namespace
 
-void _apply(const std::string& text, const RepeaterAction& action, const std::string& actionWord,
-            const CandidateFilter& filter) {
+void applyAction(const std::string& text, const RepeaterAction& action,
+                 const std::string& actionWord, const CandidateFilter& filter) {
   Chosen chosen = choose(text, actionWord, filter);
   for (size_t i = 0; i < chosen.repeaters.size(); ++i) {
     if (!chosen.messages[i].empty()) corekit::msg(chosen.messages[i]);
@@ -105,7 +105,7 @@ void _apply(const std::string& text, const RepeaterAction& action, const std::st
 
 // The chosen repeaters are closed together, so that closing many takes about as long as
 // closing one.
-corekit::CommandResult do_close(corekit::MyCmd&, const std::string& args) {
+corekit::CommandResult do_close(corekit::CommandShell&, const std::string& args) {
   Chosen chosen = choose(args, "Closing", {});
   closeTogether(chosen.repeaters, [&](size_t i) {
     if (!chosen.messages[i].empty()) corekit::msg(chosen.messages[i]);
@@ -113,38 +113,38 @@ corekit::CommandResult do_close(corekit::MyCmd&, const std::string& args) {
   return {};
 }
 
-corekit::CommandResult do_start(corekit::MyCmd&, const std::string& args) {
-  _apply(
+corekit::CommandResult do_start(corekit::CommandShell&, const std::string& args) {
+  applyAction(
       args, [](Repeater& r) { r.setRunning(true); }, "Starting",
-      [](const Repeater& r) { return hasStatus(r, kStopped); });
+      [](const Repeater& r) { return hasStatus(r, RepeaterStatus::Stopped); });
   return {};
 }
 
-corekit::CommandResult do_stop(corekit::MyCmd&, const std::string& args) {
-  _apply(
+corekit::CommandResult do_stop(corekit::CommandShell&, const std::string& args) {
+  applyAction(
       args, [](Repeater& r) { r.setRunning(false); }, "Stopping",
-      [](const Repeater& r) { return hasStatus(r, kRunning); });
+      [](const Repeater& r) { return hasStatus(r, RepeaterStatus::Running); });
   return {};
 }
 
-corekit::CommandResult do_show(corekit::MyCmd&, const std::string& args) {
-  _apply(
+corekit::CommandResult do_show(corekit::CommandShell&, const std::string& args) {
+  applyAction(
       args, [](Repeater& r) { r.show(); }, "Showing");
   return {};
 }
 
-corekit::CommandResult do_hide(corekit::MyCmd&, const std::string& args) {
-  _apply(
+corekit::CommandResult do_hide(corekit::CommandShell&, const std::string& args) {
+  applyAction(
       args, [](Repeater& r) { r.hide(); }, "Hiding");
   return {};
 }
 
-corekit::CommandResult do_info(corekit::MyCmd&, const std::string& args) {
+corekit::CommandResult do_info(corekit::CommandShell&, const std::string& args) {
   if (auto json = jsonInfo(args)) {
     corekit::safePrint(*json);
     return {};
   }
-  _apply(
+  applyAction(
       args, [](Repeater& r) { corekit::msg(r.info()); }, "");
   return {};
 }

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "corekit/mycmd.h"
+#include "corekit/commandshell.h"
 #include "repeaters/repeater.h"
 
 namespace ondix {
@@ -18,15 +18,15 @@ using CandidateFilter = std::function<bool(const Repeater&)>;
 // before "all") a message names it, unless `actionWord` is empty. Without candidates,
 // "No repeaters to choose from." is a message, or with words that name repeaters a
 // CommandError: what they name is not there.
-void _apply(const std::string& text, const RepeaterAction& action, const std::string& actionWord,
-            const CandidateFilter& filter = {});
+void applyAction(const std::string& text, const RepeaterAction& action,
+                 const std::string& actionWord, const CandidateFilter& filter = {});
 
-corekit::CommandResult do_close(corekit::MyCmd& cmd, const std::string& args);
-corekit::CommandResult do_start(corekit::MyCmd& cmd, const std::string& args);
-corekit::CommandResult do_stop(corekit::MyCmd& cmd, const std::string& args);
-corekit::CommandResult do_show(corekit::MyCmd& cmd, const std::string& args);
-corekit::CommandResult do_hide(corekit::MyCmd& cmd, const std::string& args);
-corekit::CommandResult do_info(corekit::MyCmd& cmd, const std::string& args);
+corekit::CommandResult do_close(corekit::CommandShell& cmd, const std::string& args);
+corekit::CommandResult do_start(corekit::CommandShell& cmd, const std::string& args);
+corekit::CommandResult do_stop(corekit::CommandShell& cmd, const std::string& args);
+corekit::CommandResult do_show(corekit::CommandShell& cmd, const std::string& args);
+corekit::CommandResult do_hide(corekit::CommandShell& cmd, const std::string& args);
+corekit::CommandResult do_info(corekit::CommandShell& cmd, const std::string& args);
 
 // The help texts of the six commands.
 extern const char* const kCloseHelp;

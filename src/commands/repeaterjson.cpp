@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "commands/repeaterlisting.h"
 #include "corekit/argsplit.h"
 #include "corekit/errors.h"
-#include "commands/repeaterlisting.h"
 
 namespace ondix {
 
@@ -32,7 +32,7 @@ ordered_json objectFor(const Repeater& r, JsonDetail detail) {
   ordered_json j;
   j["type"] = r.type();
   j["name"] = name.empty() ? ordered_json(nullptr) : ordered_json(name);
-  j["status"] = r.status();
+  j["status"] = std::string(statusWord(r.status()));
   j["description"] = repeaterLine(r);
   j["source"] = endpoint(r.rawWaveIn(), r.waveIn());
   j["destination"] = endpoint(r.rawWaveOut(), r.waveOut());
@@ -72,7 +72,7 @@ std::optional<std::string> jsonListing(const std::string& args) {
   ListFilter filter = parseListFilter(words);
   ordered_json list = ordered_json::array();
   for (const auto& r : Repeater::findAll())
-    if (_repeaterLister(*r, filter)) list.push_back(objectFor(*r, JsonDetail::Listing));
+    if (listingLineOf(*r, filter)) list.push_back(objectFor(*r, JsonDetail::Listing));
   return dump(list);
 }
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "commands/repeaterjson.h"
+#include "commands/savednames.h"
 #include "corekit/argsplit.h"
 #include "corekit/casefold.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
-#include "commands/repeaterjson.h"
-#include "commands/savednames.h"
 
 namespace ondix {
 
@@ -46,7 +46,7 @@ ListFilter parseListFilter(const std::vector<std::string>& words) {
   return f;
 }
 
-std::optional<std::string> _repeaterLister(const Repeater& r, const ListFilter& filter) {
+std::optional<std::string> listingLineOf(const Repeater& r, const ListFilter& filter) {
   if (filter.from && r.rawWaveIn() != r.translateSpecialDeviceNames(*filter.from))
     return std::nullopt;
   if (filter.to && r.rawWaveOut() != r.translateSpecialDeviceNames(*filter.to)) return std::nullopt;
@@ -60,7 +60,7 @@ std::string listRepeaters(const std::string& args) {
   ListFilter filter = parseListFilter(corekit::splitArgs(args));
   std::vector<std::string> lines;
   for (const auto& r : Repeater::findAll())
-    if (auto line = _repeaterLister(*r, filter)) lines.push_back(*line);
+    if (auto line = listingLineOf(*r, filter)) lines.push_back(*line);
   return corekit::lineList(filter.any() ? "Matching repeaters" : "Loaded repeaters", lines);
 }
 
@@ -74,7 +74,7 @@ const char* const kLsHelp =
     "--json: Print the matching repeaters as a JSON array, for scripts.\n"
     "--saved: Print the names of the saved repeaters, one a line.";
 
-corekit::CommandResult do_ls(corekit::MyCmd&, const std::string& args) {
+corekit::CommandResult do_ls(corekit::CommandShell&, const std::string& args) {
   // The machine-readable forms go out as they are, without wrapping.
   if (auto json = jsonListing(args)) {
     corekit::safePrint(*json);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "corekit/mycmd.h"
+#include "corekit/commandshell.h"
 #include "repeaters/repeater.h"
 
 namespace ondix {
@@ -29,12 +29,12 @@ ListFilter parseListFilter(const std::vector<std::string>& words);
 
 // The repeater's line when it passes the filters. The devices are translated by the
 // repeater's own rule and must equal its raw source or destination exactly.
-std::optional<std::string> _repeaterLister(const Repeater& r, const ListFilter& filter);
+std::optional<std::string> listingLineOf(const Repeater& r, const ListFilter& filter);
 
 // The ls text for the typed argument text: "Loaded repeaters (N):" and the sorted lines.
 std::string listRepeaters(const std::string& args);
 
 extern const char* const kLsHelp;
-corekit::CommandResult do_ls(corekit::MyCmd& cmd, const std::string& args);
+corekit::CommandResult do_ls(corekit::CommandShell& cmd, const std::string& args);
 
 }  // namespace ondix

@@ -4,7 +4,7 @@ namespace ondix {
 
 std::optional<corekit::script::Value> RepeaterShell::setting(const std::string& name) const {
   if (name == "includeDefaultsOnLaunch") return launchDefaults == IncludeDefaults::Yes;
-  return MyCmd::setting(name);
+  return CommandShell::setting(name);
 }
 
 }  // namespace ondix

@@ -4,14 +4,14 @@
 #include <optional>
 #include <string>
 
-#include "corekit/mycmd.h"
+#include "corekit/commandshell.h"
 #include "repeaters/repeater.h"
 
 namespace ondix {
 
-class RepeaterShell : public corekit::MyCmd {
+class RepeaterShell : public corekit::CommandShell {
  public:
-  using corekit::MyCmd::MyCmd;
+  using corekit::CommandShell::CommandShell;
 
   // Whether a launch of a new repeater from this shell first takes its type's defaults.
   IncludeDefaults launchDefaults = IncludeDefaults::Yes;

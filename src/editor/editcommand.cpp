@@ -4,6 +4,7 @@
 #include <iterator>
 #include <optional>
 
+#include "commands/repeatershell.h"
 #include "corekit/argsplit.h"
 #include "corekit/errors.h"
 #include "corekit/heldoutput.h"
@@ -11,7 +12,6 @@
 #include "editor/applytext.h"
 #include "editor/editorchoice.h"
 #include "editor/repeatercontrolpad.h"
-#include "commands/repeatershell.h"
 #include "platform/console.h"
 #include "platform/filecontent.h"
 #include "platform/stoprequest.h"

@@ -3,7 +3,7 @@
 // save; and a file of such lines applied at once.
 #include <string>
 
-#include "corekit/mycmd.h"
+#include "corekit/commandshell.h"
 
 namespace ondix {
 

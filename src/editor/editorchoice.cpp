@@ -2,9 +2,9 @@
 
 #include "corekit/casefold.h"
 #include "corekit/cmdline.h"
+#include "corekit/commandshell.h"
 #include "corekit/conf.h"
 #include "corekit/errors.h"
-#include "corekit/mycmd.h"
 #include "platform/process.h"
 #include "platform/system.h"
 #include "platform/wincmdline.h"
@@ -123,8 +123,8 @@ corekit::EditorCommand chooseEditor(const EditorSources& sources, EditorRules ru
 EditorSources systemEditorSources() {
   const corekit::Conf& conf = corekit::conf();
   EditorSources sources;
-  sources.editor = conf.get(corekit::MyCmd::GlobalSect, kEditorKey);
-  sources.editorTerminal = conf.get(corekit::MyCmd::GlobalSect, kEditorTerminalKey);
+  sources.editor = conf.get(corekit::CommandShell::GlobalSect, kEditorKey);
+  sources.editorTerminal = conf.get(corekit::CommandShell::GlobalSect, kEditorTerminalKey);
   sources.visual = platform::getEnv("VISUAL");
   sources.editorVariable = platform::getEnv("EDITOR");
   sources.onPath = [](const std::string& name) { return !platform::findOnPath(name).empty(); };

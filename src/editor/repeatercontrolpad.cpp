@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <ctime>
 
+#include "commands/repeatershell.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
-#include "commands/repeatershell.h"
 #include "repeaters/launchbatch.h"
 
 namespace ondix {
@@ -44,8 +44,9 @@ std::string asctimeText(std::time_t when) {
   return text;
 }
 
-RepeaterControlPad::RepeaterControlPad(RepeaterShell& cmd, const std::vector<RepeaterPtr>& repeaters,
-                                       ApplyMode mode, Questions questions)
+RepeaterControlPad::RepeaterControlPad(RepeaterShell& cmd,
+                                       const std::vector<RepeaterPtr>& repeaters, ApplyMode mode,
+                                       Questions questions)
     : ControlPad(buildText(repeaters)), cmd_(cmd), mode_(mode), questions_(questions) {}
 
 std::string RepeaterControlPad::buildText(const std::vector<RepeaterPtr>& repeaters) {

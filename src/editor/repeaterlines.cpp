@@ -3,12 +3,12 @@
 #include <map>
 #include <optional>
 
+#include "commands/launchcommand.h"
 #include "corekit/cmdline.h"
 #include "corekit/errors.h"
 #include "corekit/padtext.h"
 #include "corekit/select.h"
 #include "repeaters/launchbatch.h"
-#include "commands/launchcommand.h"
 
 namespace ondix {
 
@@ -27,7 +27,7 @@ std::string nameOf(const std::string& line) {
 
 std::string editorLine(const Repeater& r) {
   std::string command = r.userCommand();
-  LineState state = r.status() == kStopped ? LineState::Stopped : LineState::Running;
+  LineState state = r.status() == RepeaterStatus::Stopped ? LineState::Stopped : LineState::Running;
   try {
     LaunchLine line = parseLaunchLine(command);
     line.state = state;
@@ -73,7 +73,9 @@ RepeaterPtr findRepeaterOfLine(const std::string& line, const std::vector<Repeat
   return nullptr;
 }
 
-void launchLine(RepeaterShell& cmd, const std::string& line) { launchLine(cmd, line, Questions::Never); }
+void launchLine(RepeaterShell& cmd, const std::string& line) {
+  launchLine(cmd, line, Questions::Never);
+}
 
 void launchLine(RepeaterShell&, const std::string& line, Questions questions) {
   LaunchLine parsed = parseLaunchLine(line);

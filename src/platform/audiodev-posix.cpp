@@ -41,8 +41,7 @@ std::vector<std::string> audioDeviceNames(Direction direction) {
       direction == Direction::Input
           ? pa.context_get_source_info_list(session.context(), collectNames<pa_source_info>,
                                             &listing)
-          : pa.context_get_sink_info_list(session.context(), collectNames<pa_sink_info>,
-                                          &listing);
+          : pa.context_get_sink_info_list(session.context(), collectNames<pa_sink_info>, &listing);
   const std::string what = "The sound server (PulseAudio) did not list its devices";
   session.await(op, listing.done, what);
   if (listing.failed) session.fail(what);

@@ -43,6 +43,27 @@ RepeaterKind* RepeaterRegistry::kindOfType(std::string_view type) const {
   return nullptr;
 }
 
+namespace {
+constexpr std::pair<RepeaterStatus, std::string_view> kStatusWords[] = {
+    {RepeaterStatus::Running, "Running"},
+    {RepeaterStatus::Stopped, "Stopped"},
+    {RepeaterStatus::Frozen, "Frozen"},
+    {RepeaterStatus::Closed, "Closed"},
+};
+}  // namespace
+
+std::string_view statusWord(RepeaterStatus status) {
+  for (const auto& [s, word] : kStatusWords)
+    if (s == status) return word;
+  return "Closed";
+}
+
+std::optional<RepeaterStatus> statusOfWord(std::string_view word) {
+  for (const auto& [s, w] : kStatusWords)
+    if (w == word) return s;
+  return std::nullopt;
+}
+
 const RepeaterKind& RepeaterRegistry::usableKindOfType(std::string_view type) const {
   const RepeaterKind* kind = kindOfType(type);
   if (!kind) throw corekit::ValueError("Not a repeater type: " + std::string(type));
@@ -112,7 +133,7 @@ void Repeater::registerClass(std::shared_ptr<RepeaterKind> kind) {
 
 std::vector<RepeaterPtr> Repeater::findAll() { return repeaterRegistry().findAll(); }
 
-bool Repeater::isRunning() const { return status() == kRunning; }
+bool Repeater::isRunning() const { return status() == RepeaterStatus::Running; }
 
 std::string Repeater::waveIn() const {
   return ondix::translateSpecialDeviceNames(rawWaveIn(), Direction::Reverse);
@@ -127,7 +148,7 @@ std::string Repeater::description() const {
   if (shown.empty()) shown = waveIn() + " to " + waveOut();
   std::string t = type();
   if (t.size() < 3) t.resize(3, ' ');
-  return status() + "   " + t + "  " + shown;
+  return std::string(statusWord(status())) + "   " + t + "  " + shown;
 }
 
 void Repeater::requestClose() {}

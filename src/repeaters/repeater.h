@@ -18,11 +18,14 @@ class IniSection;
 
 namespace ondix {
 
-// The four status words; commands compare against them literally.
-inline constexpr std::string_view kRunning = "Running";
-inline constexpr std::string_view kStopped = "Stopped";
-inline constexpr std::string_view kFrozen = "Frozen";
-inline constexpr std::string_view kClosed = "Closed";
+// What a loaded repeater is doing: carrying sound, stopped by the user, unable to answer
+// (a VAC dialog whose controls are disabled), or gone.
+enum class RepeaterStatus { Running, Stopped, Frozen, Closed };
+
+// "Running", "Stopped", "Frozen" or "Closed", as listings show the status.
+std::string_view statusWord(RepeaterStatus status);
+// The status of one of the four words (exactly as written), else nullopt.
+std::optional<RepeaterStatus> statusOfWord(std::string_view word);
 
 // What device selection asks of a kind or of one repeater object.
 class DeviceSource {
@@ -183,8 +186,7 @@ class Repeater : public DeviceSource {
   virtual std::string type() const = 0;
   // The user-given name; "" when it has none or is closed.
   virtual std::string name() const = 0;
-  // One of the four status words.
-  virtual std::string status() const = 0;
+  virtual RepeaterStatus status() const = 0;
   bool isRunning() const;
   // Source and destination as the repeater holds them.
   virtual std::string rawWaveIn() const = 0;

@@ -30,7 +30,6 @@ struct ChosenDevices {
 // came back empty.
 std::optional<ChosenDevices> selectDevs(const std::string& sourceSpec,
                                         const std::string& destinationSpec,
-                                        const DeviceSource& context,
-                                        const EndpointRule& rule = {});
+                                        const DeviceSource& context, const EndpointRule& rule = {});
 
 }  // namespace ondix

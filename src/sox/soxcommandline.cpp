@@ -4,11 +4,11 @@
 
 #include "corekit/casefold.h"
 #include "corekit/errors.h"
-#include "sox/soxdevice.h"
-#include "sox/soxinstall.h"
 #include "platform/system.h"
 #include "platform/wincmdline.h"
+#include "sox/soxdevice.h"
 #include "sox/soxfx.h"
+#include "sox/soxinstall.h"
 #include "sox/soxoptions.h"
 
 namespace ondix {

@@ -11,7 +11,7 @@ void showEffectChain(const std::string& chain) {
   if (!fx.profEffects().empty()) corekit::safePrint("Profile effects: " + fx.profEffects());
 }
 
-corekit::CommandResult do_sfx(corekit::MyCmd&, const std::string& args) {
+corekit::CommandResult do_sfx(corekit::CommandShell&, const std::string& args) {
   showEffectChain(args);
   return {};
 }

@@ -2,8 +2,8 @@
 #include <filesystem>
 
 #include "platform/process.h"
-#include "sox/soxinstall.h"
 #include "platform/system.h"
+#include "sox/soxinstall.h"
 
 namespace ondix {
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-
 namespace ondix {
 
 // The SoX program's file name: "sox.exe" on Windows, "sox" elsewhere.

@@ -37,8 +37,9 @@ void SoXKind::launchLine(const LaunchLine& line, IncludeDefaults defaults) const
   launch(devices->source, devices->destination, opts, line.name);
   if (!line.name.empty())
     LaunchBatch::whenConfirmed([name = line.name, devices = *devices, effects = opts.effects()] {
-      saveRepeater(name, "SoX",
-                   {{"Input", devices.source}, {"Output", devices.destination}, {"Options", effects}});
+      saveRepeater(
+          name, "SoX",
+          {{"Input", devices.source}, {"Output", devices.destination}, {"Options", effects}});
     });
 }
 

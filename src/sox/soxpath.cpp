@@ -7,8 +7,8 @@
 #include "corekit/casefold.h"
 #include "corekit/conf.h"
 #include "corekit/errors.h"
-#include "sox/soxinstall.h"
 #include "platform/system.h"
+#include "sox/soxinstall.h"
 
 namespace ondix {
 
@@ -70,8 +70,7 @@ std::string soxFolder() {
   if (folder.empty()) {
     folder = resolveSoXFolder(corekit::conf());
     if (folder.empty())
-      throw corekit::IOError(std::string("The SoX program was not found: put ") +
-                             soxProgramName() +
+      throw corekit::IOError(std::string("The SoX program was not found: put ") + soxProgramName() +
                              " on PATH or set SoXPath in section Global");
   }
   return folder;

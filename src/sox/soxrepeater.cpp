@@ -25,7 +25,9 @@ SoXRepeater::SoXRepeater(const SoXRepeaterKind& kind, platform::ProcessInfo proc
 
 std::string SoXRepeater::name() const { return closed_ ? std::string() : name_; }
 
-std::string SoXRepeater::status() const { return std::string(closed_ ? kClosed : kRunning); }
+RepeaterStatus SoXRepeater::status() const {
+  return closed_ ? RepeaterStatus::Closed : RepeaterStatus::Running;
+}
 
 std::string SoXRepeater::info() const {
   std::string shownName = name().empty() ? "<no name>" : name();

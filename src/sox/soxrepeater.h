@@ -46,7 +46,7 @@ class SoXRepeater : public Repeater {
   const RepeaterKind& kind() const override { return kind_; }
   std::string type() const override { return "SoX"; }
   std::string name() const override;
-  std::string status() const override;
+  RepeaterStatus status() const override;
   std::string rawWaveIn() const override { return waveIn_; }
   std::string rawWaveOut() const override { return waveOut_; }
   // Ends the process (on POSIX SIGTERM, then SIGKILL after 2 s), then waits 0.5 s.

@@ -85,7 +85,8 @@ std::string VACRepeaterKind::canonicalEndpoint(const std::string& type,
     return ondix::translateSpecialDeviceNames(name, Direction::Reverse);
   };
   // Shortened first, so that "Line 01 (...)" comes out as "l1" as "l01" does.
-  return reverse(ondix::translateSpecialDeviceNames(reverse(spec), Direction::Forward, cableNamingOf(type)));
+  return reverse(
+      ondix::translateSpecialDeviceNames(reverse(spec), Direction::Forward, cableNamingOf(type)));
 }
 
 std::vector<RepeaterPtr> VACRepeaterKind::findAll() const {

@@ -46,17 +46,17 @@ std::string VACRepeater::name() const {
   return vacTitleName(title());
 }
 
-std::string VACRepeater::status() const {
+RepeaterStatus VACRepeater::status() const {
   platform::Desktop& d = desktop();
-  if (!d.isWindow(hwndRoot)) return std::string(kClosed);
+  if (!d.isWindow(hwndRoot)) return RepeaterStatus::Closed;
   platform::WindowHandle button = d.dialogItem(hwndRoot, kStartStopButton);
-  if (!button || !d.isEnabled(button)) return std::string(kFrozen);
+  if (!button || !d.isEnabled(button)) return RepeaterStatus::Frozen;
   platform::WindowHandle source = d.dialogItem(hwndRoot, kWaveInCombo);
-  if (!source) return std::string(kFrozen);
-  return std::string(d.isEnabled(source) ? kStopped : kRunning);
+  if (!source) return RepeaterStatus::Frozen;
+  return d.isEnabled(source) ? RepeaterStatus::Stopped : RepeaterStatus::Running;
 }
 
-std::string VACRepeater::_windowText(int controlId) const {
+std::string VACRepeater::windowText(int controlId) const {
   platform::Desktop& d = desktop();
   platform::WindowHandle control = d.dialogItem(hwndRoot, controlId);
   if (!control) return {};
@@ -109,7 +109,7 @@ void VACRepeater::close() {
   }
 }
 
-void VACRepeater::_toggleRunning() {
+void VACRepeater::toggleRunning() {
   platform::Desktop& d = desktop();
   if (!d.isWindow(hwndRoot)) return;
   d.postMessage(d.dialogItem(hwndRoot, kStartStopButton), BM_Click, 0, 0);
@@ -118,7 +118,7 @@ void VACRepeater::_toggleRunning() {
 void VACRepeater::setRunning(bool wantRunning) {
   if (!desktop().isWindow(hwndRoot)) return;
   if (wantRunning == isRunning()) return;
-  _toggleRunning();
+  toggleRunning();
 }
 
 void VACRepeater::show() { desktop().showWindow(hwndRoot, SW_Restore); }

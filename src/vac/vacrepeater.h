@@ -106,9 +106,9 @@ class VACRepeater : public Repeater {
   // "KS", "MME" or "" from the title.
   std::string type() const override;
   std::string name() const override;
-  std::string status() const override;
-  std::string rawWaveIn() const override { return _windowText(kWaveInCombo); }
-  std::string rawWaveOut() const override { return _windowText(kWaveOutCombo); }
+  RepeaterStatus status() const override;
+  std::string rawWaveIn() const override { return windowText(kWaveInCombo); }
+  std::string rawWaveOut() const override { return windowText(kWaveOutCombo); }
   // Select the item with exactly this text; ValueError when there is none.
   void setRawWaveIn(const std::string& device);
   void setRawWaveOut(const std::string& device);
@@ -125,7 +125,7 @@ class VACRepeater : public Repeater {
   // <id>" when that fails.
   void close() override;
   // Posts a click to the start/stop button; nothing when the window is gone.
-  void _toggleRunning();
+  void toggleRunning();
   void setRunning(bool wantRunning) override;
   void show() override;
   void hide() override;
@@ -137,7 +137,7 @@ class VACRepeater : public Repeater {
   }
 
   // The text the control shows: a static's text, a combo box's selected item, else "".
-  std::string _windowText(int controlId) const;
+  std::string windowText(int controlId) const;
   int processId() const;
 
   const platform::WindowHandle hwndRoot;

@@ -5,12 +5,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "commands/repeatershell.h"
 #include "corekit/casefold.h"
 #include "corekit/controlpad.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "editor/repeaterlines.h"
-#include "commands/repeatershell.h"
 #include "platform/system.h"
 #include "repeaters/devicenames.h"
 #include "watch/eventline.h"
@@ -97,14 +97,14 @@ const SystemWorld::Loaded* SystemWorld::loadedOf(const std::string& line,
 std::optional<Seen> SystemWorld::find(const std::string& line, std::optional<std::uint64_t> id) {
   const Loaded* l = loadedOf(line, id);
   if (!l) return std::nullopt;
-  std::string status;
+  RepeaterStatus status;
   try {
     status = l->repeater->status();
   } catch (const std::exception& e) {
     if (corekit::passesThrough(e)) throw;
     return std::nullopt;
   }
-  if (status == kClosed) return std::nullopt;
+  if (status == RepeaterStatus::Closed) return std::nullopt;
   return Seen{status, l->id.value_or(0)};
 }
 

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
+#include "commands/repeatershell.h"
 #include "corekit/cmdline.h"
 #include "corekit/conf.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
-#include "commands/repeatershell.h"
 #include "platform/console.h"
 #include "platform/devicewatch.h"
 #include "platform/stoprequest.h"

@@ -2,7 +2,7 @@
 // The commands watch and autostart.
 #include <string>
 
-#include "corekit/mycmd.h"
+#include "corekit/commandshell.h"
 
 namespace ondix {
 class RepeaterShell;

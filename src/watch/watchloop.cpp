@@ -157,7 +157,7 @@ void WatchLoop::keepLoaded(Line& line, const Seen& seen, Clock::time_point now) 
   line.present = true;
   line.everLaunched = true;
   line.waitingFor.clear();
-  bool frozenNow = seen.status == "Frozen";
+  bool frozenNow = seen.status == RepeaterStatus::Frozen;
   if (line.launchedAt && !frozenNow && now - *line.launchedAt >= settings_.shortLife) {
     // It has worked for a while: the launch counts as a success.
     line.launchedAt.reset();
@@ -209,8 +209,8 @@ void WatchLoop::keepLoaded(Line& line, const Seen& seen, Clock::time_point now) 
     world_.report("waiting for device " + joined(lost) + " (" + label(line) + ")");
     return;
   }
-  bool running = seen.status == "Running";
-  bool stopped = seen.status == "Stopped";
+  bool running = seen.status == RepeaterStatus::Running;
+  bool stopped = seen.status == RepeaterStatus::Stopped;
   if ((line.wantStopped && running) || (!line.wantStopped && stopped)) {
     if (line.setRunningFailed) return;
     try {

@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "repeaters/repeater.h"
 #include "watch/backoff.h"
 
 namespace ondix::watch {
 
 using Clock = std::chrono::steady_clock;
 
-// A loaded repeater as the loop sees it: its status word and an id that stays the same
-// while it lives (a process id, a window handle).
+// A loaded repeater as the loop sees it: its status and an id that stays the same while it
+// lives (a process id, a window handle).
 struct Seen {
-  std::string status;
+  RepeaterStatus status;
   std::uint64_t id = 0;
 };
 

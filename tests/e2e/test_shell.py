@@ -171,7 +171,7 @@ class InteractiveLoop(ShellTestCase):
         self.assertIn("No error has been recorded yet.", r.out)
         self.assertIn("ValueError: division by zero\n", r.out)
         trace = r.out.split("ValueError: division by zero\nOndix> ")[1].splitlines()[0]
-        self.assertRegex(trace, r"^mycmd\.cpp \d+, operators\.cpp \d+$")
+        self.assertRegex(trace, r"^commandshell\.cpp \d+, operators\.cpp \d+$")
 
     def test_escape_keeps_variables_and_reads_configuration(self):
         r = self.interactive("alias greet print hi", "!x = 20", "!x + 1",

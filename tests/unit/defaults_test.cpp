@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "commands/defaultscommand.h"
+#include "commands/deletecommand.h"
 #include "corekit/argsplit.h"
 #include "corekit/errors.h"
 #include "corekit/inifile.h"
+#include "repeaters/typewords.h"
 #include "sox/soxdefaults.h"
 #include "vac/vacdefaults.h"
-#include "commands/defaultscommand.h"
-#include "commands/deletecommand.h"
-#include "repeaters/typewords.h"
 
 namespace {
 

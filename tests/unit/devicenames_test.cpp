@@ -1,5 +1,4 @@
 #include "repeaters/devicenames.h"
-#include "vac/vacrepeater.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +6,11 @@
 #include <string>
 
 #include "corekit/errors.h"
+#include "vac/vacrepeater.h"
 
+using ondix::CableNaming;
 using ondix::Direction;
 using ondix::translateSpecialDeviceNames;
-using ondix::CableNaming;
 
 TEST(TranslateSpecialDeviceNames, Forward) {
   struct Case {

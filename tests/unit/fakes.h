@@ -63,7 +63,10 @@ class FakeRepeater : public ondix::Repeater {
   const ondix::RepeaterKind& kind() const override;
   std::string type() const override { return spec_.type; }
   std::string name() const override { return spec_.name; }
-  std::string status() const override { return spec_.status; }
+  // The spec's status word, which must be one of the four.
+  ondix::RepeaterStatus status() const override {
+    return ondix::statusOfWord(spec_.status).value();
+  }
   std::string rawWaveIn() const override { return spec_.rawIn; }
   std::string rawWaveOut() const override { return spec_.rawOut; }
   void close() override {
@@ -84,7 +87,7 @@ class FakeRepeater : public ondix::Repeater {
   void setRunning(bool wantRunning) override {
     if (supports_ == Supports::CloseOnly) Repeater::setRunning(wantRunning);
     record(wantRunning ? "setRunning 1" : "setRunning 0");
-    spec_.status = wantRunning ? ondix::kRunning : ondix::kStopped;
+    spec_.status = wantRunning ? "Running" : "Stopped";
   }
   void show() override {
     if (supports_ == Supports::CloseOnly) Repeater::show();
@@ -103,9 +106,9 @@ class FakeRepeater : public ondix::Repeater {
   std::optional<ondix::RepeaterHandle> handle() const override { return spec_.handle; }
   std::string translateSpecialDeviceNames(const std::string& spec) const override {
     if (translation_ == Translation::Kind) return Repeater::translateSpecialDeviceNames(spec);
-    return ondix::translateSpecialDeviceNames(spec, ondix::Direction::Forward,
-                                              spec_.type == "KS" ? ondix::CableNaming::VirtualCables
-                                                                 : ondix::CableNaming::Lines);
+    return ondix::translateSpecialDeviceNames(
+        spec, ondix::Direction::Forward,
+        spec_.type == "KS" ? ondix::CableNaming::VirtualCables : ondix::CableNaming::Lines);
   }
 
   // The name, or "in>out" for an unnamed repeater: how the action log names it.
@@ -116,7 +119,7 @@ class FakeRepeater : public ondix::Repeater {
 
  private:
   void markClosed() {
-    spec_.status = ondix::kClosed;
+    spec_.status = "Closed";
     spec_.name.clear();
   }
   void record(const std::string& action) {
@@ -152,7 +155,7 @@ class FakeKind : public ondix::RepeaterKind {
     ++findAllCalls;
     std::vector<ondix::RepeaterPtr> loaded;
     for (const auto& r : repeaters_)
-      if (r->status() != ondix::kClosed) loaded.push_back(r);
+      if (r->status() != ondix::RepeaterStatus::Closed) loaded.push_back(r);
     return loaded;
   }
   std::vector<std::string> waveIns() const override { return ins; }
@@ -168,8 +171,8 @@ class FakeKind : public ondix::RepeaterKind {
   std::string defaultsText(const corekit::IniSection&, const std::string&) const override {
     return "";
   }
-  std::string changeDefaults(corekit::IniSection&, const corekit::IniSection&,
-                             const std::string&, const std::vector<std::string>&) const override {
+  std::string changeDefaults(corekit::IniSection&, const corekit::IniSection&, const std::string&,
+                             const std::vector<std::string>&) const override {
     return "";
   }
   std::string shortcutHelp(const std::string& type) const override { return "Launch " + type; }

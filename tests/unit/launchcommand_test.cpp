@@ -1,5 +1,4 @@
 #include "commands/launchcommand.h"
-#include "sox/soxfxcommand.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +13,9 @@
 #include "fakes.h"
 #include "ondixcmd.h"
 #include "platform/audiodev.h"
-#include "sox/soxinstall.h"
 #include "repeaters/selectdevs.h"
+#include "sox/soxfxcommand.h"
+#include "sox/soxinstall.h"
 
 using ondix::IncludeDefaults;
 
@@ -239,8 +239,7 @@ TEST_F(LaunchTest, DeviceSelectionCases) {
       }
       continue;
     }
-    auto chosen =
-        ondix::selectDevs(c.source, c.destination, *sox, ondix::soxEndpointShape);
+    auto chosen = ondix::selectDevs(c.source, c.destination, *sox, ondix::soxEndpointShape);
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->source, c.wantSource);
     EXPECT_EQ(chosen->destination, c.wantDestination);
@@ -276,8 +275,7 @@ TEST_F(LaunchTest, DeviceMatchingFoldsLetterCaseByUnicodeRules) {
 }
 
 TEST_F(LaunchTest, FileLikeSpecsMustMatchDevicesWhenNotAllowed) {
-  EXPECT_THROW(ondix::selectDevs("in.wav", "speakers", *sox),
-               corekit::CommandError);
+  EXPECT_THROW(ondix::selectDevs("in.wav", "speakers", *sox), corekit::CommandError);
 }
 
 // PulseAudio device names hold dots, so a part of one looks like a file name. Where names
@@ -325,8 +323,7 @@ TEST_F(LaunchTest, FileShapedSpecsAreDevicesWhenADeviceNameHoldsThem) {
       }
       continue;
     }
-    auto chosen =
-        ondix::selectDevs(c.source, c.destination, *sox, ondix::soxEndpointShape);
+    auto chosen = ondix::selectDevs(c.source, c.destination, *sox, ondix::soxEndpointShape);
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->source, dotted ? c.wantSource : c.source);
     EXPECT_EQ(chosen->destination, dotted ? c.wantDestination : c.destination);
@@ -350,17 +347,14 @@ TEST_F(LaunchTest, DeviceListFailureStaysAFailureForDevices) {
     }
     std::vector<std::string> waveOuts() const override { return waveIns(); }
   } failing;
-  EXPECT_THROW(ondix::selectDevs("sink", "-n", failing, ondix::soxEndpointShape),
-               corekit::IOError);
-  EXPECT_THROW(ondix::selectDevs("-d", "sink", failing, ondix::soxEndpointShape),
-               corekit::IOError);
+  EXPECT_THROW(ondix::selectDevs("sink", "-n", failing, ondix::soxEndpointShape), corekit::IOError);
+  EXPECT_THROW(ondix::selectDevs("-d", "sink", failing, ondix::soxEndpointShape), corekit::IOError);
   auto chosen = ondix::selectDevs("in.wav", "out.wav", failing, ondix::soxEndpointShape);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->source, "in.wav");
   EXPECT_EQ(chosen->destination, "out.wav");
   // A path is a file at once: files alone need no sound server.
-  chosen =
-      ondix::selectDevs("/rec/in.raw", "rec/out.wav", failing, ondix::soxEndpointShape);
+  chosen = ondix::selectDevs("/rec/in.raw", "rec/out.wav", failing, ondix::soxEndpointShape);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->source, "/rec/in.raw");
   EXPECT_EQ(chosen->destination, "rec/out.wav");

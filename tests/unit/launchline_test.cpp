@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/launchcommand.h"
 #include "corekit/argsplit.h"
 #include "corekit/conf.h"
 #include "corekit/errors.h"
@@ -18,7 +19,6 @@
 #include "fakedesktop.h"
 #include "fakes.h"
 #include "ondixcmd.h"
-#include "commands/launchcommand.h"
 #include "sox/soxoptions.h"
 #include "sox/soxrepeater.h"
 #include "vac/vacrepeater.h"

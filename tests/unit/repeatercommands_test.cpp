@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "corekit/errors.h"
-#include "fakes.h"
 #include "commands/repeateractions.h"
 #include "commands/repeaterlisting.h"
+#include "corekit/errors.h"
+#include "fakes.h"
 
 using fakes::ActionLog;
 using fakes::FakeRegistry;
@@ -33,9 +33,9 @@ std::string failureOf(F f) {
 }
 
 // The interpreter the commands are handed; they do not use it.
-corekit::MyCmd& noCmd() {
+corekit::CommandShell& noCmd() {
   static corekit::Conf conf;
-  static corekit::MyCmd cmd(conf);
+  static corekit::CommandShell cmd(conf);
   return cmd;
 }
 
@@ -58,11 +58,12 @@ TEST(ListRepeaters, SortsLinesIgnoringCaseUnderACountedHeader) {
   f.addSox({.name = "zeta"});
   f.addVac({.type = "KS", .name = "Alpha", .status = "Stopped"});
   f.addVac({.type = "MME", .name = "", .status = "Running", .rawIn = kLine1, .rawOut = kMapper});
-  f.addVac({.type = "MME", .name = "beta", .status = "running"});
+  f.addVac({.type = "MME", .name = "Zulu"});
+  // "Z" sorts after "l" only when letter case is ignored.
   EXPECT_EQ(ondix::listRepeaters(""),
             "Loaded repeaters (4):\n"
-            "    running   MME  beta\n"
             "    Running   MME  l1 to mapper\n"
+            "    Running   MME  Zulu\n"
             "    Running   SoX  zeta\n"
             "    Stopped   KS   Alpha");
 }

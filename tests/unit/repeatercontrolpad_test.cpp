@@ -244,8 +244,7 @@ TEST_F(RepeaterPadTest, LaunchesLeaveOutDefaultsAndKeepTheSwitch) {
   for (auto before : {ondix::IncludeDefaults::Yes, ondix::IncludeDefaults::No}) {
     cmd.launchDefaults = before;
     ondix::RepeaterControlPad pad(cmd, registry.findAll());
-    pad.update(pad.text() + "SoX in.wav out" + std::to_string(static_cast<int>(before)) +
-               ".wav\n");
+    pad.update(pad.text() + "SoX in.wav out" + std::to_string(static_cast<int>(before)) + ".wav\n");
     EXPECT_EQ(cmd.launchDefaults, before);
   }
   ASSERT_EQ(sox->launches.size(), 2u);

@@ -8,10 +8,10 @@
 
 #include "corekit/argsplit.h"
 #include "corekit/errors.h"
-#include "sox/soxdevice.h"
-#include "sox/soxinstall.h"
 #include "platform/system.h"
 #include "platform/wincmdline.h"
+#include "sox/soxdevice.h"
+#include "sox/soxinstall.h"
 #include "sox/soxoptionwords.h"
 
 using ondix::Endpoint;

@@ -59,7 +59,7 @@ TEST_F(SoXRepeaterTest, NamedRepeaterReadsItsMarker) {
                                                    "Speakers (Example Card)", "vol 2", "Desk")));
   EXPECT_EQ(r.type(), "SoX");
   EXPECT_EQ(r.name(), "Desk");
-  EXPECT_EQ(r.status(), "Running");
+  EXPECT_EQ(ondix::statusWord(r.status()), "Running");
   EXPECT_EQ(r.rawWaveIn(), "Mic In (Example Card)");
   EXPECT_EQ(r.rawWaveOut(), "Speakers (Example Card)");
   EXPECT_EQ(r.description(), "Running   SoX  Desk");

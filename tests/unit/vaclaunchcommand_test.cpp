@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "commands/launchcommand.h"
+#include "commands/repeateractions.h"
+#include "commands/repeaterlisting.h"
 #include "corekit/conf.h"
 #include "corekit/errors.h"
 #include "corekit/inifile.h"
 #include "fakedesktop.h"
 #include "fakes.h"
-#include "commands/launchcommand.h"
-#include "commands/repeateractions.h"
-#include "commands/repeaterlisting.h"
 #include "vac/vacoptions.h"
 #include "vac/vacrepeater.h"
 
@@ -104,7 +104,7 @@ TEST_F(VACLaunchCommandTest, NamedLaunchWithDevicesStartsAndSaves) {
     EXPECT_EQ(lastCommandLine(), kProgram + "/WindowName:hall:MME") << line;
     EXPECT_EQ(sys->starts.back().window, platform::StartWindow::MinimisedNoActivate);
     auto r = lastRepeater();
-    EXPECT_EQ(r.status(), "Running") << line;
+    EXPECT_EQ(ondix::statusWord(r.status()), "Running") << line;
     EXPECT_EQ(r.rawWaveIn(), "Line 1 (Virtual Audio Cable)");
     EXPECT_EQ(r.rawWaveOut(), "Microsoft Sound Mapper");
     EXPECT_EQ(r.description(), "Running   MME  hall");
@@ -119,7 +119,7 @@ TEST_F(VACLaunchCommandTest, NamedLaunchWithDevicesStartsAndSaves) {
 TEST_F(VACLaunchCommandTest, UnnamedLaunchWithDevicesSavesNothing) {
   launch("mme mic \"speakers (usb\"");
   auto r = lastRepeater();
-  EXPECT_EQ(r.status(), "Running");
+  EXPECT_EQ(ondix::statusWord(r.status()), "Running");
   EXPECT_EQ(r.rawWaveIn(), "Microphone (USB Audio)");
   EXPECT_EQ(r.description(), "Running   MME  Microphone (USB Audio) to Speakers (USB Audio)");
   EXPECT_EQ(saved("mic"), nullptr);
@@ -255,8 +255,9 @@ TEST_F(VACLaunchCommandTest, SavedListLeavesOutLoadedRepeaters) {
 // A saved type is read in any letter case, as typed type words are, and names the program
 // by its canonical word; a type no kind has is refused.
 TEST_F(VACLaunchCommandTest, SavedTypeInAnyCaseLaunchesAnUnknownOneIsRefused) {
-  start("", "[Repeaters]\n[[odd]]\nType = Foo\nOptions = \"\"\n"
-            "[[low]]\nType = ks\nOptions = \"\"\n");
+  start("",
+        "[Repeaters]\n[[odd]]\nType = Foo\nOptions = \"\"\n"
+        "[[low]]\nType = ks\nOptions = \"\"\n");
   EXPECT_THROW(launch("odd"), corekit::ValueError);
   EXPECT_TRUE(sys->starts.empty());
   launch("low");
@@ -274,10 +275,10 @@ TEST_F(VACLaunchCommandTest, ListingAndActionsSeeVACRepeatersFirst) {
       << listing;
   EXPECT_EQ(ondix::listRepeaters("-f l1"), "Matching repeaters (1):\n    Running   MME  hall");
   answers({});
-  ondix::_apply(
+  ondix::applyAction(
       "hall", [](ondix::Repeater& r) { r.setRunning(false); }, "Stopping");
   EXPECT_EQ(ondix::listRepeaters("stopped"), "Matching repeaters (1):\n    Stopped   MME  hall");
-  ondix::_apply(
+  ondix::applyAction(
       "all", [](ondix::Repeater& r) { r.close(); }, "Closing");
   EXPECT_EQ(ondix::listRepeaters(""), "Loaded repeaters: 0");
 }

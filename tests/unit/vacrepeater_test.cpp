@@ -94,7 +94,7 @@ TEST_F(VACTest, StatusRules) {
        }) {
     WindowHandle d = dialog();
     c.change(d);
-    EXPECT_EQ(repeater(d).status(), c.status) << c.what;
+    EXPECT_EQ(ondix::statusWord(repeater(d).status()), c.status) << c.what;
   }
 }
 
@@ -108,7 +108,7 @@ TEST_F(VACTest, ClosedWindowAnswersEmptyAndDoesNothing) {
   EXPECT_EQ(r.rawWaveIn(), "");
   EXPECT_EQ(r.description(), "Closed         to ");
   r.setRunning(true);
-  r._toggleRunning();
+  r.toggleRunning();
   EXPECT_TRUE(desk.log.empty());
 }
 
@@ -142,9 +142,9 @@ TEST_F(VACTest, ClickTogglesTheFakeDialog) {
   WindowHandle d = dialog();
   auto r = repeater(d);
   r.setRunning(true);
-  EXPECT_EQ(r.status(), "Running");
+  EXPECT_EQ(ondix::statusWord(r.status()), "Running");
   r.setRunning(false);
-  EXPECT_EQ(r.status(), "Stopped");
+  EXPECT_EQ(ondix::statusWord(r.status()), "Stopped");
 }
 
 TEST_F(VACTest, ShowRestoresAndHideMinimises) {
@@ -194,11 +194,11 @@ TEST_F(VACTest, ControlTextByClass) {
   desk.addControl(d, 1003, fakes::fakeWindow("Static", "48000 Hz"));
   desk.addControl(d, 1004, fakes::fakeWindow("Edit", "typed"));
   auto r = repeater(d);
-  EXPECT_EQ(r._windowText(1003), "48000 Hz");
-  EXPECT_EQ(r._windowText(1004), "");
-  EXPECT_EQ(r._windowText(1999), "");
+  EXPECT_EQ(r.windowText(1003), "48000 Hz");
+  EXPECT_EQ(r.windowText(1004), "");
+  EXPECT_EQ(r.windowText(1999), "");
   desk.at(desk.control(d, 1002)).selected = 1;
-  EXPECT_EQ(r._windowText(1002), "Speakers (USB)");
+  EXPECT_EQ(r.windowText(1002), "Speakers (USB)");
 }
 
 TEST_F(VACTest, KSRepeaterTranslatesShortNamesByItsOwnType) {

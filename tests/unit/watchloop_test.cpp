@@ -90,9 +90,10 @@ class FakeWorld : public WatchWorld {
   }
   std::optional<Seen> find(const std::string& line, std::optional<std::uint64_t> id) override {
     for (const auto& r : reps)
-      if (compactLine(r.line) == compactLine(line)) return Seen{r.status, r.id};
+      if (compactLine(r.line) == compactLine(line))
+        return Seen{*ondix::statusOfWord(r.status), r.id};
     for (const auto& r : reps)
-      if (id && r.id == *id) return Seen{r.status, r.id};
+      if (id && r.id == *id) return Seen{*ondix::statusOfWord(r.status), r.id};
     return std::nullopt;
   }
   std::vector<std::string> absentDevices(const std::string& line) override {

@@ -1,5 +1,5 @@
 #pragma once
-// MyCmd: the reusable line-oriented command interpreter. It reads lines from the
+// CommandShell: the reusable line-oriented command interpreter. It reads lines from the
 // process's terminal, expands aliases, matches command words by unambiguous prefix,
 // runs the command and turns every failure of a command into one error line.
 #include <functional>
@@ -31,7 +31,7 @@ enum class Listed { Yes, No };
 // error line was shown); no successful result gives it.
 inline constexpr int kFailedCommandStatus = 2;
 
-class MyCmd {
+class CommandShell {
  public:
   // Runs a command with its argument text (the rest of the line, trimmed).
   using Handler = std::function<CommandResult(const std::string& args)>;
@@ -51,10 +51,10 @@ class MyCmd {
   static constexpr const char* ReleaseNotesKey = "ReleaseNotesURL";
   static constexpr const char* BetaNotesKey = "BetaNotesURL";
 
-  explicit MyCmd(Conf& conf);
-  virtual ~MyCmd();
-  MyCmd(const MyCmd&) = delete;
-  MyCmd& operator=(const MyCmd&) = delete;
+  explicit CommandShell(Conf& conf);
+  virtual ~CommandShell();
+  CommandShell(const CommandShell&) = delete;
+  CommandShell& operator=(const CommandShell&) = delete;
 
   // The banner, set when the interactive loop starts; empty in one-command mode.
   std::string intro;
@@ -86,20 +86,20 @@ class MyCmd {
   // first one names (a whole word or a unique prefix); an alias takes words.
   std::string lineFromArgs(const std::vector<std::string>& args);
   // Alias expansion, "!" rewriting, command-word matching and help rewriting.
-  std::string _fixLine(const std::string& line, bool doHelp);
+  std::string fixLine(const std::string& line, bool doHelp);
   // Lower-cased command word -> canonical word, built afresh at each call.
-  std::map<std::string, std::string> _commands() const;
+  std::map<std::string, std::string> commandWordMap() const;
   // The canonical word for a typed word or prefix; asks when several match. Throws
   // CommandError when none matches or the choice is cancelled.
-  std::string _commandMatch(const std::string& cmdWord);
+  std::string matchCommandWord(const std::string& cmdWord);
   // Adds the escape command ("script", or "!" at the start of a line).
   void allowScript();
   // Alias expansion of a typed line; a line of blanks only stays as it is.
-  std::string _doSubs(const std::string& cmd);
+  std::string expandLine(const std::string& cmd);
   // Alias expansion, or with getHelp the text "Aliased to ..." for an alias.
-  std::string _translateAliases(const std::string& cmd, bool getHelp);
+  std::string translateAliases(const std::string& cmd, bool getHelp);
   // The alias listing.
-  std::string _aliases() const;
+  std::string aliasListing() const;
 
   // Values the escape command can read by name (name, version, prompt, confFile).
   virtual std::optional<script::Value> setting(const std::string& name) const;

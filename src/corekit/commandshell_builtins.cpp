@@ -4,9 +4,9 @@
 
 #include "corekit/casefold.h"
 #include "corekit/cmdline.h"
+#include "corekit/commandshell.h"
 #include "corekit/helptext.h"
 #include "corekit/message.h"
-#include "corekit/mycmd.h"
 #include "corekit/select.h"
 #include "corekit/terminal.h"
 #include "platform/console.h"
@@ -47,28 +47,28 @@ std::vector<std::string> words(const std::string& text) {
 
 }  // namespace
 
-void MyCmd::registerBuiltins() {
+void CommandShell::registerBuiltins() {
   struct Entry {
     const char* word;
     const char* help;
-    CommandResult (MyCmd::*run)(const std::string&);
+    CommandResult (CommandShell::*run)(const std::string&);
     ArgText argText = ArgText::Words;
   };
   static const Entry table[] = {
-      {"help", "Print help for the program or its commands.", &MyCmd::do_help},
+      {"help", "Print help for the program or its commands.", &CommandShell::do_help},
       {"about", "Report the app name and version info (same as what prints on startup).",
-       &MyCmd::do_about},
-      {"quit", kQuitHelp, &MyCmd::do_quit},
-      {"exit", kQuitHelp, &MyCmd::do_quit},
-      {"eof", kQuitHelp, &MyCmd::do_quit},
-      {"clear", kClearHelp, &MyCmd::do_clear},
-      {"cls", kClearHelp, &MyCmd::do_clear},
+       &CommandShell::do_about},
+      {"quit", kQuitHelp, &CommandShell::do_quit},
+      {"exit", kQuitHelp, &CommandShell::do_quit},
+      {"eof", kQuitHelp, &CommandShell::do_quit},
+      {"clear", kClearHelp, &CommandShell::do_clear},
+      {"cls", kClearHelp, &CommandShell::do_clear},
       {"errTrace",
        "Provides a very brief traceback for the last-generated error.\n"
        "The traceback only shows file names (no paths) and line numbers.",
-       &MyCmd::do_errTrace},
-      {"alias", kAliasHelp, &MyCmd::do_alias},
-      {"print", "Print a line of text.", &MyCmd::do_print, ArgText::Text},
+       &CommandShell::do_errTrace},
+      {"alias", kAliasHelp, &CommandShell::do_alias},
+      {"print", "Print a line of text.", &CommandShell::do_print, ArgText::Text},
   };
   for (const auto& e : table)
     addCommand({e.word, e.help,
@@ -77,10 +77,10 @@ void MyCmd::registerBuiltins() {
   addHelpTopic("selection", [] { msgText(selectionHelp()); });
 }
 
-CommandResult MyCmd::do_help(const std::string& arg) {
+CommandResult CommandShell::do_help(const std::string& arg) {
   auto ws = words(arg);
   if (ws.size() == 1) {
-    std::string aliased = _translateAliases(ws[0], true);
+    std::string aliased = translateAliases(ws[0], true);
     if (aliased != ws[0]) {
       msgText(aliased);
       return {};
@@ -108,7 +108,7 @@ CommandResult MyCmd::do_help(const std::string& arg) {
   return {};
 }
 
-void MyCmd::printHelpListing() {
+void CommandShell::printHelpListing() {
   std::vector<std::string> listed;
   for (const auto& c : commands_)
     if (c.listed == Listed::Yes) listed.push_back(c.word);
@@ -123,27 +123,27 @@ void MyCmd::printHelpListing() {
   out << std::flush;
 }
 
-CommandResult MyCmd::do_about(const std::string&) {
+CommandResult CommandShell::do_about(const std::string&) {
   if (!intro.empty()) msgText(intro);
   return {};
 }
 
-CommandResult MyCmd::do_quit(const std::string&) {
+CommandResult CommandShell::do_quit(const std::string&) {
   msg("Quit");
   return true;
 }
 
-CommandResult MyCmd::do_clear(const std::string&) {
+CommandResult CommandShell::do_clear(const std::string&) {
   platform::clearScreen();
   return std::string();
 }
 
-CommandResult MyCmd::do_errTrace(const std::string&) {
+CommandResult CommandShell::do_errTrace(const std::string&) {
   msgText(errTrace());
   return {};
 }
 
-CommandResult MyCmd::do_print(const std::string& arg) {
+CommandResult CommandShell::do_print(const std::string& arg) {
   msgText(arg);
   return {};
 }

@@ -4,9 +4,9 @@
 #include "corekit/argsplit.h"
 #include "corekit/casefold.h"
 #include "corekit/cmdline.h"
+#include "corekit/commandshell.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
-#include "corekit/mycmd.h"
 
 namespace corekit {
 
@@ -21,7 +21,7 @@ bool isReserved(const std::string& lowerName) {
 
 }  // namespace
 
-std::string MyCmd::_aliases() const {
+std::string CommandShell::aliasListing() const {
   const IniSection* sect = aliasSection();
   if (!sect || sect->empty()) return "No aliases";
   auto items = sect->items();
@@ -32,9 +32,9 @@ std::string MyCmd::_aliases() const {
   return text;
 }
 
-CommandResult MyCmd::do_alias(const std::string& arg) {
+CommandResult CommandShell::do_alias(const std::string& arg) {
   if (arg.empty()) {
-    msgText(_aliases());
+    msgText(aliasListing());
     return {};
   }
   if (arg[0] == '-') {

@@ -1,6 +1,6 @@
 // The command interpreter driven through a stream terminal: dispatch, prefix matching,
 // help, one-command exit statuses, failures, the alias command and the escape command.
-#include "corekit/mycmd.h"
+#include "corekit/commandshell.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using corekit::CommandResult;
-using corekit::MyCmd;
+using corekit::CommandShell;
 
 // A program folder in a temporary place, in portable use (the user file beside the
 // executable), with an interpreter reading and writing through stream buffers.
@@ -40,7 +40,7 @@ class ShellTest : public ::testing::Test {
     conf.init({(dir / "ondix").string(), ""});
     conf.name = "Ondix";
     conf.version = "471";
-    cmd = std::make_unique<MyCmd>(conf);
+    cmd = std::make_unique<CommandShell>(conf);
     cmd->description = "A test program.";
     cmd->allowScript();
   }
@@ -72,7 +72,7 @@ class ShellTest : public ::testing::Test {
   std::ostringstream out, errs;
   corekit::StreamTerminal term{in, out, errs, 80};
   corekit::ScopedTerminal scoped{term};
-  std::unique_ptr<MyCmd> cmd;
+  std::unique_ptr<CommandShell> cmd;
   CommandResult result;
 };
 
@@ -119,16 +119,16 @@ TEST_F(ShellTest, AmbiguousPrefixAsksWhichCommand) {
 }
 
 TEST_F(ShellTest, CommandMatchFailures) {
-  EXPECT_EQ(cmd->_commandMatch("CLS"), "cls");
-  EXPECT_EQ(cmd->_commandMatch("er"), "errTrace");
+  EXPECT_EQ(cmd->matchCommandWord("CLS"), "cls");
+  EXPECT_EQ(cmd->matchCommandWord("er"), "errTrace");
   try {
-    cmd->_commandMatch("Zz");
+    cmd->matchCommandWord("Zz");
     ADD_FAILURE();
   } catch (const corekit::CommandError& e) {
     EXPECT_STREQ(e.what(), "No valid command matches \"zz\"");
   }
   in.str("0\n");
-  EXPECT_THROW(cmd->_commandMatch("c"), corekit::CommandError);
+  EXPECT_THROW(cmd->matchCommandWord("c"), corekit::CommandError);
 }
 
 TEST_F(ShellTest, FixLineRewritesEscapeWordsAndHelpTopics) {
@@ -146,10 +146,10 @@ TEST_F(ShellTest, FixLineRewritesEscapeWordsAndHelpTopics) {
       {"zz top", "zz top"},
       {"", ""},
   };
-  for (const auto& [line, fixed] : cases) EXPECT_EQ(cmd->_fixLine(line, false), fixed) << line;
+  for (const auto& [line, fixed] : cases) EXPECT_EQ(cmd->fixLine(line, false), fixed) << line;
   run("alias pp print");
-  EXPECT_EQ(cmd->_fixLine("pp x", false), "print x");
-  EXPECT_EQ(cmd->_fixLine("pp x", true), "pp x");  // topics are not expanded
+  EXPECT_EQ(cmd->fixLine("pp x", false), "print x");
+  EXPECT_EQ(cmd->fixLine("pp x", true), "pp x");  // topics are not expanded
 }
 
 TEST_F(ShellTest, QuitExitAndEofEndTheLoop) {
@@ -212,8 +212,8 @@ TEST_F(ShellTest, FailuresBecomeOneLineAndAreTraced) {
   EXPECT_EQ(run("boom"), "ValueError: bad value\n");
   EXPECT_EQ(result, CommandResult());
   std::string trace = run("errTrace ignored words");
-  EXPECT_EQ(trace.rfind("mycmd.cpp ", 0), 0u) << trace;
-  EXPECT_NE(trace.find(", mycmd_test.cpp "), std::string::npos) << trace;
+  EXPECT_EQ(trace.rfind("commandshell.cpp ", 0), 0u) << trace;
+  EXPECT_NE(trace.find(", commandshell_test.cpp "), std::string::npos) << trace;
   EXPECT_EQ(run("boom user"), "No option selected\n");
   EXPECT_NE(run("boom other").find("plain failure"), std::string::npos);
 }
@@ -428,7 +428,7 @@ TEST_F(ShellTest, ProgramInterpreterShowsItsSwitchToScripts) {
 }
 
 TEST_F(ShellTest, ScriptNeedsAllowScript) {
-  MyCmd plain(conf);
+  CommandShell plain(conf);
   in.str("");
   out.str("");
   plain.onecmd("!2+4");

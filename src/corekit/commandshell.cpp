@@ -1,4 +1,4 @@
-#include "corekit/mycmd.h"
+#include "corekit/commandshell.h"
 
 #include <algorithm>
 #include <ostream>
@@ -22,11 +22,11 @@ bool endsLoop(const CommandResult& r) {
   return false;
 }
 
-MyCmd::MyCmd(Conf& conf) : conf_(conf) { registerBuiltins(); }
+CommandShell::CommandShell(Conf& conf) : conf_(conf) { registerBuiltins(); }
 
-MyCmd::~MyCmd() = default;
+CommandShell::~CommandShell() = default;
 
-void MyCmd::addCommand(Command c) {
+void CommandShell::addCommand(Command c) {
   for (auto& existing : commands_) {
     if (existing.word == c.word) {
       existing = std::move(c);
@@ -36,17 +36,17 @@ void MyCmd::addCommand(Command c) {
   commands_.push_back(std::move(c));
 }
 
-void MyCmd::addHelpTopic(const std::string& topic, std::function<void()> show) {
+void CommandShell::addHelpTopic(const std::string& topic, std::function<void()> show) {
   topics_[topic] = std::move(show);
 }
 
-const MyCmd::Command* MyCmd::command(const std::string& word) const {
+const CommandShell::Command* CommandShell::command(const std::string& word) const {
   for (const auto& c : commands_)
     if (c.word == word) return &c;
   return nullptr;
 }
 
-int MyCmd::run(const std::vector<std::string>& args) {
+int CommandShell::run(const std::vector<std::string>& args) {
   if (!args.empty()) {
     struct ErrorsAside {
       ErrorLines& where;
@@ -74,7 +74,7 @@ int MyCmd::run(const std::vector<std::string>& args) {
   return 0;
 }
 
-void MyCmd::cmdloop() {
+void CommandShell::cmdloop() {
   Terminal& t = terminal();
   std::vector<std::string> words;
   for (const auto& c : commands_) words.push_back(c.word);
@@ -91,29 +91,29 @@ void MyCmd::cmdloop() {
   }
 }
 
-std::string MyCmd::prompt() const { return conf_.name + "> "; }
+std::string CommandShell::prompt() const { return conf_.name + "> "; }
 
-CommandResult MyCmd::emptyline() { return false; }
+CommandResult CommandShell::emptyline() { return false; }
 
-void MyCmd::unrecognised(const std::string& line) {
+void CommandShell::unrecognised(const std::string& line) {
   Terminal& t = terminal();
   std::ostream& out = errorLines_ == ErrorLines::ToErrorOutput ? t.err() : t.out();
   out << "*** Unknown syntax: " << line << "\n" << std::flush;
 }
 
-void MyCmd::showErrorLine(const std::string& text) {
+void CommandShell::showErrorLine(const std::string& text) {
   if (errorLines_ == ErrorLines::ToErrorOutput)
     msgError(text);
   else
     msgText(text);
 }
 
-CommandResult MyCmd::onecmd(const std::string& line) { return runLine(line).result; }
+CommandResult CommandShell::onecmd(const std::string& line) { return runLine(line).result; }
 
-MyCmd::LineRun MyCmd::runLine(const std::string& line) {
+CommandShell::LineRun CommandShell::runLine(const std::string& line) {
   try {
     platform::clearInterrupt();
-    ParsedLine p = parseLine(_fixLine(line, false));
+    ParsedLine p = parseLine(fixLine(line, false));
     if (p.line.empty()) return {emptyline()};
     const Command* c = p.command ? command(*p.command) : nullptr;
     if (!c) {
@@ -134,7 +134,7 @@ MyCmd::LineRun MyCmd::runLine(const std::string& line) {
   return {{}, Outcome::Failed};
 }
 
-std::string MyCmd::lineFromArgs(const std::vector<std::string>& args) {
+std::string CommandShell::lineFromArgs(const std::vector<std::string>& args) {
   ArgText form = ArgText::Words;
   if (!args.empty() && !findAlias(aliasSection(), args[0])) {
     std::string typed = casefold(args[0]);
@@ -151,14 +151,14 @@ std::string MyCmd::lineFromArgs(const std::vector<std::string>& args) {
   return corekit::lineFromArgs(args, form);
 }
 
-std::string MyCmd::_fixLine(const std::string& line, bool doHelp) {
-  std::string current = doHelp ? line : _doSubs(line);
+std::string CommandShell::fixLine(const std::string& line, bool doHelp) {
+  std::string current = doHelp ? line : expandLine(line);
   if (!current.empty() && current[0] == '!') current = "script " + current.substr(1);
   ParsedLine p = parseLine(current);
   if (!p.command) return p.line;
   std::string fixed = p.line;
   try {
-    std::string canonical = _commandMatch(*p.command);
+    std::string canonical = matchCommandWord(*p.command);
     fixed.replace(fixed.find(*p.command), p.command->size(), canonical);
   } catch (const Error&) {
     // No match, a cancelled or unusable choice: the line stays as typed.
@@ -167,19 +167,19 @@ std::string MyCmd::_fixLine(const std::string& line, bool doHelp) {
   if (!doHelp && parseLine(fixed).command == "help") {
     std::string rest = fixed;
     rest.erase(rest.find("help"), 4);
-    fixed = "help " + _fixLine(lstrip(rest), true);
+    fixed = "help " + fixLine(lstrip(rest), true);
   }
   return fixed;
 }
 
-std::map<std::string, std::string> MyCmd::_commands() const {
+std::map<std::string, std::string> CommandShell::commandWordMap() const {
   std::map<std::string, std::string> table;
   for (const auto& c : commands_) table[casefold(c.word)] = c.word;
   return table;
 }
 
-std::string MyCmd::_commandMatch(const std::string& cmdWord) {
-  auto table = _commands();
+std::string CommandShell::matchCommandWord(const std::string& cmdWord) {
+  auto table = commandWordMap();
   std::string typed = casefold(cmdWord);
   if (auto it = table.find(typed); it != table.end()) return it->second;
   std::vector<std::string> matches;
@@ -193,18 +193,18 @@ std::string MyCmd::_commandMatch(const std::string& cmdWord) {
   return matches[selectIndexes(matches, opts).at(0)];
 }
 
-const IniSection* MyCmd::aliasSection() const { return conf_.merged().section(AliasSect); }
+const IniSection* CommandShell::aliasSection() const { return conf_.merged().section(AliasSect); }
 
-std::string MyCmd::_doSubs(const std::string& cmd) {
+std::string CommandShell::expandLine(const std::string& cmd) {
   if (strip(cmd).empty()) return cmd;
-  return _translateAliases(cmd, false);
+  return translateAliases(cmd, false);
 }
 
-std::string MyCmd::_translateAliases(const std::string& cmd, bool getHelp) {
+std::string CommandShell::translateAliases(const std::string& cmd, bool getHelp) {
   return getHelp ? aliasHelp(cmd, aliasSection()) : expandAliases(cmd, aliasSection());
 }
 
-std::optional<script::Value> MyCmd::setting(const std::string& name) const {
+std::optional<script::Value> CommandShell::setting(const std::string& name) const {
   if (name == "name") return conf_.name;
   if (name == "version") return conf_.version;
   if (name == "prompt") return prompt();

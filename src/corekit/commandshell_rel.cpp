@@ -2,9 +2,9 @@
 // a limit printed as plain text.
 #include <string_view>
 
+#include "corekit/commandshell.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
-#include "corekit/mycmd.h"
 #include "corekit/releasenotes.h"
 #include "corekit/terminal.h"
 #include "platform/console.h"
@@ -72,7 +72,7 @@ bool isHttps(const std::string& url) {
 
 }  // namespace
 
-void MyCmd::rel(const std::string& url1, const std::string& url2, const std::string& line) {
+void CommandShell::rel(const std::string& url1, const std::string& url2, const std::string& line) {
   RelRequest request = parseRelArgs(line, runningRevision(conf_.version));
   bool beta = request.page == NotesPage::Beta;
   const std::string& url = beta ? url2 : url1;

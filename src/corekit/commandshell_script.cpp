@@ -1,8 +1,8 @@
 // The escape command: "script <text>" or "!<text>" runs a line of the expression
 // language, which can read the configuration and the interpreter's settings.
+#include "corekit/commandshell.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
-#include "corekit/mycmd.h"
 #include "corekit/script/interpreter.h"
 
 namespace corekit {
@@ -44,7 +44,7 @@ script::Value configValue(const IniSection& root, const std::string& function,
 
 }  // namespace
 
-void MyCmd::allowScript() {
+void CommandShell::allowScript() {
   script_ = std::make_unique<script::Interpreter>();
   script_->setSettings([this](const std::string& name) { return setting(name); });
   script_->defineFunction("conf", [this](const std::vector<script::Value>& args) {
@@ -57,7 +57,7 @@ void MyCmd::allowScript() {
               Listed::No, ArgText::Text});
 }
 
-CommandResult MyCmd::do_script(const std::string& arg) {
+CommandResult CommandShell::do_script(const std::string& arg) {
   if (!script_) throw UnsupportedError("The escape command is not enabled");
   msgText(script::toText(script_->run(arg)));
   return {};
