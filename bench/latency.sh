@@ -55,7 +55,7 @@ if [ "${ONDIX_LATENCY_BENCH_INSIDE:-}" != yes ]; then
   exec env ONDIX_LATENCY_BENCH_INSIDE=yes unshare -pf --mount-proc bash "$0" "${args[@]}"
 fi
 
-for tool in sox paplay pactl python3; do
+for tool in sox paplay parec pactl python3; do
   command -v "$tool" >/dev/null || { echo "latency.sh: $tool is missing" >&2; exit 1; }
 done
 
