@@ -18,6 +18,8 @@ packages=(
   g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth
   # sound for the tests: a private PulseAudio server with null sinks, and SoX
   pulseaudio pulseaudio-utils sox libsox-fmt-pulse
+  # loop repeaters on PipeWire's PulseAudio server: a private one with its session bus
+  pipewire pipewire-pulse wireplumber dbus-daemon
   # tests and benchmarks
   python3 procps time hyperfine util-linux
   # a throwaway certificate authority for the release check's local HTTPS server

@@ -1,5 +1,6 @@
 #include "repeaterkinds.h"
 
+#include "loop/looprepeater.h"
 #include "sox/soxrepeater.h"
 #include "vac/vacrepeater.h"
 
@@ -8,6 +9,7 @@ namespace ondix {
 void registerRepeaterKinds() {
   registerVACRepeaterKind();
   registerSoXRepeaterKind();
+  registerLoopRepeaterKind();
 }
 
 }  // namespace ondix

@@ -4,7 +4,7 @@
 namespace ondix {
 
 // Registers every kind available on this system with the program's registry, in the
-// fixed order: the window kind first (where it exists), then the SoX kind. Call once.
+// fixed order: the window kind first, then the SoX kind, then the loop kind. Call once.
 void registerRepeaterKinds();
 
 }  // namespace ondix

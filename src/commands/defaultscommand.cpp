@@ -68,10 +68,12 @@ corekit::CommandResult do_defaults(RepeaterShell&, const std::string& args) {
 }
 
 const char* const kDefaultsHelp =
-    "Set or check default values for KS and MME repeaters and SoX processes.\n"
+    "Set or check default values for each repeater type (KS and MME repeaters, SoX "
+    "processes, Loop repeaters).\n"
     "defaults [KS|MME [[-]/option:value [[-]/option:value...]]]\n"
     "defaults SoX [options...]\n"
-    "defaults [KS|MME|SoX] -\n"
+    "defaults Loop [--latency MS]\n"
+    "defaults <type> -\n"
     "With no arguments, reports current defaults for all repeater types.\n"
     "With a repeater type but no further arguments, reports current defaults for the given "
     "repeater type.\n"
@@ -81,12 +83,13 @@ const char* const kDefaultsHelp =
     "-q).\n"
     "For all supported repeater types, the final set of options for the repeater type is then "
     "shown.\n"
-    "defaults KS|MME|SoX - clears all defaults for that type.\n"
+    "defaults <type> - clears all defaults for that type.\n"
     "defaults - clears all defaults for all types.\n"
     "Examples:\n"
     "defaults MME /BufferMs:50 /Buffers:6\n"
     "defaults MME -/Buffers\n"
     "defaults KS -\n"
-    "defaults SoX --input-buffer 32 --buffer 1024";
+    "defaults SoX --input-buffer 32 --buffer 1024\n"
+    "defaults Loop --latency 40";
 
 }  // namespace ondix

@@ -22,9 +22,18 @@ ordered_json endpoint(const std::string& full, const std::string& shortName) {
   return {{"full", full}, {"short", shortName}};
 }
 
+const char* handleKindWord(RepeaterHandle::Kind kind) {
+  switch (kind) {
+    case RepeaterHandle::Kind::Process: return "process";
+    case RepeaterHandle::Kind::Window: return "window";
+    case RepeaterHandle::Kind::Module: return "module";
+  }
+  return "unknown";
+}
+
 ordered_json handleJson(const std::optional<RepeaterHandle>& h) {
   if (!h) return nullptr;
-  return {{"kind", h->kind == RepeaterHandle::Kind::Process ? "process" : "window"}, {"id", h->id}};
+  return {{"kind", handleKindWord(h->kind)}, {"id", h->id}};
 }
 
 ordered_json objectFor(const Repeater& r, JsonDetail detail) {

@@ -39,11 +39,11 @@ class DeviceSource {
 };
 
 // What the system knows a loaded repeater by: the process of a SoX repeater, the dialog
-// window of a VAC one.
+// window of a VAC one, the sound server's module of a loop.
 struct RepeaterHandle {
-  enum class Kind { Process, Window };
+  enum class Kind { Process, Window, Module };
   Kind kind;
-  std::uint64_t id;  // the process id, or the window handle as a number
+  std::uint64_t id;  // the process id, the window handle as a number, or the module index
 };
 
 // Whether a launch of a new repeater first takes its type's default options.

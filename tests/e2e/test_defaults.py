@@ -1,5 +1,5 @@
 """The defaults and delete commands through the real program, on both builds, with the
-user file read back after each change: default options of MME, KS and SoX shown, set,
+user file read back after each change: default options of MME, KS, SoX and Loop shown, set,
 removed and cleared; wrong type words and options that change nothing; saved repeaters
 deleted by part of a name or by expression, only from the user's own file; expressions
 and names of any length that never crash the program; and a SoX launch that takes what
@@ -14,7 +14,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ondixtest  # noqa: E402
 
-TYPE_FAILURE = "SyntaxError: Must specify a repeater type (MME, KS, SoX)"
+TYPE_FAILURE = "SyntaxError: Must specify a repeater type (MME, KS, SoX, Loop)"
 DELETE_HEADING = "Select Repeaters To Delete"
 
 
@@ -138,18 +138,33 @@ class DefaultsCommand(ConfiguredTestCase):
 
     def test_all_types_in_order_shown_and_cleared(self):
         self.assertEqual(lines(self.ondix("defaults")),
-                         ["Defaults MME", "Defaults KS", "Defaults SoX"])
+                         ["Defaults MME", "Defaults KS", "Defaults SoX",
+                          "Defaults Loop --latency 30"])
         self.write_user("[DefaultKSOptions]\nbuffers = 6\n[DefaultSoXOptions]\nall = -c 2\n"
-                            "[DefaultMMEOptions]\nPriority = High\n[Aliases]\nkeep = print k\n")
+                            "[DefaultMMEOptions]\nPriority = High\n[Aliases]\nkeep = print k\n"
+                            "[DefaultLoopOptions]\nlatency = 35\n")
         self.assertEqual(lines(self.ondix("defaults")),
                          ["Defaults MME /Priority:High", "Defaults KS /Buffers:6",
-                          "Defaults SoX  -c 2"])
+                          "Defaults SoX  -c 2", "Defaults Loop --latency 35"])
         self.assertEqual(lines(self.ondix("defaults", "-")),
-                         ["MME defaults cleared", "KS defaults cleared", "SoX defaults cleared"])
+                         ["MME defaults cleared", "KS defaults cleared", "SoX defaults cleared",
+                          "Loop defaults cleared"])
         user = self.user()
-        for kind in ("MME", "KS", "SoX"):
+        for kind in ("MME", "KS", "SoX", "Loop"):
             self.assertEqual(user["Default%sOptions" % kind], {})
         self.assertEqual(user["Aliases"], {"keep": "print k"})
+
+    def test_loop_latency_is_set_shown_and_cleared(self):
+        for typed in (["--latency", "40"], ["--latency=40"]):
+            with self.subTest(typed=typed):
+                self.assertEqual(lines(self.ondix("defaults", "loop", *typed)),
+                                 ["Defaults Loop --latency 40"])
+                self.assertEqual(self.user()["DefaultLoopOptions"], {"latency": "40"})
+                self.assertEqual(lines(self.ondix("defaults", "Loop")),
+                                 ["Defaults Loop --latency 40"])
+        self.assertEqual(lines(self.ondix("defaults", "Loop", "-")), ["Loop defaults cleared"])
+        self.assertEqual(self.user()["DefaultLoopOptions"], {})
+        self.assertEqual(lines(self.ondix("defaults", "Loop")), ["Defaults Loop --latency 30"])
 
     def test_failures_change_nothing(self):
         self.write_user("[DefaultMMEOptions]\nbufferms = 50\n[DefaultSoXOptions]\nall = -c 2\n")
@@ -162,6 +177,12 @@ class DefaultsCommand(ConfiguredTestCase):
             (["MME", "Buffers:6"], "ValueError: Unsupported option: Buffers:6"),
             (["KS", "-Buffers"], "ValueError: Unsupported option: Buffers"),
             (["KS", "/Buffers:6", "-/Nothing"], "ValueError: Unsupported option: Nothing"),
+            (["Loop", "--latency", "0"], "ValueError: A loop's latency is a whole number of "
+                                         "milliseconds from 1 to 10000, not \"0\""),
+            (["Loop", "--latency"], "ValueError: --latency needs a value in milliseconds "
+                                    "(--latency 30)"),
+            (["Loop", "vol", "0.5"], "ValueError: \"vol\" is no loop option (a loop takes "
+                                     "--latency MS)"),
         ]
         for args, failure in cases:
             with self.subTest(args=args):

@@ -1,0 +1,52 @@
+#pragma once
+// The arguments of the sound server's loopback module as Ondix writes them: the two
+// devices, the latency and Ondix's marker with the repeater's name in the streams'
+// properties; and the reading back of a module's argument text into the same.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ondix {
+
+// The module that carries a loop repeater.
+inline constexpr std::string_view kLoopModuleName = "module-loopback";
+
+// The stream property that marks a loopback as Ondix's; its value is the repeater's name,
+// written with markerNameText.
+inline constexpr std::string_view kLoopMarkerProperty = "ondix.repeater";
+
+// What one loop repeater is made of.
+struct LoopSettings {
+  std::string name;    // the repeater's name; "" when it has none
+  std::string source;  // the sound server's name of the source
+  std::string sink;    // the sound server's name of the sink
+  int latencyMs = 0;   // the latency asked of the loopback, in milliseconds
+
+  bool operator==(const LoopSettings&) const = default;
+};
+
+// The module argument text for `loop`. Throws failures::ValueError when a device name
+// holds a character no sound server device name has (a blank, a quote, `=`, ...), so that
+// no device name can bring another argument in, or when the latency is not positive.
+std::string loopModuleArguments(const LoopSettings& loop);
+
+// The repeater that a loopback module's argument text describes, or nullopt when the text
+// lacks Ondix's marker in its sink stream's properties (another program's loopback) or
+// cannot be read.
+std::optional<LoopSettings> parseLoopModuleArguments(std::string_view arguments);
+
+// The name as it stands in the marker and the per-name application id: letters, digits,
+// '.', '_' and '-' as they are, every other byte as %XX; and back (nullopt for a text that
+// is no such form).
+std::string markerNameText(std::string_view name);
+std::optional<std::string> nameOfMarkerText(std::string_view text);
+
+// The words of a `key=value ...` text as the sound server reads module arguments and
+// property lists: values bare, in double quotes or in single quotes (a backslash takes the
+// next character as it is); nullopt when the text does not read so or names a key twice.
+std::optional<std::vector<std::pair<std::string, std::string>>> splitKeyValues(
+    std::string_view text);
+
+}  // namespace ondix

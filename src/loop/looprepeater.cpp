@@ -1,0 +1,110 @@
+#include "loop/looprepeater.h"
+
+#include <cmath>
+
+#include "failures/failures.h"
+#include "loop/loopoptions.h"
+#include "repeaters/launchline.h"
+
+namespace ondix {
+
+std::vector<RepeaterPtr> LoopRepeaterKind::findAll() const {
+  std::vector<RepeaterPtr> found;
+  for (LoopModule& m : listLoopModules())
+    found.push_back(std::make_shared<LoopRepeater>(*this, std::move(m)));
+  return found;
+}
+
+std::size_t LoopRepeaterKind::optionLength(const std::vector<std::string>& words, std::size_t at,
+                                           std::size_t, std::size_t) const {
+  return loopOptionLength(words, at);
+}
+
+std::vector<std::string> LoopRepeaterKind::canonicalOptions(std::vector<std::string> words) const {
+  try {
+    if (auto latency = loopLatencyOf(words)) return loopLatencyWords(*latency);
+    return {};
+  } catch (const failures::Error&) {
+    return words;  // a launch of them fails and says why
+  }
+}
+
+RepeaterPtr LoopRepeaterKind::launch(const LoopSettings& loop) const {
+  std::uint32_t index = loadLoopModule(loop);
+  for (LoopModule& m : listLoopModules())
+    if (m.index == index) return std::make_shared<LoopRepeater>(*this, std::move(m));
+  LoopModule loaded;
+  loaded.index = index;
+  loaded.loop = loop;
+  return std::make_shared<LoopRepeater>(*this, std::move(loaded));
+}
+
+LoopRepeater::LoopRepeater(const LoopRepeaterKind& kind, LoopModule module)
+    : kind_(kind), module_(std::move(module)) {}
+
+RepeaterStatus LoopRepeater::status() const {
+  if (closed_) return RepeaterStatus::Closed;
+  return module_.sound == LoopSound::Muted ? RepeaterStatus::Stopped : RepeaterStatus::Running;
+}
+
+std::string LoopRepeater::rawWaveIn() const {
+  return module_.currentSource.empty() ? module_.loop.source : module_.currentSource;
+}
+
+std::string LoopRepeater::rawWaveOut() const {
+  return module_.currentSink.empty() ? module_.loop.sink : module_.currentSink;
+}
+
+bool LoopRepeater::moved() const {
+  return rawWaveIn() != module_.loop.source || rawWaveOut() != module_.loop.sink;
+}
+
+void LoopRepeater::close() {
+  unloadLoopModule(module_.index);
+  closed_ = true;
+}
+
+void LoopRepeater::setRunning(bool wantRunning) {
+  LoopSound sound = wantRunning ? LoopSound::Playing : LoopSound::Muted;
+  if (sound == module_.sound) return;
+  setLoopSound(module_.index, sound);
+  module_.sound = sound;
+}
+
+std::string LoopRepeater::userCommand() const {
+  LaunchLine line;
+  line.type = type();
+  line.source = waveIn();
+  line.destination = waveOut();
+  line.options = loopLatencyWords(module_.loop.latencyMs);
+  line.name = name();
+  return writeLaunchLine(line, NamePlace::End);
+}
+
+std::string LoopRepeater::info() const {
+  std::string shownName = name().empty() ? "<no name>" : name();
+  std::string text = description() + "\nName " + shownName + ", from " + waveIn() + " to " +
+                     waveOut() + ".\nModule " + std::to_string(module_.index) +
+                     " of the sound server.\nLatency set " +
+                     std::to_string(module_.loop.latencyMs) + " ms, measured ";
+  if (module_.measuredLatencyMs)
+    text += std::to_string(static_cast<long>(std::lround(*module_.measuredLatencyMs))) + " ms.\n";
+  else
+    text += "(not known).\n";
+  if (module_.corked) text += "The sound server holds its playback paused (corked).\n";
+  if (moved())
+    text += "Moved by the sound server from its own devices, " + module_.loop.source + " to " +
+            module_.loop.sink + ".\n";
+  return text;
+}
+
+void registerLoopRepeaterKind() {
+#ifdef _WIN32
+  constexpr Availability here = Availability::NotHere;
+#else
+  constexpr Availability here = Availability::Here;
+#endif
+  Repeater::registerClass(std::make_shared<LoopRepeaterKind>(here));
+}
+
+}  // namespace ondix

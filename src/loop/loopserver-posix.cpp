@@ -1,0 +1,300 @@
+// Loop repeaters through the PulseAudio client library (PipeWire's PulseAudio service
+// included): the module list tells which loopbacks are Ondix's, the stream lists tell
+// where their sound goes now, how late and whether it is muted.
+#include <chrono>
+#include <map>
+
+#include "failures/failures.h"
+#include "loop/loopserver.h"
+#include "platform/pulseclient-posix.h"
+
+namespace ondix {
+
+namespace {
+
+using platform::PulseSession;
+
+const char* const kServerWords = "The sound server (PulseAudio)";
+
+// One finished listing: entries gathered until the end mark, or a failure.
+template <typename Entry>
+struct Gathered {
+  std::vector<Entry> entries;
+  bool done = false;
+  bool failed = false;
+};
+
+template <typename Info, typename Entry, Entry (*Take)(const Info&)>
+void gather(pa_context*, const Info* info, int eol, void* userdata) {
+  auto* g = static_cast<Gathered<Entry>*>(userdata);
+  if (eol < 0) g->failed = true;
+  if (eol != 0) {
+    g->done = true;
+    return;
+  }
+  if (info) g->entries.push_back(Take(*info));
+}
+
+struct ModuleEntry {
+  std::uint32_t index;
+  std::string name;
+  std::string argument;
+};
+ModuleEntry takeModule(const pa_module_info& i) {
+  return {i.index, i.name ? i.name : "", i.argument ? i.argument : ""};
+}
+
+struct StreamEntry {
+  std::uint32_t index;
+  std::uint32_t owner;
+  std::uint32_t device;
+  bool muted;
+  bool corked;
+  pa_usec_t latency;
+};
+StreamEntry takeSinkInput(const pa_sink_input_info& i) {
+  return {i.index, i.owner_module, i.sink, i.mute != 0, i.corked != 0, i.buffer_usec + i.sink_usec};
+}
+StreamEntry takeSourceOutput(const pa_source_output_info& i) {
+  return {i.index,     i.owner_module, i.source,
+          i.mute != 0, i.corked != 0,  i.buffer_usec + i.source_usec};
+}
+
+struct DeviceEntry {
+  std::uint32_t index;
+  std::string name;
+};
+template <typename Info>
+DeviceEntry takeDevice(const Info& i) {
+  return {i.index, i.name ? i.name : ""};
+}
+
+// Runs one listing request and returns its entries; `what` names it in a failure.
+template <typename Entry, typename Start>
+std::vector<Entry> fetch(PulseSession& session, Start start, const std::string& what) {
+  Gathered<Entry> g;
+  session.await(start(&g), g.done, what);
+  if (g.failed) session.fail(what);
+  return std::move(g.entries);
+}
+
+std::vector<ModuleEntry> modules(PulseSession& s) {
+  return fetch<ModuleEntry>(
+      s,
+      [&](auto* g) {
+        return s.api().context_get_module_info_list(
+            s.context(), gather<pa_module_info, ModuleEntry, takeModule>, g);
+      },
+      std::string(kServerWords) + " did not list its modules");
+}
+
+std::vector<StreamEntry> sinkInputs(PulseSession& s) {
+  return fetch<StreamEntry>(
+      s,
+      [&](auto* g) {
+        return s.api().context_get_sink_input_info_list(
+            s.context(), gather<pa_sink_input_info, StreamEntry, takeSinkInput>, g);
+      },
+      std::string(kServerWords) + " did not list its playback streams");
+}
+
+std::vector<StreamEntry> sourceOutputs(PulseSession& s) {
+  return fetch<StreamEntry>(
+      s,
+      [&](auto* g) {
+        return s.api().context_get_source_output_info_list(
+            s.context(), gather<pa_source_output_info, StreamEntry, takeSourceOutput>, g);
+      },
+      std::string(kServerWords) + " did not list its recording streams");
+}
+
+std::map<std::uint32_t, std::string> sinkNames(PulseSession& s) {
+  auto list = fetch<DeviceEntry>(
+      s,
+      [&](auto* g) {
+        return s.api().context_get_sink_info_list(
+            s.context(), gather<pa_sink_info, DeviceEntry, takeDevice<pa_sink_info>>, g);
+      },
+      std::string(kServerWords) + " did not list its sinks");
+  std::map<std::uint32_t, std::string> names;
+  for (auto& d : list) names[d.index] = d.name;
+  return names;
+}
+
+std::map<std::uint32_t, std::string> sourceNames(PulseSession& s) {
+  auto list = fetch<DeviceEntry>(
+      s,
+      [&](auto* g) {
+        return s.api().context_get_source_info_list(
+            s.context(), gather<pa_source_info, DeviceEntry, takeDevice<pa_source_info>>, g);
+      },
+      std::string(kServerWords) + " did not list its sources");
+  std::map<std::uint32_t, std::string> names;
+  for (auto& d : list) names[d.index] = d.name;
+  return names;
+}
+
+// The loops among the modules, by index.
+std::map<std::uint32_t, LoopSettings> markedModules(PulseSession& s) {
+  std::map<std::uint32_t, LoopSettings> loops;
+  for (const ModuleEntry& m : modules(s)) {
+    if (m.name != kLoopModuleName) continue;
+    if (auto loop = parseLoopModuleArguments(m.argument)) loops[m.index] = *loop;
+  }
+  return loops;
+}
+
+// Waits for a callback that reports success or failure.
+struct Outcome {
+  bool done = false;
+  bool ok = false;
+};
+void onSuccess(pa_context*, int success, void* userdata) {
+  auto* o = static_cast<Outcome*>(userdata);
+  o->ok = success != 0;
+  o->done = true;
+}
+
+struct Loaded {
+  bool done = false;
+  std::uint32_t index = PA_INVALID_INDEX;
+};
+void onLoaded(pa_context*, std::uint32_t index, void* userdata) {
+  auto* l = static_cast<Loaded*>(userdata);
+  l->index = index;
+  l->done = true;
+}
+
+struct Found {
+  bool done = false;
+  bool exists = false;
+};
+template <typename Info>
+void onDevice(pa_context*, const Info* info, int eol, void* userdata) {
+  auto* f = static_cast<Found*>(userdata);
+  if (eol == 0 && info) f->exists = true;
+  if (eol != 0) f->done = true;
+}
+
+void requireDevice(PulseSession& s, bool sink, const std::string& name) {
+  Found f;
+  std::string what = std::string(kServerWords) + " did not answer about the " +
+                     (sink ? "sink " : "source ") + name;
+  pa_operation* op = sink ? s.api().context_get_sink_info_by_name(s.context(), name.c_str(),
+                                                                  onDevice<pa_sink_info>, &f)
+                          : s.api().context_get_source_info_by_name(s.context(), name.c_str(),
+                                                                    onDevice<pa_source_info>, &f);
+  s.await(op, f.done, what);
+  if (!f.exists)
+    throw failures::LookupError(std::string("The sound server has no ") +
+                                (sink ? "sink" : "source") + " named \"" + name + "\"");
+}
+
+// Mutes or unmutes every stream of module `index`; the number of streams found.
+int muteStreams(PulseSession& s, std::uint32_t index, LoopSound sound) {
+  int muted = sound == LoopSound::Muted ? 1 : 0;
+  int found = 0;
+  std::string what = std::string(kServerWords) + " did not change the loop's mute state";
+  for (const StreamEntry& in : sinkInputs(s)) {
+    if (in.owner != index) continue;
+    ++found;
+    Outcome o;
+    s.await(s.api().context_set_sink_input_mute(s.context(), in.index, muted, onSuccess, &o),
+            o.done, what);
+    if (!o.ok) s.fail(what);
+  }
+  for (const StreamEntry& out : sourceOutputs(s)) {
+    if (out.owner != index) continue;
+    ++found;
+    Outcome o;
+    s.await(s.api().context_set_source_output_mute(s.context(), out.index, muted, onSuccess, &o),
+            o.done, what);
+    if (!o.ok) s.fail(what);
+  }
+  return found;
+}
+
+}  // namespace
+
+std::vector<LoopModule> listLoopModules() {
+  std::optional<PulseSession> connected;
+  try {
+    connected.emplace();
+  } catch (const failures::IOError&) {
+    return {};
+  }
+  PulseSession& s = *connected;
+  auto loops = markedModules(s);
+  if (loops.empty()) return {};
+  auto inputs = sinkInputs(s);
+  auto outputs = sourceOutputs(s);
+  auto sinks = sinkNames(s);
+  auto sources = sourceNames(s);
+  std::vector<LoopModule> found;
+  for (const auto& [index, loop] : loops) {
+    LoopModule m;
+    m.index = index;
+    m.loop = loop;
+    std::optional<pa_usec_t> in, out;
+    for (const StreamEntry& e : inputs) {
+      if (e.owner != index) continue;
+      m.currentSink = sinks.count(e.device) ? sinks[e.device] : "";
+      if (e.muted) m.sound = LoopSound::Muted;
+      m.corked = e.corked;
+      in = e.latency;
+    }
+    for (const StreamEntry& e : outputs) {
+      if (e.owner != index) continue;
+      m.currentSource = sources.count(e.device) ? sources[e.device] : "";
+      if (e.muted) m.sound = LoopSound::Muted;
+      out = e.latency;
+    }
+    // PipeWire reports no latency of its streams: nothing there is measured.
+    if (in && out && *in + *out > 0) m.measuredLatencyMs = static_cast<double>(*in + *out) / 1000.0;
+    found.push_back(std::move(m));
+  }
+  return found;
+}
+
+std::uint32_t loadLoopModule(const LoopSettings& loop) {
+  std::string arguments = loopModuleArguments(loop);
+  PulseSession s;
+  requireDevice(s, false, loop.source);
+  requireDevice(s, true, loop.sink);
+  Loaded l;
+  std::string what = std::string(kServerWords) + " did not load the loopback from " + loop.source +
+                     " to " + loop.sink;
+  s.await(s.api().context_load_module(s.context(), std::string(kLoopModuleName).c_str(),
+                                      arguments.c_str(), onLoaded, &l),
+          l.done, what);
+  if (l.index == PA_INVALID_INDEX) s.fail(what);
+  // The server may remember a muted stream of the same name from an earlier stop; a
+  // launched loop plays. Its streams may come a moment after the module (PipeWire).
+  auto deadline = std::chrono::steady_clock::now() + PulseSession::kRequestTimeout;
+  while (muteStreams(s, l.index, LoopSound::Playing) < 2 &&
+         std::chrono::steady_clock::now() < deadline)
+    s.runUntil(std::chrono::milliseconds(50), [] { return false; });
+  return l.index;
+}
+
+void unloadLoopModule(std::uint32_t index) {
+  PulseSession s;
+  if (!markedModules(s).count(index)) return;
+  Outcome o;
+  std::string what =
+      std::string(kServerWords) + " did not unload the loop (module " + std::to_string(index) + ")";
+  s.await(s.api().context_unload_module(s.context(), index, onSuccess, &o), o.done, what);
+  if (!o.ok) s.fail(what);
+}
+
+void setLoopSound(std::uint32_t index, LoopSound sound) {
+  PulseSession s;
+  if (!markedModules(s).count(index))
+    throw failures::LookupError("The loop (module " + std::to_string(index) +
+                                ") is no longer loaded");
+  if (muteStreams(s, index, sound) == 0)
+    throw failures::IOError("The loop (module " + std::to_string(index) + ") has no streams to " +
+                            (sound == LoopSound::Muted ? "mute" : "unmute"));
+}
+
+}  // namespace ondix

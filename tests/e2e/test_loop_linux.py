@@ -1,0 +1,496 @@
+"""Loop repeaters (the sound server's own loopback) on Linux with real parts: a private
+PulseAudio server with null sinks and the ondix binary. Launch and sound that flows,
+listing and JSON from a second Ondix, info, stop and start, close, saving and relaunching
+by name, names that need quoting and device names that try to bring in module arguments,
+loopbacks of other programs that are never listed or touched, apply and watch lines, a
+device that goes and comes back, and a sound server that is down. The launch, listing and
+close run on PipeWire's PulseAudio server too, where PipeWire is installed."""
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+import pulsefixture
+from watchfixture import Watcher
+
+BIN = os.environ.get("ONDIX_BIN", "")
+TARGET = os.environ.get("ONDIX_TARGET", "posix")
+EDITOR = os.path.join(os.environ.get("ONDIX_FIXTURES", ""), "editor", "editor")
+NEEDED = ("pulseaudio", "pactl", "sox")
+AVAILABLE = TARGET == "posix" and bool(BIN) and all(shutil.which(p) for p in NEEDED)
+PIPEWIRE = ("pipewire", "pipewire-pulse", "wireplumber", "dbus-daemon")
+
+SINK1, SINK2, SINK3 = "ondix_test_sink_1", "ondix_test_sink_2", "ondix_test_sink_3"
+MON1, MON2 = SINK1 + ".monitor", SINK2 + ".monitor"
+
+
+def loopback_modules(pactl):
+    """{module index: argument text} of every module-loopback of the server."""
+    found = {}
+    for line in pactl("list", "short", "modules").splitlines():
+        fields = line.split("\t")
+        if len(fields) >= 2 and fields[1] == "module-loopback":
+            found[int(fields[0])] = fields[2] if len(fields) > 2 else ""
+    return found
+
+
+def stream_properties(pactl, kind):
+    """[{property: value} plus "index", "Owner Module" and "Mute"] of each sink input or
+    source output (kind "sink-inputs" or "source-outputs")."""
+    streams = []
+    for block in pactl("list", kind).split("\n\n"):
+        props = {}
+        for line in block.splitlines():
+            m = re.match(r"^(?:Sink Input|Source Output) #(\d+)$", line)
+            if m:
+                props["index"] = m.group(1)
+            m = re.match(r"^\s*(Owner Module|Mute): (.*)$", line)
+            if m:
+                props[m.group(1)] = m.group(2)
+            m = re.match(r'^\s*([\w.-]+) = "(.*)"$', line)
+            if m:
+                props[m.group(1)] = m.group(2)
+        if props:
+            streams.append(props)
+    return streams
+
+
+class LoopCase:
+    """What the loop tests share, on whichever server the class starts (self.env,
+    self.exe, self.work, self.pactl)."""
+
+    def ondix(self, *args, env=None, input=None):
+        return subprocess.run([self.exe, *args], input=input, capture_output=True, text=True,
+                              env=env or self.env, cwd=self.work, timeout=60,
+                              stdin=None if input is not None else subprocess.DEVNULL)
+
+    def loops(self):
+        """The loop repeaters as a second Ondix lists them: {name: JSON object}."""
+        r = self.ondix("ls", "--json")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return {o["name"]: o for o in json.loads(r.stdout) if o["type"] == "Loop"}
+
+    def close_loops(self):
+        if self.loops():
+            self.ondix("close", "all")
+
+    def check_launch_list_close(self, source, sink):
+        r = self.ondix("loop", source, sink, ":desk")
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""))
+        modules = loopback_modules(self.pactl)
+        self.assertEqual(len(modules), 1, modules)
+        index = next(iter(modules))
+
+        desk = self.loops()["desk"]
+        self.assertEqual(desk["status"], "Running")
+        self.assertEqual(desk["description"], "Running   Loop  desk")
+        self.assertEqual(desk["source"]["full"], source)
+        self.assertEqual(desk["destination"]["full"], sink)
+        self.assertEqual(desk["handle"], {"kind": "module", "id": index})
+        self.assertIn("Running   Loop  desk", self.ondix("ls").stdout)
+
+        # Both streams carry the name, for mixers and for the server's volume memory.
+        for kind in ("sink-inputs", "source-outputs"):
+            ours = [s for s in stream_properties(self.pactl, kind)
+                    if s.get("Owner Module") == str(index)]
+            self.assertEqual(len(ours), 1, kind)
+            self.assertEqual(ours[0].get("ondix.repeater"), "desk")
+            self.assertEqual(ours[0].get("media.name"), "desk")
+            self.assertEqual(ours[0].get("application.id"), "ondix.loop.desk")
+
+        r = self.ondix("close", "desk")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("Closing Running   Loop  desk", r.stdout)
+        self.assertEqual(loopback_modules(self.pactl), {})
+        self.assertEqual(self.loops(), {})
+
+
+@unittest.skipUnless(AVAILABLE, "needs the posix build, PulseAudio and SoX")
+class LoopRepeatersOnPulseAudio(LoopCase, pulsefixture.SoXTestCase):
+    PROGRAM = BIN
+    TEMP_PREFIX = "ondix-loop-"
+
+    def setUp(self):
+        super().setUp()
+        self.addCleanup(self.close_loops)
+
+    def pactl(self, *args):
+        return subprocess.run(["pactl", *args], env=self.env, capture_output=True, text=True,
+                              timeout=30).stdout
+
+    def rms(self, source, seconds=1.0):
+        r = subprocess.run(["sox", "-q", "-t", "pulseaudio", source, "-n",
+                            "trim", "0", str(seconds), "stat"],
+                           capture_output=True, text=True, env=self.env, timeout=30)
+        m = re.search(r"RMS\s+amplitude:\s+([0-9.]+)", r.stderr)
+        self.assertIsNotNone(m, r.stderr)
+        return float(m.group(1))
+
+    def level_at(self, monitor, sink_playing, tries=4):
+        """The highest RMS at `monitor` over a few one-second takes while a tone plays into
+        `sink_playing`."""
+        player = subprocess.Popen(["sox", "-q", "-n", "-t", "pulseaudio", sink_playing,
+                                   "synth", str(tries * 1.5 + 2), "sine", "440"],
+                                  env=self.env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(0.5)
+            level = 0.0
+            for _ in range(tries):
+                level = max(level, self.rms(monitor))
+                if level > 0.3:
+                    break
+            return level
+        finally:
+            player.kill()
+            player.wait()
+
+    def read_user_file(self):
+        with open(self.user_file, encoding="utf-8") as f:
+            return f.read()
+
+    def write(self, path, lines):
+        with open(path + ".new", "w", encoding="utf-8") as f:
+            f.write("".join(line + "\n" for line in lines))
+        os.replace(path + ".new", path)
+
+    # ---- tests ----
+
+    def test_launch_is_listed_by_another_ondix_and_closed(self):
+        self.check_launch_list_close(MON1, SINK2)
+
+    def test_sound_flows_stops_and_starts_and_info_tells_the_module(self):
+        self.assertLess(self.level_at(MON2, SINK1, tries=2), 0.01, "sound without a loop")
+        r = self.ondix("loop", MON1, SINK2, "--latency", "40", ":desk")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertGreater(self.level_at(MON2, SINK1), 0.3)
+        index = self.loops()["desk"]["handle"]["id"]
+
+        info = self.ondix("info", "desk").stdout.splitlines()
+        self.assertEqual(info[:3], ["Running   Loop  desk", f"Name desk, from {MON1} to {SINK2}.",
+                                    f"Module {index} of the sound server."])
+        self.assertRegex(info[3], r"^Latency set 40 ms, measured (\d+ ms|\(not known\))\.$")
+        detail = json.loads(self.ondix("info", "--json", "desk").stdout)
+        self.assertEqual(detail["command"], f"Loop {MON1} {SINK2} --latency 40 :desk")
+
+        # Stop mutes both streams: nothing arrives, and every Ondix sees it stopped.
+        r = self.ondix("stop", "desk")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.loops()["desk"]["status"], "Stopped")
+        for kind in ("sink-inputs", "source-outputs"):
+            ours = [s for s in stream_properties(self.pactl, kind)
+                    if s.get("Owner Module") == str(index)]
+            self.assertEqual([s["Mute"] for s in ours], ["yes"], kind)
+        self.assertLess(self.level_at(MON2, SINK1, tries=2), 0.01)
+        self.assertEqual(self.loops()["desk"]["handle"]["id"], index)
+
+        self.ondix("start", "desk")
+        self.assertEqual(self.loops()["desk"]["status"], "Running")
+        self.assertGreater(self.level_at(MON2, SINK1), 0.3)
+
+    def test_the_servers_stream_memory_keeps_a_volume_per_loop_name(self):
+        self.pactl("load-module", "module-stream-restore")
+        self.addCleanup(self.pactl, "unload-module", "module-stream-restore")
+
+        def volume(name):
+            index = self.loops()[name]["handle"]["id"]
+            (stream,) = [s for s in stream_properties(self.pactl, "sink-inputs")
+                         if s.get("Owner Module") == str(index)]
+            volumes = self.pactl("list", "sink-inputs").split("Sink Input #" + stream["index"])
+            return re.search(r"Volume: front-left: \d+ /\s*(\d+)%", volumes[1]).group(1)
+
+        self.ondix("loop", MON1, SINK2, ":quiet")
+        index = self.loops()["quiet"]["handle"]["id"]
+        (stream,) = [s["index"] for s in stream_properties(self.pactl, "sink-inputs")
+                     if s.get("Owner Module") == str(index)]
+        self.pactl("set-sink-input-volume", stream, "20%")
+        self.ondix("close", "quiet")
+        self.ondix("launch", "quiet")
+        self.ondix("loop", MON1, SINK2, ":loud")
+        self.assertEqual((volume("quiet"), volume("loud")), ("20", "100"))
+
+    def test_saved_loop_relaunches_with_its_devices_and_latency(self):
+        r = self.ondix("loop", "sink_1.mon", "sink_2", "--latency=45", ":hall")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        saved = self.read_user_file()
+        self.assertIn("[[hall]]", saved)
+        self.assertIn("Type = Loop", saved)
+        self.assertIn(f"Input = {MON1}", saved)
+        self.assertIn(f"Output = {SINK2}", saved)
+        self.assertIn("Options = --latency 45", saved)
+
+        self.ondix("close", "hall")
+        self.assertEqual(loopback_modules(self.pactl), {})
+        r = self.ondix("launch", "hall")
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        (argument,) = loopback_modules(self.pactl).values()
+        self.assertIn(f"source={MON1} sink={SINK2} latency_msec=45 ", argument)
+        self.assertEqual(self.loops()["hall"]["status"], "Running")
+
+        # A stopped loop remembered muted by the server's stream memory plays on relaunch.
+        self.ondix("stop", "hall")
+        self.ondix("close", "hall")
+        self.ondix("launch", "hall")
+        self.assertEqual(self.loops()["hall"]["status"], "Running")
+
+    def test_names_that_need_quoting_and_devices_that_could_inject_arguments(self):
+        for name in ['my "desk" sink=evil', "Bob's\\mic", "x' media.name='y"]:
+            r = self.ondix("loop", MON1, SINK2, ":" + name)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertIn(name, self.loops())
+            self.assertEqual(self.loops()[name]["destination"]["full"], SINK2)
+            r = self.ondix("info", "--json", name)
+            self.assertEqual(json.loads(r.stdout)["name"], name)
+            r = self.ondix("close", "all")
+            self.assertEqual(loopback_modules(self.pactl), {})
+
+        # A device word with blanks or an equals sign is no device, whatever it holds.
+        for word in [f"{MON1} sink={SINK3}", f"{MON1} latency_msec=1", "a=b"]:
+            r = self.ondix("loop", word, SINK2)
+            self.assertEqual(r.returncode, 2, r.stdout)
+            self.assertEqual(loopback_modules(self.pactl), {})
+
+    def test_loopbacks_of_other_programs_are_never_listed_or_touched(self):
+        # Plain, and with the marker's text where it does not make a loop ours.
+        foreign = [
+            self.pactl("load-module", "module-loopback", f"source={MON1}", f"sink={SINK3}"),
+            self.pactl("load-module", "module-loopback", f"source={MON1}", f"sink={SINK3}",
+                       "sink_input_properties=\"media.name='ondix.repeater=x'\""),
+            self.pactl("load-module", "module-loopback", f"source={MON1}", f"sink={SINK3}",
+                       "source_output_properties=ondix.repeater=y"),
+        ]
+        foreign = sorted(int(i) for i in foreign)
+        self.assertEqual(len(foreign), 3)
+        for index in foreign:
+            self.addCleanup(self.pactl, "unload-module", str(index))
+        self.ondix("loop", MON1, SINK2, ":desk")
+        self.assertEqual(list(self.loops()), ["desk"])
+        self.assertEqual(len(json.loads(self.ondix("ls", "--json").stdout)), 1)
+
+        self.ondix("close", "all")
+        self.assertEqual(sorted(loopback_modules(self.pactl)), foreign)
+        empty = os.path.join(self.work, "empty.txt")
+        self.write(empty, [])
+        r = self.ondix("apply", empty)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(sorted(loopback_modules(self.pactl)), foreign)
+        self.ondix("stop", "all")
+        for s in stream_properties(self.pactl, "sink-inputs"):
+            self.assertEqual(s["Mute"], "no")
+
+    def test_apply_launches_keeps_stops_and_relaunches_loop_lines(self):
+        path = os.path.join(self.work, "loops.txt")
+        self.write(path, [f"desk: Loop {MON1} {SINK2} --latency 40",
+                          f'"my hall": Loop --latency=50 {MON2} {SINK3}'])
+        r = self.ondix("apply", path)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        loops = self.loops()
+        self.assertEqual(sorted(loops), ["desk", "my hall"])
+        before = {n: o["handle"]["id"] for n, o in loops.items()}
+
+        # The lines Ondix writes for them read back as the same lines: nothing changes.
+        r = self.ondix("apply", path)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual({n: o["handle"]["id"] for n, o in self.loops().items()}, before)
+
+        # "!" stops one; another latency closes and launches the other.
+        self.write(path, [f"!desk: Loop {MON1} {SINK2} --latency 40",
+                          f'"my hall": Loop {MON2} {SINK3} --latency 60'])
+        r = self.ondix("apply", path)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        loops = self.loops()
+        self.assertEqual(loops["desk"]["status"], "Stopped")
+        self.assertEqual(loops["desk"]["handle"]["id"], before["desk"])
+        self.assertNotEqual(loops["my hall"]["handle"]["id"], before["my hall"])
+        self.assertIn("latency_msec=60",
+                      loopback_modules(self.pactl)[loops["my hall"]["handle"]["id"]])
+
+        self.write(path, [])
+        self.ondix("apply", path)
+        self.assertEqual(self.loops(), {})
+
+    def test_the_editor_shows_a_loop_line_and_applies_its_changes(self):
+        if not os.path.exists(EDITOR):
+            self.skipTest("the stand-in editor is not built: " + EDITOR)
+        with open(self.user_file, "w", encoding="utf-8") as f:
+            f.write(f"[Global]\neditor = {EDITOR}\neditorTerminal = no\n")
+        self.ondix("loop", MON1, SINK2, "--latency", "40", ":my desk")
+        before = self.loops()["my desk"]["handle"]["id"]
+        shown = os.path.join(self.work, "shown.txt")
+        plan = os.path.join(self.work, "plan.txt")
+        with open(plan, "w", encoding="utf-8") as f:
+            f.write(f"wait 1\ncopy {shown}\nload\nreplace --latency 40\t--latency 45\n"
+                    "save lf\nwait 3\nexit 0\n")
+        r = self.ondix("edit", env=dict(self.env, ONDIX_FAKE_EDITOR_PLAN=plan))
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        with open(shown, encoding="utf-8") as f:
+            lines = [l for l in f.read().splitlines() if l and not l.startswith("#")]
+        self.assertEqual(lines, [f'"my desk:" Loop {MON1} {SINK2} --latency 40'])
+        after = self.loops()["my desk"]["handle"]["id"]
+        self.assertNotEqual(after, before)
+        self.assertIn("latency_msec=45", loopback_modules(self.pactl)[after])
+
+    def test_watch_brings_a_loop_back_on_its_own_device(self):
+        path = os.path.join(self.work, "rooms.txt")
+        self.write(path, [f"desk: Loop {MON1} {SINK3}"])
+        w = Watcher(self.exe, path, self.env, self.work)
+        self.addCleanup(w.stop)
+        w.expect(r"^launched desk$")
+        self.assertTrue(self.wait_for(lambda: "desk" in self.loops()))
+
+        # Its sink goes: the server ends the loop rather than move it elsewhere, and watch
+        # waits for the device, then brings the loop back on it.
+        module = next(line.split("\t")[0] for line in
+                      self.pactl("list", "short", "modules").splitlines()
+                      if f"sink_name={SINK3}" in line)
+        self.pactl("unload-module", module)
+        w.expect(rf"^waiting for device {SINK3} \(desk\)$")
+        self.assertNotIn("desk", self.loops())
+        self.pactl("load-module", "module-null-sink", f"sink_name={SINK3}", "rate=48000")
+        w.expect(rf"^relaunched desk \(device back: {SINK3}\)$")
+        desk = self.loops()["desk"]
+        self.assertEqual((desk["status"], desk["destination"]["full"]), ("Running", SINK3))
+
+    def test_a_sound_server_that_is_down_is_said_clearly(self):
+        env = dict(self.env, PULSE_SERVER="unix:" + os.path.join(self.work, "no-server"))
+        r = self.ondix("loop", MON1, SINK2, ":desk", env=env)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("The sound server (PulseAudio) cannot be reached", r.stderr)
+        self.assertNotIn("desk", self.read_user_file())
+        # Listing still works: with no server there are no loops.
+        r = self.ondix("ls", "--json", env=env)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual([o for o in json.loads(r.stdout) if o["type"] == "Loop"], [])
+
+    def test_a_device_that_does_not_exist_is_refused_before_any_module(self):
+        r = self.ondix("loop", MON1, "no_such_sink")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("No matches found", r.stderr)
+        self.assertEqual(loopback_modules(self.pactl), {})
+
+
+class PipeWireServer:
+    """A private PipeWire with its PulseAudio server: a session bus, pipewire,
+    wireplumber and pipewire-pulse in a temporary runtime folder, and null sinks."""
+
+    def __init__(self, sinks):
+        self.sinks = sinks
+        self.procs = []
+
+    def start(self):
+        missing = [p for p in PIPEWIRE if not shutil.which(p)]
+        if missing:
+            raise unittest.SkipTest("PipeWire is not installed: " + ", ".join(missing))
+        self.root = tempfile.mkdtemp(prefix="ondix-pw-")
+        run = os.path.join(self.root, "run")
+        os.makedirs(run, mode=0o700)
+        self.env = {k: v for k, v in os.environ.items()
+                    if not k.startswith(("PULSE_", "DBUS_", "PIPEWIRE_"))}
+        for var, sub in [("HOME", "home"), ("XDG_CONFIG_HOME", "config"),
+                         ("XDG_STATE_HOME", "state"), ("XDG_DATA_HOME", "data")]:
+            self.env[var] = os.path.join(self.root, sub)
+            os.makedirs(self.env[var])
+        self.env["XDG_RUNTIME_DIR"] = run
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               env=self.env, stdout=subprocess.PIPE, text=True)
+        self.procs.append(bus)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self.log = open(os.path.join(self.root, "pipewire.log"), "w")
+        for program in ("pipewire", "wireplumber", "pipewire-pulse"):
+            self.procs.append(subprocess.Popen([program], env=self.env, stdout=self.log,
+                                               stderr=subprocess.STDOUT))
+            if program == "pipewire":
+                time.sleep(0.3)
+        socket = os.path.join(run, "pulse", "native")
+        self.env["PULSE_SERVER"] = "unix:" + socket
+        end = time.time() + 15
+        while time.time() < end and "Server Name" not in self.pactl("info"):
+            time.sleep(0.2)
+        if "Server Name" not in self.pactl("info"):
+            self.stop()
+            raise unittest.SkipTest("PipeWire's PulseAudio server did not start here")
+        for sink in self.sinks:
+            self.pactl("load-module", "module-null-sink", f"sink_name={sink}")
+        end = time.time() + 10
+        while time.time() < end and not all(
+                s + ".monitor" in self.pactl("list", "short", "sources") for s in self.sinks):
+            time.sleep(0.2)
+        return self
+
+    def pactl(self, *args):
+        try:
+            return subprocess.run(["pactl", *args], env=self.env, capture_output=True,
+                                  text=True, timeout=10).stdout
+        except subprocess.TimeoutExpired:
+            return ""
+
+    def stop(self):
+        for p in reversed(self.procs):
+            p.terminate()
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+        self.procs = []
+        self.log.close()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+@unittest.skipUnless(TARGET == "posix" and bool(BIN) and shutil.which("pactl"),
+                     "needs the posix build and pactl")
+class LoopRepeatersOnPipeWire(LoopCase, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = PipeWireServer(["pw_one", "pw_two"]).start()
+        cls.root = tempfile.mkdtemp(prefix="ondix-loop-pw-")
+        prog = os.path.join(cls.root, "prog")
+        os.makedirs(prog)
+        cls.exe = os.path.join(prog, "ondix")
+        shutil.copy2(BIN, cls.exe)
+        shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), prog)
+        open(os.path.join(prog, "ondix.ini"), "w").close()
+        cls.env = dict(cls.server.env)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(dir=self.root)
+        self.addCleanup(self.close_loops)
+
+    def pactl(self, *args):
+        return self.server.pactl(*args)
+
+    def test_launch_is_listed_by_another_ondix_and_closed(self):
+        self.check_launch_list_close("pw_one.monitor", "pw_two")
+
+    def test_a_loop_is_never_moved_off_its_devices(self):
+        self.server.pactl("load-module", "module-null-sink", "sink_name=pw_three")
+        r = self.ondix("loop", "pw_one.monitor", "pw_three", ":hall")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        index = self.loops()["hall"]["handle"]["id"]
+        (stream,) = [s["index"] for s in stream_properties(self.pactl, "sink-inputs")
+                     if s.get("Owner Module") == str(index)]
+        # A move by hand is refused, and a sink that goes ends the loop with it.
+        self.pactl("move-sink-input", stream, "pw_two")
+        self.assertEqual(self.loops()["hall"]["destination"]["full"], "pw_three")
+        module = next(line.split("\t")[0] for line in
+                      self.pactl("list", "short", "modules").splitlines()
+                      if "sink_name=pw_three" in line)
+        self.pactl("unload-module", module)
+        end = time.time() + 10
+        while time.time() < end and "hall" in self.loops():
+            time.sleep(0.2)
+        self.assertEqual(self.loops(), {})
+
+
+if __name__ == "__main__":
+    unittest.main()
