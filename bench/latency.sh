@@ -197,21 +197,21 @@ if wanted bare; then
   row_bare_sox
 fi
 
-printf '\n| %-44s | %9s | %11s | %6s | %8s | %7s |\n' \
+printf '\n| %-44s | %9s | %11s | %6s | %8s | %9s |\n' \
   "repeater (cable1.monitor -> spk)" "delay ms" "min-max ms" "bursts" "dropouts" "CPU s/min"
 printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "-----------" "-------------" \
-  "--------" "----------" "---------"
+  "--------" "----------" "-----------"
 for row in "${rows[@]}"; do
   IFS='|' read -r label result cpu <<<"$row"
   if [ "$result" = n/a ]; then
-    printf '| %-44s | %9s | %11s | %6s | %8s | %7s |\n' "$label" n/a n/a n/a n/a n/a
+    printf '| %-44s | %9s | %11s | %6s | %8s | %9s |\n' "$label" n/a n/a n/a n/a n/a
     continue
   fi
   read -r median max min count dropouts tone <<<"$result"
   if [ "$count" = 0 ]; then
-    printf '| %-44s | %9s | %11s | %6s | %8s | %7s |\n' "$label" - - - - "$cpu"
+    printf '| %-44s | %9s | %11s | %6s | %8s | %9s |\n' "$label" - - - - "$cpu"
     continue
   fi
-  printf '| %-44s | %9s | %11s | %6s | %8s | %7s |\n' "$label" "$median" "$min-$max" \
+  printf '| %-44s | %9s | %11s | %6s | %8s | %9s |\n' "$label" "$median" "$min-$max" \
     "$count" "$dropouts/${tone%.*}s" "$cpu"
 done
