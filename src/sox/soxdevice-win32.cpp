@@ -6,4 +6,8 @@ const char* soxDeviceType() { return "waveaudio"; }
 
 bool namesDeviceByShape(std::string_view) { return false; }
 
+std::vector<std::pair<std::string, std::string>> soxStreamEnvironment(const StreamIdentity&, int) {
+  return {};
+}
+
 }  // namespace ondix

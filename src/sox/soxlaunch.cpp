@@ -4,6 +4,7 @@
 
 #include "corekit/argsplit.h"
 #include "corekit/cmdline.h"
+#include "corekit/conf.h"
 #include "corekit/errors.h"
 #include "corekit/terminal.h"
 #include "platform/audiodev.h"
@@ -16,6 +17,7 @@
 #include "sox/soxprocess.h"
 #include "sox/soxrelay.h"
 #include "sox/soxrepeater.h"
+#include "sox/soxstream.h"
 
 namespace ondix {
 
@@ -99,8 +101,11 @@ std::unique_ptr<platform::ChildProcess> start(const std::string& folder, SoXOpti
   request.program = opts.program();
   request.commandLine = opts.commandLine();
   request.args = opts.arguments();
-  request.environment = {
-      {"PATH", platform::prependPath(folder, platform::getEnv("PATH").value_or(""))}};
+  request.environment =
+      soxStreamEnvironment(soxStreamIdentity(name, in.spec, out.spec),
+                           soxLatencyAim(corekit::conf().get(kSoXLatencySection, kSoXLatencyKey)));
+  request.environment.emplace_back(
+      "PATH", platform::prependPath(folder, platform::getEnv("PATH").value_or("")));
   request.window = platform::ShowWindow::Hidden;
   return platform::spawnWithOutputPipe(request);
 }

@@ -20,7 +20,8 @@ class SoXRepeaterKind : public SoXKind {
   // cannot be read is passed over (see repeatersOf).
   std::vector<RepeaterPtr> findAll() const override;
   // Resolves the SoX folder once per run, restores device names that lost blanks at their
-  // ends, starts SoX with the folder in front of PATH, passes its output on as messages,
+  // ends, starts SoX with the folder in front of PATH and its streams' identity and
+  // latency aim (soxstream.h) in its environment alone, passes its output on as messages,
   // and after 0.5 s fails with ValueError "SoX process run failure: <the launch as a line>
   // (<SoX's one line that tells why>)" when it is gone; SoX's output is passed on only
   // once the process has stayed. "-d" and a monitor's name need the sound server: a
