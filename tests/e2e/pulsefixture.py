@@ -10,6 +10,7 @@ Each null sink is an output device; its monitor ("Monitor of <description>",
 (cut to 31 characters) after a first device named "PulseAudio".
 """
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -137,6 +138,15 @@ class SoXTestCase(unittest.TestCase):
                 return True
             time.sleep(0.1)
         return False
+
+    def rms(self, source, seconds=1.0):
+        """RMS amplitude of what a source delivers over `seconds`."""
+        r = subprocess.run(["sox", "-q", "-t", "pulseaudio", source, "-n",
+                            "trim", "0", str(seconds), "stat"],
+                           capture_output=True, text=True, env=self.env, timeout=30)
+        m = re.search(r"RMS\s+amplitude:\s+([0-9.]+)", r.stderr)
+        self.assertIsNotNone(m, r.stderr)
+        return float(m.group(1))
 
     def setUp(self):
         # What the test before this one killed at its end may take a moment to go.

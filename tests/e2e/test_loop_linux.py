@@ -123,14 +123,6 @@ class LoopRepeatersOnPulseAudio(LoopCase, pulsefixture.SoXTestCase):
         return subprocess.run(["pactl", *args], env=self.env, capture_output=True, text=True,
                               timeout=30).stdout
 
-    def rms(self, source, seconds=1.0):
-        r = subprocess.run(["sox", "-q", "-t", "pulseaudio", source, "-n",
-                            "trim", "0", str(seconds), "stat"],
-                           capture_output=True, text=True, env=self.env, timeout=30)
-        m = re.search(r"RMS\s+amplitude:\s+([0-9.]+)", r.stderr)
-        self.assertIsNotNone(m, r.stderr)
-        return float(m.group(1))
-
     def level_at(self, monitor, sink_playing, tries=4):
         """The highest RMS at `monitor` over a few one-second takes while a tone plays into
         `sink_playing`."""

@@ -167,15 +167,6 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         self.addCleanup(lambda: (p.kill(), p.wait()))
         return p
 
-    def rms(self, source, seconds=1.0):
-        """RMS amplitude of what a source delivers over `seconds`."""
-        r = subprocess.run(["sox", "-q", "-t", "pulseaudio", source, "-n",
-                            "trim", "0", str(seconds), "stat"],
-                           capture_output=True, text=True, env=self.env, timeout=30)
-        m = re.search(r"RMS\s+amplitude:\s+([0-9.]+)", r.stderr)
-        self.assertIsNotNone(m, r.stderr)
-        return float(m.group(1))
-
     def sound_at(self, source_sink, dest_monitor, measurements=5):
         """The highest RMS at the destination's monitor over a few one-second measurements
         while a tone plays into the source sink. PulseAudio streams buffer up to about two
