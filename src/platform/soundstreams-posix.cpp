@@ -91,32 +91,34 @@ void onSource(pa_context*, const pa_source_info* i, int eol, void* self) {
       {i->index, {i->name ? i->name : "", "", i->state == PA_SOURCE_SUSPENDED}});
 }
 
-void onSinkInput(pa_context*, const pa_sink_input_info* i, int eol, void* self) {
-  auto* l = static_cast<Lists*>(self);
-  if (atEnd(l->playback, eol) || !i) return;
-  FoundStream f;
-  f.stream.direction = StreamDirection::Playback;
-  f.stream.state = i->corked ? StreamState::Corked : StreamState::Running;
-  f.stream.delayMs = ms(i->buffer_usec + i->sink_usec);
-  f.index = i->index;
-  f.deviceIndex = i->sink;
-  f.processId = processIdOf(*l->pa, i->proplist);
-  f.module = moduleOf(i->owner_module);
-  l->playback.items.push_back(std::move(f));
-}
+// What tells a playback stream (sink input) from a capture stream (source output).
+struct PlaybackSide {
+  static constexpr StreamDirection kDirection = StreamDirection::Playback;
+  static Listing<FoundStream>& list(Lists& l) { return l.playback; }
+  static std::uint32_t device(const pa_sink_input_info& i) { return i.sink; }
+  static pa_usec_t deviceUsec(const pa_sink_input_info& i) { return i.sink_usec; }
+};
+struct CaptureSide {
+  static constexpr StreamDirection kDirection = StreamDirection::Capture;
+  static Listing<FoundStream>& list(Lists& l) { return l.capture; }
+  static std::uint32_t device(const pa_source_output_info& i) { return i.source; }
+  static pa_usec_t deviceUsec(const pa_source_output_info& i) { return i.source_usec; }
+};
 
-void onSourceOutput(pa_context*, const pa_source_output_info* i, int eol, void* self) {
+template <typename Side, typename Info>
+void onStream(pa_context*, const Info* i, int eol, void* self) {
   auto* l = static_cast<Lists*>(self);
-  if (atEnd(l->capture, eol) || !i) return;
+  Listing<FoundStream>& list = Side::list(*l);
+  if (atEnd(list, eol) || !i) return;
   FoundStream f;
-  f.stream.direction = StreamDirection::Capture;
+  f.stream.direction = Side::kDirection;
   f.stream.state = i->corked ? StreamState::Corked : StreamState::Running;
-  f.stream.delayMs = ms(i->buffer_usec + i->source_usec);
+  f.stream.delayMs = ms(i->buffer_usec + Side::deviceUsec(*i));
   f.index = i->index;
-  f.deviceIndex = i->source;
+  f.deviceIndex = Side::device(*i);
   f.processId = processIdOf(*l->pa, i->proplist);
   f.module = moduleOf(i->owner_module);
-  l->capture.items.push_back(std::move(f));
+  list.items.push_back(std::move(f));
 }
 
 const Device* deviceAt(const std::vector<std::pair<std::uint32_t, Device>>& devices,
@@ -235,8 +237,10 @@ StreamSurvey surveySoundStreams(const std::vector<StreamOwner>& owners, LevelRea
     Lists lists{&pa, {}, {}, {}, {}};
     pa_operation* sinks = pa.context_get_sink_info_list(c, onSink, &lists);
     pa_operation* sources = pa.context_get_source_info_list(c, onSource, &lists);
-    pa_operation* inputs = pa.context_get_sink_input_info_list(c, onSinkInput, &lists);
-    pa_operation* outputs = pa.context_get_source_output_info_list(c, onSourceOutput, &lists);
+    pa_operation* inputs =
+        pa.context_get_sink_input_info_list(c, onStream<PlaybackSide, pa_sink_input_info>, &lists);
+    pa_operation* outputs = pa.context_get_source_output_info_list(
+        c, onStream<CaptureSide, pa_source_output_info>, &lists);
     const std::string what = "The sound server (PulseAudio) did not list its streams";
     session.await(sinks, lists.sinks.done, what);
     session.await(sources, lists.sources.done, what);

@@ -63,7 +63,7 @@ class FakeRepeater : public ondix::Repeater {
   const ondix::RepeaterKind& kind() const override;
   std::string type() const override { return spec_.type; }
   std::string name() const override { return spec_.name; }
-  // The spec's status word, which must be one of the four.
+  // The status word this fake was made with, which must be one of the four.
   ondix::RepeaterStatus status() const override {
     return ondix::statusOfWord(spec_.status).value();
   }
