@@ -84,6 +84,8 @@ ordered_json objectFor(const Repeater& r, JsonDetail detail) {
       start = end + 1;
     }
     j["info"] = lines;
+    // What info's health lines tell, in the form of ls --json --health.
+    j["health"] = healthObject(r.health(HealthDepth::StreamsAndLevel));
   }
   return j;
 }

@@ -30,7 +30,8 @@ std::string healthJson(const RepeaterHealth& h);
 // One repeater as a JSON object text: type, name (null when unnamed), status, the
 // description line, source and destination with their full and short names, and the
 // handle ({"kind": "process"|"window", "id": N}, or null when the kind knows none).
-// With `details`, also the command that launches it again and its info lines.
+// With `details`, also the command that launches it again, its info lines and its health
+// (healthJson's object, as info's health lines read it).
 enum class JsonDetail { Listing, Info };
 std::string repeaterJson(const Repeater& r, JsonDetail detail = JsonDetail::Listing);
 

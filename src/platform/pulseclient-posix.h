@@ -5,6 +5,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -58,6 +59,10 @@ class PulseSession {
   // Connects, named `clientName` to the server; throws failures::IOError saying why when
   // the library is missing, no server answers in time or the server turns it away.
   explicit PulseSession(const char* clientName = "Ondix");
+  // Connects as the constructor does, but gives nullptr when no server is there at all
+  // (nothing listens at its address); a server that does not answer in time, or turns the
+  // connection away, fails as in the constructor.
+  static std::unique_ptr<PulseSession> connectIfThere(const char* clientName = "Ondix");
   ~PulseSession();
   PulseSession(const PulseSession&) = delete;
   PulseSession& operator=(const PulseSession&) = delete;
@@ -90,6 +95,10 @@ class PulseSession {
   [[noreturn]] void fail(const std::string& what, int error) const;
 
  private:
+  struct Unconnected {};
+  explicit PulseSession(Unconnected);
+  // Connects; 0, or the client library's error code with everything released.
+  int connect(const char* clientName);
   bool iterate(std::chrono::microseconds most);
 
   const PulseApi& pa_;
