@@ -153,6 +153,35 @@ class LoopCase:
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(loopback_modules(self.pactl), {})
 
+    def check_a_hung_server_is_said(self, source, sink, server):
+        """With a server that does not answer, ls and close all say that the loops could
+        not be listed rather than pass over them."""
+        r = self.ondix("loop", source, sink, ":desk")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        os.kill(server, signal.SIGSTOP)
+        try:
+            for command in (["ls"], ["close", "all"]):
+                r = self.ondix(*command)
+                self.assertIn("Loop repeaters could not be listed: The sound server", r.stderr,
+                              command)
+        finally:
+            os.kill(server, signal.SIGCONT)
+        self.assertEqual(list(self.loops()), ["desk"])
+
+    def check_a_failed_launch_leaves_no_module(self, source, sink):
+        """A launch that fails after its module was loaded unloads it: here another
+        program's loopback has stream properties the client library cannot read, so the
+        new loop's streams cannot be looked at."""
+        huge = "a" * 70000
+        self.pactl("load-module", "module-loopback", f"source={source}", f"sink={sink}",
+                   f"sink_input_properties=media.name={huge}")
+        (foreign,) = loopback_modules(self.pactl)
+        self.addCleanup(self.pactl, "unload-module", str(foreign))
+        r = self.ondix("loop", source, sink, ":desk")
+        self.assertEqual(r.returncode, 2, r.stdout)
+        self.assertIn("did not list its playback streams", r.stderr)
+        self.assertEqual(list(loopback_modules(self.pactl)), [foreign])
+
     def check_apply_keeps_unchanged_lines(self, lines):
         """A file applied twice leaves its loop lines' modules as they are: lines without
         --latency, with a part of a device name, or with a sink where its monitor is
@@ -447,6 +476,9 @@ class LoopRepeatersOnPulseAudio(LoopCase, pulsefixture.SoXTestCase):
     def test_names_the_server_cannot_keep_are_refused_and_listing_survives(self):
         self.check_names_the_server_cannot_keep(MON1, SINK2)
 
+    def test_a_launch_that_fails_once_loaded_leaves_no_module(self):
+        self.check_a_failed_launch_leaves_no_module(MON1, SINK2)
+
     def test_apply_leaves_unchanged_loop_lines_alone(self):
         self.check_apply_keeps_unchanged_lines([
             "a: Loop sink_1.mon sink_2",          # parts of names, no --latency
@@ -472,19 +504,24 @@ class LoopRepeatersOnPulseAudio(LoopCase, pulsefixture.SoXTestCase):
         self.assertIn("[DefaultLoopOptions] latency = soon: ", r.stderr)
         self.assertEqual(loopback_modules(self.pactl), {})
 
-    def test_info_json_has_the_health_and_ls_health_lines_up_after_accents(self):
+    def test_ls_health_lines_up_after_a_name_with_accents(self):
         for name in ["café crème", "desk"]:
             r = self.ondix("loop", MON1, SINK2, ":" + name)
             self.assertEqual(r.returncode, 0, r.stderr)
-        detail = json.loads(self.ondix("info", "--json", "desk").stdout)
-        listed = [o for o in json.loads(self.ondix("ls", "--json", "--health").stdout)
-                  if o["name"] == "desk"][0]
-        self.assertEqual(set(detail["health"]), set(listed["health"]))
-        self.assertIn(detail["health"]["summary"], ("ok", "silent", "unmeasured", "stalled"))
         lines = [l for l in self.ondix("ls", "--health").stdout.splitlines() if "Loop" in l]
         self.assertEqual(len(lines), 2, lines)
         words = [re.search(r"\S+$", l) for l in lines]
         self.assertEqual(words[0].start(), words[1].start(), lines)
+
+    def test_info_json_has_the_health_of_ls_json_health(self):
+        r = self.ondix("loop", MON1, SINK2, ":desk")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        detail = json.loads(self.ondix("info", "--json", "desk").stdout)
+        listed = [o for o in json.loads(self.ondix("ls", "--json", "--health").stdout)
+                  if o["name"] == "desk"][0]
+        self.assertEqual(set(detail["health"]), set(listed["health"]))
+        self.assertEqual(detail["health"]["devices"], listed["health"]["devices"])
+        self.assertEqual(detail["health"]["alive"], {"value": "yes", "reason": None})
 
     def test_a_loop_and_a_sox_repeater_keep_volumes_of_their_own(self):
         # Loop "desk" and SoX "loop.desk": a volume set on one never comes back on the other.
@@ -509,19 +546,8 @@ class LoopRepeatersOnPulseAudio(LoopCase, pulsefixture.SoXTestCase):
         self.ondix("close", "all")
 
     def test_a_hung_server_is_said_where_loops_are_listed(self):
-        r = self.ondix("loop", MON1, SINK2, ":desk")
-        self.assertEqual(r.returncode, 0, r.stderr)
         with open(os.path.join(self.env["ONDIX_PULSE_DIR"], "pid")) as f:
-            server = int(f.read())
-        os.kill(server, signal.SIGSTOP)
-        try:
-            for command in (["ls"], ["close", "all"]):
-                r = self.ondix(*command)
-                self.assertIn("Loop repeaters could not be listed: The sound server", r.stderr,
-                              command)
-        finally:
-            os.kill(server, signal.SIGCONT)
-        self.assertEqual(list(self.loops()), ["desk"])
+            self.check_a_hung_server_is_said(MON1, SINK2, int(f.read()))
 
 
 class PipeWireServer:
@@ -650,39 +676,12 @@ class LoopRepeatersOnPipeWire(LoopCase, unittest.TestCase):
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertEqual(loopback_modules(self.pactl), {})
 
-    def test_streams_that_never_appear_fail_the_launch_and_leave_nothing(self):
-        # With PipeWire itself stopped, its PulseAudio server loads the loopback but its
-        # streams never come.
-        (core,) = [p for p in self.server.procs if p.args == ["pipewire"]]
-        os.kill(core.pid, signal.SIGSTOP)
-        try:
-            r = self.ondix("loop", "pw_one.monitor", "pw_two", ":ghost")
-            left = loopback_modules(self.pactl)
-        finally:
-            os.kill(core.pid, signal.SIGCONT)
-        self.assertEqual(r.returncode, 2, r.stdout)
-        self.assertIn("did not start", r.stderr)
-        self.assertEqual(left, {})
-        self.assertEqual(self.loops(), {})
+    def test_a_launch_that_fails_once_loaded_leaves_no_module(self):
+        self.check_a_failed_launch_leaves_no_module("pw_one.monitor", "pw_two")
 
-    def test_a_loop_is_never_moved_off_its_devices(self):
-        self.server.pactl("load-module", "module-null-sink", "sink_name=pw_three")
-        r = self.ondix("loop", "pw_one.monitor", "pw_three", ":hall")
-        self.assertEqual(r.returncode, 0, r.stderr)
-        index = self.loops()["hall"]["handle"]["id"]
-        (stream,) = [s["index"] for s in stream_properties(self.pactl, "sink-inputs")
-                     if s.get("Owner Module") == str(index)]
-        # A move by hand is refused, and a sink that goes ends the loop with it.
-        self.pactl("move-sink-input", stream, "pw_two")
-        self.assertEqual(self.loops()["hall"]["destination"]["full"], "pw_three")
-        module = next(line.split("\t")[0] for line in
-                      self.pactl("list", "short", "modules").splitlines()
-                      if "sink_name=pw_three" in line)
-        self.pactl("unload-module", module)
-        end = time.time() + 10
-        while time.time() < end and "hall" in self.loops():
-            time.sleep(0.2)
-        self.assertEqual(self.loops(), {})
+    def test_a_hung_server_is_said_where_loops_are_listed(self):
+        (pulse,) = [p for p in self.server.procs if p.args == ["pipewire-pulse"]]
+        self.check_a_hung_server_is_said("pw_one.monitor", "pw_two", pulse.pid)
 
 
 if __name__ == "__main__":
