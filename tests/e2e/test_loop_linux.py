@@ -293,26 +293,45 @@ class LoopRepeatersOnPulseAudio(LoopCase, pulsefixture.SoXTestCase):
         self.assertEqual(self.loops()["desk"]["status"], "Running")
         self.assertGreater(self.level_at(MON2, SINK1), 0.3)
 
+    def loop_sink_input(self, name):
+        """The index of the sink input of loop `name`."""
+        index = self.loops()[name]["handle"]["id"]
+        (stream,) = [s["index"] for s in stream_properties(self.pactl, "sink-inputs")
+                     if s.get("Owner Module") == str(index)]
+        return stream
+
+    def volume(self, stream):
+        """The front-left volume of a sink input, in percent as pactl shows it."""
+        volumes = self.pactl("list", "sink-inputs").split("Sink Input #" + stream + "\n")
+        return re.search(r"Volume: front-left: \d+ /\s*(\d+)%", volumes[1]).group(1)
+
     def test_the_servers_stream_memory_keeps_a_volume_per_loop_name(self):
         self.pactl("load-module", "module-stream-restore")
         self.addCleanup(self.pactl, "unload-module", "module-stream-restore")
-
-        def volume(name):
-            index = self.loops()[name]["handle"]["id"]
-            (stream,) = [s for s in stream_properties(self.pactl, "sink-inputs")
-                         if s.get("Owner Module") == str(index)]
-            volumes = self.pactl("list", "sink-inputs").split("Sink Input #" + stream["index"])
-            return re.search(r"Volume: front-left: \d+ /\s*(\d+)%", volumes[1]).group(1)
-
         self.ondix("loop", MON1, SINK2, ":quiet")
-        index = self.loops()["quiet"]["handle"]["id"]
-        (stream,) = [s["index"] for s in stream_properties(self.pactl, "sink-inputs")
-                     if s.get("Owner Module") == str(index)]
-        self.pactl("set-sink-input-volume", stream, "20%")
+        self.pactl("set-sink-input-volume", self.loop_sink_input("quiet"), "20%")
         self.ondix("close", "quiet")
         self.ondix("launch", "quiet")
         self.ondix("loop", MON1, SINK2, ":loud")
-        self.assertEqual((volume("quiet"), volume("loud")), ("20", "100"))
+        self.assertEqual((self.volume(self.loop_sink_input("quiet")),
+                          self.volume(self.loop_sink_input("loud"))), ("20", "100"))
+
+    def test_a_loop_and_a_sox_repeater_keep_volumes_of_their_own(self):
+        # Loop "desk" and SoX "loop.desk": a volume set on one never comes back on the other.
+        self.pactl("load-module", "module-stream-restore")
+        self.addCleanup(self.pactl, "unload-module", "module-stream-restore")
+        self.ondix("loop", MON1, SINK2, ":desk")
+        self.pactl("set-sink-input-volume", self.loop_sink_input("desk"), "20%")
+        self.ondix("close", "desk")
+        r = self.ondix("sox", MON1, SINK3, ":loop.desk")
+        self.assertEqual(r.returncode, 0, r.stderr)
+
+        def sox_stream():
+            return [s["index"] for s in stream_properties(self.pactl, "sink-inputs")
+                    if s.get("application.id") == "ondix.loop.desk"]
+        self.assertTrue(self.wait_for(sox_stream))
+        self.assertEqual(self.volume(sox_stream()[0]), "100")
+        self.ondix("close", "all")
 
     def test_saved_loop_relaunches_with_its_devices_and_latency(self):
         r = self.ondix("loop", "sink_1.mon", "sink_2", "--latency=45", ":hall")
@@ -522,28 +541,6 @@ class LoopRepeatersOnPulseAudio(LoopCase, pulsefixture.SoXTestCase):
         self.assertEqual(set(detail["health"]), set(listed["health"]))
         self.assertEqual(detail["health"]["devices"], listed["health"]["devices"])
         self.assertEqual(detail["health"]["alive"], {"value": "yes", "reason": None})
-
-    def test_a_loop_and_a_sox_repeater_keep_volumes_of_their_own(self):
-        # Loop "desk" and SoX "loop.desk": a volume set on one never comes back on the other.
-        self.pactl("load-module", "module-stream-restore")
-        self.addCleanup(self.pactl, "unload-module", "module-stream-restore")
-        self.ondix("loop", MON1, SINK2, ":desk")
-        index = self.loops()["desk"]["handle"]["id"]
-        (stream,) = [s["index"] for s in stream_properties(self.pactl, "sink-inputs")
-                     if s.get("Owner Module") == str(index)]
-        self.pactl("set-sink-input-volume", stream, "20%")
-        self.ondix("close", "desk")
-        r = self.ondix("sox", MON1, SINK3, ":loop.desk")
-        self.assertEqual(r.returncode, 0, r.stderr)
-
-        def sox_stream():
-            return [s for s in stream_properties(self.pactl, "sink-inputs")
-                    if s.get("application.id") == "ondix.loop.desk"]
-        self.assertTrue(self.wait_for(sox_stream))
-        volumes = self.pactl("list", "sink-inputs").split("Sink Input #" + sox_stream()[0]["index"])
-        self.assertEqual(re.search(r"Volume: front-left: \d+ /\s*(\d+)%", volumes[1]).group(1),
-                         "100")
-        self.ondix("close", "all")
 
     def test_a_hung_server_is_said_where_loops_are_listed(self):
         with open(os.path.join(self.env["ONDIX_PULSE_DIR"], "pid")) as f:

@@ -30,6 +30,21 @@ std::string valueOf(const std::string& text, const std::string& key) {
   return "<none>";
 }
 
+// The device name as the source (or the sink) of a loop "n".
+LoopSettings withDevice(const std::string& device, bool asSource) {
+  return asSource ? loop("n", device, "speakers") : loop("n", "mic", device);
+}
+
+// Expects the arguments of `settings` to be refused with a ValueError that says `said`.
+void expectRefused(const LoopSettings& settings, const std::string& said) {
+  try {
+    loopModuleArguments(settings);
+    ADD_FAILURE() << "not refused";
+  } catch (const failures::ValueError& e) {
+    EXPECT_NE(std::string(e.what()).find(said), std::string::npos) << e.what();
+  }
+}
+
 }  // namespace
 
 // Whatever the repeater's name holds, the arguments read back as the same repeater, and
@@ -112,7 +127,7 @@ TEST(LoopArguments, QuotesDeviceNamesAndRefusesWhatCannotBeQuoted) {
   for (const auto& c : quoted) {
     SCOPED_TRACE(c.name);
     for (bool asSource : {true, false}) {
-      LoopSettings settings = asSource ? loop("n", c.name, "speakers") : loop("n", "mic", c.name);
+      LoopSettings settings = withDevice(c.name, asSource);
       std::string args = loopModuleArguments(settings);
       EXPECT_NE(args.find(std::string(asSource ? "source=" : "sink=") + c.written + " "),
                 std::string::npos)
@@ -133,14 +148,7 @@ TEST(LoopArguments, QuotesDeviceNamesAndRefusesWhatCannotBeQuoted) {
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);
-    for (bool asSource : {true, false}) {
-      try {
-        loopModuleArguments(asSource ? loop("n", c.name, "speakers") : loop("n", "mic", c.name));
-        ADD_FAILURE() << "not refused";
-      } catch (const failures::ValueError& e) {
-        EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
-      }
-    }
+    for (bool asSource : {true, false}) expectRefused(withDevice(c.name, asSource), c.why);
   }
   EXPECT_THROW(loopModuleArguments(loop("n", "a", "b", 0)), failures::ValueError);
 }
@@ -165,12 +173,7 @@ TEST(LoopArguments, RefusesNamesTheServerCannotKeep) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.said);
-    try {
-      loopModuleArguments(loop(c.name));
-      ADD_FAILURE() << "not refused";
-    } catch (const failures::ValueError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << e.what();
-    }
+    expectRefused(loop(c.name), c.said);
   }
 }
 
