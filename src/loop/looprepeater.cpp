@@ -39,8 +39,13 @@ std::vector<std::string> LoopRepeaterKind::canonicalOptions(std::vector<std::str
 
 RepeaterPtr LoopRepeaterKind::launch(const LoopSettings& loop) const {
   std::uint32_t index = loadLoopModule(loop);
-  for (LoopModule& m : listLoopModules())
-    if (m.index == index) return std::make_shared<LoopRepeater>(*this, std::move(m));
+  try {
+    for (LoopModule& m : listLoopModules())
+      if (m.index == index) return std::make_shared<LoopRepeater>(*this, std::move(m));
+  } catch (const failures::IOError&) {
+    // The loop is loaded and its streams are there: a listing that fails now makes the
+    // launch no failure, and the loop is known by what it was loaded with.
+  }
   LoopModule loaded;
   loaded.index = index;
   loaded.loop = loop;
