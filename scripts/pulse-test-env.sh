@@ -4,7 +4,8 @@
 #
 #   pulse-test-env.sh start DIR [SINK_DESCRIPTION...]
 #       Starts the server with its files in DIR (created) and prints the environment that
-#       clients need, as lines NAME=VALUE (PULSE_SERVER, PULSE_RUNTIME_PATH, ...). Each
+#       clients need, as lines NAME=VALUE (PULSE_SERVER, PULSE_RUNTIME_PATH, ...; no
+#       PULSE_SERVER where DIR holds a blank, which would split the address). Each
 #       description gives one null sink (default: "Line 1 (Virtual Audio Cable)" and
 #       "Ondix Test Speakers"), named ondix_test_sink_N, or NAME when it is given as
 #       NAME=DESCRIPTION (NAME of letters, digits and _); every null sink also gives a
