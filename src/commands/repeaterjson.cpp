@@ -6,6 +6,7 @@
 #include "commands/repeaterlisting.h"
 #include "corekit/argsplit.h"
 #include "corekit/errors.h"
+#include "repeaters/repeatervolume.h"
 
 namespace ondix {
 
@@ -62,6 +63,12 @@ ordered_json healthObject(const RepeaterHealth& h) {
   return j;
 }
 
+ordered_json volumeObject(const std::optional<platform::StreamVolume>& v) {
+  if (!v) return nullptr;
+  return {{"percent", volumePercent(*v)}, {"db", numberOrNull(volumeDecibels(*v))},
+          {"muted", v->muted}};
+}
+
 ordered_json objectFor(const Repeater& r, JsonDetail detail) {
   const std::string name = r.name();
   ordered_json j;
@@ -115,6 +122,8 @@ std::optional<std::string> jsonListing(const std::string& args) {
     if (listingLineOf(*r, filter)) shown.push_back(r);
   ordered_json list = ordered_json::array();
   for (const auto& r : shown) list.push_back(objectFor(*r, JsonDetail::Listing));
+  auto volumes = readVolumes(plainPointers(shown));
+  for (size_t k = 0; k < shown.size(); ++k) list[k]["volume"] = volumeObject(volumes[k]);
   if (health) {
     auto healths = readHealth(plainPointers(shown), HealthDepth::StreamsAndLevel);
     for (size_t k = 0; k < shown.size(); ++k) list[k]["health"] = healthObject(healths[k]);
