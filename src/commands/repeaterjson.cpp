@@ -65,7 +65,8 @@ ordered_json healthObject(const RepeaterHealth& h) {
 
 ordered_json volumeObject(const std::optional<platform::StreamVolume>& v) {
   if (!v) return nullptr;
-  return {{"percent", volumePercent(*v)}, {"db", numberOrNull(volumeDecibels(*v))},
+  return {{"percent", volumePercent(*v)},
+          {"db", numberOrNull(volumeDecibels(*v))},
           {"muted", v->muted}};
 }
 

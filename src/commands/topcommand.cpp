@@ -68,6 +68,13 @@ TopRow rowOf(const Repeater& r, const RepeaterHealth& h,
   return row;
 }
 
+// Whether the repeater has a playback stream to meter.
+bool playsToDevice(const Repeater& r) {
+  if (r.status() == RepeaterStatus::Closed) return false;
+  auto plan = r.streamPlan();
+  return plan && plan->playback;
+}
+
 // The sound server's name, or why levels are not read.
 struct ServerLine {
   std::unique_ptr<platform::LiveLevels> live;
@@ -94,7 +101,7 @@ void printSnapshot() {
   std::vector<TopRow> rows;
   for (size_t k = 0; k < repeaters.size(); ++k) {
     TopRow row = rowOf(*repeaters[k], healths[k], volumes[k]);
-    row.levelMeasured = healths[k].connected.verdict != Verdict::NotMeasured;
+    row.levelMeasured = playsToDevice(*repeaters[k]) && server.live;
     row.levelDb = row.peakDb = healths[k].levelDb;
     rows.push_back(std::move(row));
   }
@@ -114,7 +121,14 @@ struct Entry {
   PeakHold hold;
   RepeaterHealth health;
   std::optional<platform::StreamVolume> volume;
+  // When its meter first read a peak, and when it last read one above the silence line.
+  std::optional<Clock::time_point> meteredSince;
+  Clock::time_point soundAt{};
 };
+
+// How long a meter must read nothing above kSignalThresholdDb for a repeater whose
+// streams run to count as silent, as ls --health's reading window.
+constexpr auto kSilenceWindow = std::chrono::milliseconds(500);
 
 class LiveView {
  public:
@@ -139,7 +153,11 @@ class LiveView {
       e.key = keyOf(*r);
       e.repeater = std::move(r);
       for (auto& old : entries_)
-        if (old.key == e.key) e.hold = old.hold;
+        if (old.key == e.key) {
+          e.hold = old.hold;
+          e.meteredSince = old.meteredSince;
+          e.soundAt = old.soundAt;
+        }
       fresh.push_back(std::move(e));
     }
     entries_ = std::move(fresh);
@@ -158,10 +176,8 @@ class LiveView {
     for (size_t k = 0; k < entries_.size(); ++k) {
       entries_[k].health = healths[k];
       entries_[k].volume.reset();
-      if (entries_[k].repeater->status() == RepeaterStatus::Closed) continue;
-      auto plan = entries_[k].repeater->streamPlan();
-      if (!plan || !plan->playback) continue;
-      owners.push_back(plan->owner);
+      if (!playsToDevice(*entries_[k].repeater)) continue;
+      owners.push_back(entries_[k].repeater->streamPlan()->owner);
       metered_.push_back(k);
     }
     if (server_.live) {
@@ -172,14 +188,26 @@ class LiveView {
         lostServer(e.what());
       }
     }
-    for (auto& e : entries_) {
+    for (size_t k = 0; k < entries_.size(); ++k) {
+      Entry& e = entries_[k];
       TopRow row = rowOf(*e.repeater, e.health, e.volume);
-      row.levelMeasured = server_.live && e.health.connected.verdict != Verdict::NotMeasured;
+      row.levelMeasured =
+          server_.live && std::find(metered_.begin(), metered_.end(), k) != metered_.end();
       row.levelDb = e.row.levelDb;
       row.peakDb = e.row.peakDb;
       e.row = std::move(row);
     }
     healthAt_ = Clock::now();
+  }
+
+  // The word of ls --health, its signal layer read from the live meter: "silent" when the
+  // streams run and the meter has read nothing above the silence line for a while.
+  static std::string liveHealthWord(const Entry& e, Clock::time_point now) {
+    std::string word = healthWord(e.health);
+    if (word == "ok" && e.meteredSince && now - *e.meteredSince >= kSilenceWindow &&
+        now - e.soundAt >= kSilenceWindow)
+      return "silent";
+    return word;
   }
 
   void lostServer(const std::string& why) {
@@ -211,14 +239,18 @@ class LiveView {
       // No peak in this frame: its stream carries nothing (corked, not yet playing).
       e.row.levelDb = peaks[j];
       e.row.peakDb = e.hold.take(peaks[j], now);
+      if (!peaks[j]) continue;
+      if (!e.meteredSince) e.meteredSince = now;
+      if (*peaks[j] > kSignalThresholdDb) e.soundAt = now;
     }
+    for (auto& e : entries_) e.row.health = liveHealthWord(e, now);
   }
 
   std::vector<std::string> frame(int columns, int height) {
     const int width = std::max(columns - 1, 1);
     std::vector<std::string> out;
-    out.push_back(fitText("Ondix top: " + server_.text + ", " + repeatersWord(entries_.size()),
-                          width));
+    out.push_back(
+        fitText("Ondix top: " + server_.text + ", " + repeatersWord(entries_.size()), width));
     std::vector<TopRow> rows;
     for (const auto& e : entries_) rows.push_back(e.row);
     if (selected_ >= entries_.size()) selected_ = entries_.empty() ? 0 : entries_.size() - 1;

@@ -94,23 +94,23 @@ std::vector<std::string> topLines(const std::vector<TopRow>& rows, std::optional
   width = std::max(width, 40);
   int longestName = 4;
   for (const auto& r : rows) longestName = std::max(longestName, textWidth(r.name));
-  const int fixed = kMark + kStatus + kType + kLevel + kDelay + kVolume + kHealth;
-  int rest = width - fixed;
-  // The meter takes a third of what is left, between 8 and 30 cells; the name up to 16;
-  // the route the remainder.
-  int meter = std::clamp(rest / 3, 8, 30);
-  int name = std::clamp(std::min(longestName, 16), 4, std::max(4, (rest - meter - 1) / 3));
-  int route = std::max(0, rest - meter - 1 - name - 1);
-  auto line = [&](const std::string& mark, const std::string& status, const std::string& type,
+  // The meter takes a third of what the fixed columns leave, between 8 and 30 cells, the
+  // name up to 16; the type and the route only when there is room for them.
+  const int rest = width - (kMark + kStatus + kLevel + kDelay + kVolume + kHealth);
+  const int meter = std::clamp(rest / 3, 8, 30);
+  const int name = std::max(1, std::min(std::min(longestName, 16), rest - meter - 1));
+  const int remaining = rest - meter - 1 - name;
+  const int type = remaining >= kType + 11 ? kType : 0;
+  const int route = remaining - type >= 11 ? remaining - type - 1 : 0;
+  auto line = [&](const std::string& mark, const std::string& status, const std::string& typeText,
                   const std::string& nameText, const std::string& routeText,
                   const std::string& meterText, const std::string& level, const std::string& delay,
                   const std::string& volume, const std::string& health) {
-    std::string text = fitText(mark, kMark) + fitText(status, kStatus) + fitText(type, kType) +
-                       fitText(nameText, name) + " " + fitText(routeText, route) + " " +
-                       fitText(meterText, meter) + rightAligned(level, kLevel - 1) + " " +
-                       rightAligned(delay, kDelay - 1) + " " + rightAligned(volume, kVolume - 1) +
-                       " " +
-                       fitText(health, kHealth - 1);
+    std::string text = fitText(mark, kMark) + fitText(status, kStatus) + fitText(typeText, type) +
+                       fitText(nameText, name) + " " +
+                       (route ? fitText(routeText, route) + " " : "") + fitText(meterText, meter) +
+                       rightAligned(level, kLevel - 1) + " " + rightAligned(delay, kDelay - 1) +
+                       " " + rightAligned(volume, kVolume - 1) + " " + fitText(health, kHealth - 1);
     return fitText(text, width);
   };
   std::vector<std::string> lines;
@@ -118,8 +118,8 @@ std::vector<std::string> topLines(const std::vector<TopRow>& rows, std::optional
                        "Delay", "Vol", "Health"));
   for (size_t k = 0; k < rows.size(); ++k) {
     const TopRow& r = rows[k];
-    std::string meterCell = r.levelMeasured ? meterText(r.levelDb, r.peakDb, meter)
-                                            : std::string("not measured");
+    std::string meterCell =
+        r.levelMeasured ? meterText(r.levelDb, r.peakDb, meter) : std::string("not measured");
     std::string delay = r.delayMs ? std::to_string(std::lround(*r.delayMs)) + " ms"
                                   : std::string(r.levelMeasured ? "" : "n/m");
     std::string level = r.levelMeasured ? levelFigure(r) : "n/m";

@@ -44,7 +44,8 @@ class PeakHold {
  public:
   static constexpr auto kHold = std::chrono::milliseconds(1500);
   // Takes a level read at `now`; returns the peak held.
-  std::optional<double> take(std::optional<double> levelDb, std::chrono::steady_clock::time_point now);
+  std::optional<double> take(std::optional<double> levelDb,
+                             std::chrono::steady_clock::time_point now);
 
  private:
   std::optional<double> held_;

@@ -78,8 +78,9 @@ struct ServerInfo {
 
 void onServerInfo(pa_context*, const pa_server_info* i, void* self) {
   auto* s = static_cast<ServerInfo*>(self);
-  if (i) s->name = std::string(i->server_name ? i->server_name : "sound server") + " " +
-                   (i->server_version ? i->server_version : "");
+  if (i)
+    s->name = std::string(i->server_name ? i->server_name : "sound server") + " " +
+              (i->server_version ? i->server_version : "");
   s->done = true;
 }
 
@@ -115,9 +116,9 @@ LiveLevels::LiveLevels() : state_(std::make_unique<State>()) {
   state_->server = info.name;
   s.api().context_set_subscribe_callback(s.context(), onEvent, &state_->changed);
   bool subscribed = false;
-  auto mask = static_cast<pa_subscription_mask_t>(
-      PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT |
-      PA_SUBSCRIPTION_MASK_MODULE);
+  auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK_INPUT |
+                                                  PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT |
+                                                  PA_SUBSCRIPTION_MASK_MODULE);
   s.await(s.api().context_subscribe(s.context(), mask, onSubscribed, &subscribed), subscribed,
           "The sound server (PulseAudio) did not take the subscription to its events");
 }

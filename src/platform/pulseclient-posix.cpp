@@ -35,9 +35,9 @@ failures::IOError connectionFailure(const PulseApi& pa, int error) {
     case PA_ERR_NOENTITY:
       return failures::IOError("The sound server (PulseAudio) cannot be reached: " + why);
     case PA_ERR_TIMEOUT:
-      return failures::IOError(
-          "The sound server (PulseAudio) cannot be reached: " + why + " (no answer within " +
-          std::to_string(PulseSession::kConnectTimeout.count()) + " s)");
+      return failures::IOError("The sound server (PulseAudio) cannot be reached: " + why +
+                               " (no answer within " +
+                               std::to_string(PulseSession::kConnectTimeout.count()) + " s)");
     default:
       return failures::IOError("The sound server (PulseAudio) refused the connection: " + why);
   }
@@ -122,9 +122,7 @@ void PulseSession::await(pa_operation* op, const bool& done, const std::string& 
   fail(what, PA_ERR_TIMEOUT);
 }
 
-void PulseSession::fail(const std::string& what) const {
-  fail(what, pa_.context_errno(context_));
-}
+void PulseSession::fail(const std::string& what) const { fail(what, pa_.context_errno(context_)); }
 
 void PulseSession::fail(const std::string& what, int error) const {
   throw failures::IOError(what + ": " + errorText(pa_, error));
