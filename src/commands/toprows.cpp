@@ -54,7 +54,8 @@ std::string meterText(std::optional<double> levelDb, std::optional<double> peakD
   for (int k = 0; k < full; ++k) cell[k] = kFull;
   if (part) cell[full] = kPartial[part];
   if (peakDb && *peakDb > kMeterFloorDb) {
-    int at = std::min(cells - 1, eighthsOf(*peakDb, cells) / 8);
+    // The cell the peak falls in (one that ends exactly at it counts).
+    int at = std::min(cells - 1, std::max(0, eighthsOf(*peakDb, cells) - 1) / 8);
     if (at >= used) cell[at] = kPeakMark;
   }
   std::string text;

@@ -34,8 +34,8 @@ int textWidth(const std::string& text);
 // The text padded with blanks or cut (its last shown character an ellipsis) to `width`.
 std::string fitText(const std::string& text, int width);
 
-// The heading and the rows, each exactly `width` wide (at least 40); the row at
-// `selected` (if any) marked with ">".
+// The heading and the rows, each exactly `width` wide (at least 40; the figures stay whole
+// from 60 on, narrower lines are cut); the row at `selected` (if any) marked with ">".
 std::vector<std::string> topLines(const std::vector<TopRow>& rows, std::optional<size_t> selected,
                                   int width);
 
