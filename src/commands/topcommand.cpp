@@ -105,7 +105,7 @@ void printSnapshot() {
     row.levelDb = row.peakDb = healths[k].levelDb;
     rows.push_back(std::move(row));
   }
-  std::string text = "Ondix top: " + server.text + ", " + repeatersWord(rows.size()) + "\n";
+  std::string text = "Ondix top: " + repeatersWord(rows.size()) + ", " + server.text + "\n";
   for (std::string line : topLines(rows, std::nullopt, kSnapshotWidth)) {
     line.erase(line.find_last_not_of(' ') + 1);
     text += line + "\n";
@@ -250,7 +250,7 @@ class LiveView {
     const int width = std::max(columns - 1, 1);
     std::vector<std::string> out;
     out.push_back(
-        fitText("Ondix top: " + server_.text + ", " + repeatersWord(entries_.size()), width));
+        fitText("Ondix top: " + repeatersWord(entries_.size()) + ", " + server_.text, width));
     std::vector<TopRow> rows;
     for (const auto& e : entries_) rows.push_back(e.row);
     if (selected_ >= entries_.size()) selected_ = entries_.empty() ? 0 : entries_.size() - 1;

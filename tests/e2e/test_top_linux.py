@@ -311,7 +311,7 @@ class TopAndVolume(TopCase, pulsefixture.SoXTestCase):
                 break
             self.assertLess(time.monotonic(), end, r.stdout)
         self.assertNotIn("\x1b", r.stdout)
-        self.assertRegex(lines[0], r"^Ondix top: pulseaudio .*, 2 repeaters$")
+        self.assertRegex(lines[0], r"^Ondix top: 2 repeaters, pulseaudio \d")
         self.assertEqual(row[1:2] + row[4:], ("Running", "100%", "ok"))
         # A file has no stream: nothing to meter, no volume.
         rec = next(line for line in lines if " rec " in line)
