@@ -18,19 +18,8 @@ n="${N:-10}"
 seconds="${SECONDS_RUN:-30}"
 trials="${TRIALS:-10}"
 
-bench_sound_server "Bench Source" "Bench Destination" "Bench Quiet"
-src=ondix_test_sink_1
-dst=ondix_test_sink_2
-sox -q -n -t pulseaudio "$src" synth 3600 sine 440 vol 0.5 &
-tone=$!
-trap 'kill $tone 2>/dev/null || true; bench_cleanup' EXIT INT TERM
-
-lines=""
-for ((i = 1; i <= n; i++)); do lines+="SoX $src.monitor $dst :bench$i"$'\n'; done
-printf '%s' "$lines" >"$work/lines.txt"
-"$bin" apply "$work/lines.txt" >/dev/null
-listed="$("$bin" ls | grep -c bench || true)"
-[ "$listed" -eq "$n" ] || { echo "bench: $listed of $n repeaters run" >&2; exit 1; }
+bench_sound_server "Bench Source" "Bench Destination"
+bench_toned_repeaters "$n"
 echo "repeaters: $n SoX, each carrying a -6 dBFS tone; top: $("$bin" top | awk 'NR > 2 {print $NF}' | sort | uniq -c | xargs)"
 
 python3 "$root/bench/toplib.py" "$bin" "$work" "$seconds" "$trials"
