@@ -104,15 +104,15 @@ KeyPress FullScreen::nextKey(std::chrono::milliseconds most) {
       ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
       if (n > 0) in.append(bytes, static_cast<size_t>(n));
     }
-    if (in.size() >= 3 && (in[1] == '[' || in[1] == 'O')) {
-      char final = in[2];
+    if (in.size() >= 2 && (in[1] == '[' || in[1] == 'O')) {
+      // Parameter bytes, then the final byte that names the key.
       size_t end = 2;
       while (end < in.size() && !(in[end] >= '@' && in[end] <= '~')) ++end;
-      final = end < in.size() ? in[end] : final;
+      const char final = end < in.size() ? in[end] : '\0';
       in.erase(0, std::min(end + 1, in.size()));
       if (final == 'A') return {KeyKind::Up};
       if (final == 'B') return {KeyKind::Down};
-      return {KeyKind::Text, 0};
+      return {KeyKind::Text, 0};  // another key of no use here
     }
     in.erase(0, 1);
     return {KeyKind::Escape};

@@ -260,6 +260,9 @@ class TopAndVolume(TopCase, pulsefixture.SoXTestCase):
         view.wait_frame(lambda l: any("Volume 100% (0.0 dB)." in x for x in l),
                         "i did not show the info")
 
+        view.key("\x1b[A")
+        view.wait_frame(lambda l: row_of(l, "deskview")[0], "Up did not select the row above")
+
         # Closed from outside: its row goes.
         self.ok("close", "deskview")
         view.wait_frame(lambda l: row_of(l, "deskview") is None and row_of(l, "ring"),
