@@ -41,8 +41,9 @@ std::string repeaterJson(const Repeater& r, JsonDetail detail = JsonDetail::List
 std::optional<std::string> jsonListing(const std::string& args);
 
 // "info --json NAME": the loaded repeater of exactly this name as a JSON object, or
-// nullopt when the argument text has no "--json"; with "volume" as in the listing. Throws CommandError when no name or
-// more than one is given, or when not exactly one loaded repeater has that name.
+// nullopt when the argument text has no "--json"; with "volume" as in the listing. Throws
+// CommandError when no name or more than one is given, or when not exactly one loaded repeater has
+// that name.
 std::optional<std::string> jsonInfo(const std::string& args);
 
 }  // namespace ondix
