@@ -7,7 +7,6 @@ import os
 import pty
 import re
 import select
-import signal
 import statistics
 import subprocess
 import sys

@@ -354,12 +354,7 @@ class TopOnPipeWire(TopCase, unittest.TestCase):
         from test_loop_linux import PipeWireServer
         cls.server = PipeWireServer(["pw_one", "pw_two"]).start()
         cls.root = tempfile.mkdtemp(prefix="ondix-top-pw-")
-        prog = os.path.join(cls.root, "prog")
-        os.makedirs(prog)
-        cls.exe = os.path.join(prog, "ondix")
-        shutil.copy2(BIN, cls.exe)
-        shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), prog)
-        open(os.path.join(prog, "ondix.ini"), "w").close()
+        cls.exe = pulsefixture.portable_program(os.path.join(cls.root, "prog"), BIN)
         cls.env = dict(cls.server.env)
 
     @classmethod

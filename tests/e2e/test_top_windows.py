@@ -11,7 +11,7 @@ import time
 import unittest
 
 import winfixture
-from winfixture import BIN, RUNNER, STAND_INS, host_path
+from winfixture import RUNNER, STAND_INS, host_path
 
 AVAILABLE = winfixture.available(*STAND_INS)
 
