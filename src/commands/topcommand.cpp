@@ -68,11 +68,12 @@ TopRow rowOf(const Repeater& r, const RepeaterHealth& h,
   return row;
 }
 
-// Whether the repeater has a playback stream to meter.
-bool playsToDevice(const Repeater& r) {
-  if (r.status() == RepeaterStatus::Closed) return false;
+// Whose playback stream the meter reads, when the repeater has one.
+std::optional<platform::StreamOwner> playbackOwner(const Repeater& r) {
+  if (r.status() == RepeaterStatus::Closed) return std::nullopt;
   auto plan = r.streamPlan();
-  return plan && plan->playback;
+  if (!plan || !plan->playback) return std::nullopt;
+  return plan->owner;
 }
 
 // The sound server's name, or why levels are not read.
@@ -101,7 +102,7 @@ void printSnapshot() {
   std::vector<TopRow> rows;
   for (size_t k = 0; k < repeaters.size(); ++k) {
     TopRow row = rowOf(*repeaters[k], healths[k], volumes[k]);
-    row.levelMeasured = playsToDevice(*repeaters[k]) && server.live;
+    row.levelMeasured = playbackOwner(*repeaters[k]) && server.live;
     row.levelDb = row.peakDb = healths[k].levelDb;
     rows.push_back(std::move(row));
   }
@@ -145,8 +146,10 @@ class LiveView {
   }
 
  private:
-  // Lists the repeaters again, keeping each one's peak hold, then reads their streams.
+  // Lists the repeaters again, keeping each one's peak hold and the selection, then reads
+  // their streams.
   void list() {
+    const std::string selectedKey = selected_ < entries_.size() ? entries_[selected_].key : "";
     std::vector<Entry> fresh;
     for (auto& r : Repeater::findAll()) {
       Entry e;
@@ -161,6 +164,8 @@ class LiveView {
       fresh.push_back(std::move(e));
     }
     entries_ = std::move(fresh);
+    for (size_t k = 0; k < entries_.size(); ++k)
+      if (entries_[k].key == selectedKey) selected_ = k;
     listedAt_ = Clock::now();
     readStreams();
   }
@@ -176,8 +181,9 @@ class LiveView {
     for (size_t k = 0; k < entries_.size(); ++k) {
       entries_[k].health = healths[k];
       entries_[k].volume.reset();
-      if (!playsToDevice(*entries_[k].repeater)) continue;
-      owners.push_back(entries_[k].repeater->streamPlan()->owner);
+      auto owner = playbackOwner(*entries_[k].repeater);
+      if (!owner) continue;
+      owners.push_back(*owner);
       metered_.push_back(k);
     }
     if (server_.live) {
