@@ -1,8 +1,8 @@
 """`top` and `volume` on Linux, with a private PulseAudio server, null sinks and real sox:
 the live view driven in a pseudo terminal (rows, the meter of a -6 dBFS tone and of
 silence, the keys for volume, mute, stop/start, info and quit, a repeater closed or
-launched from outside coming and going, the terminal given back after q, SIGTERM and a
-resize), the plain snapshot when the output is no terminal, and `volume` set, shown,
+launched from outside coming and going, the terminal given back after q, SIGTERM, SIGHUP
+and a resize), the plain snapshot when the output is no terminal, and `volume` set, shown,
 kept by the server's stream memory across a close and a launch of the same name, and
 refused for bad values and for a repeater with no playback stream; one view and one
 volume on PipeWire's PulseAudio server."""
@@ -277,15 +277,17 @@ class TopAndVolume(TopCase, pulsefixture.SoXTestCase):
         for flag in (termios.ICANON, termios.ECHO, termios.ISIG):
             self.assertTrue(lflag & flag, "terminal left without flag %#x" % flag)
 
-    def test_sigterm_ends_the_view_and_gives_the_terminal_back(self):
+    def test_sigterm_and_sighup_end_the_view_and_give_the_terminal_back(self):
         self.ok("sox", SINK1 + ".monitor", SINK2, ":deskview")
-        view = self.view()
-        view.wait_frame(lambda l: row_of(l, "deskview") is not None, "no row")
-        os.kill(view.pid, signal.SIGTERM)
-        self.assertEqual(view.wait_end(), 128 + signal.SIGTERM)
-        self.assert_terminal_given_back(view)
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                view = self.view()
+                view.wait_frame(lambda l: row_of(l, "deskview") is not None, "no row")
+                os.kill(view.pid, sig)
+                self.assertEqual(view.wait_end(), 128 + sig)
+                self.assert_terminal_given_back(view)
         # The repeater outlives the view.
-        self.assertRegex(self.ok("ls"), r"Running +SoX +desk")
+        self.assertRegex(self.ok("ls"), r"Running +SoX +deskview")
 
     def test_a_resize_redraws_at_the_new_width_and_escape_ends(self):
         self.ok("sox", SINK1 + ".monitor", SINK2, ":deskview")
