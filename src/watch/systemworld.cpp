@@ -53,6 +53,7 @@ SystemWorld::SystemWorld(RepeaterShell& cmd, std::string file)
     : cmd_(cmd), file_(std::move(file)), devices_(platform::DeviceWatch::create()) {}
 
 std::vector<std::string> SystemWorld::fileLines() {
+  if (!turn_) turn_.emplace();  // a pass begins here and ends at the wait
   std::filesystem::path path = platform::toPath(file_);
   std::error_code ec;
   auto time = std::filesystem::last_write_time(path, ec);
@@ -217,6 +218,7 @@ void SystemWorld::report(const std::string& event) { corekit::safePrint(timedLin
 Clock::time_point SystemWorld::now() { return Clock::now(); }
 
 Wake SystemWorld::wait(Clock::duration most) {
+  turn_.reset();
   switch (devices_->wait(std::chrono::duration_cast<std::chrono::milliseconds>(most))) {
     case platform::DeviceWake::Stop: return Wake::Stop;
     case platform::DeviceWake::Changed: deviceLists_.clear(); return Wake::DevicesChanged;

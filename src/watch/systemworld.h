@@ -10,6 +10,7 @@
 #include "platform/audiodev.h"
 #include "platform/devicewatch.h"
 #include "repeaters/repeater.h"
+#include "repeaters/repeaterturn.h"
 #include "watch/watchloop.h"
 
 namespace ondix {
@@ -67,6 +68,8 @@ class SystemWorld : public WatchWorld {
   std::map<std::string, std::optional<std::vector<std::string>>> deviceLists_;
   // Names seen as devices once: while one is absent its line waits for it.
   std::set<std::string> knownDevices_;
+  // Held from the start of a pass (the file read) to the wait after it.
+  std::optional<RepeaterTurn> turn_;
 };
 
 // The event line as written: the local date and time, a blank, the event as one clean

@@ -533,7 +533,9 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         out = term.command(f"sox {SINK1}.monitor {SINK2} -S")
         self.assertNotIn("run failure", out)
         [pid] = marked_pids()
-        time.sleep(1.0)  # time for SoX to reach for its standard input
+        # Sound through it: SoX has set up its progress display, the moment it would
+        # reach for a terminal on its standard input.
+        self.assertGreater(self.sound_at(SINK1, SINK2 + ".monitor"), 0.3)
         state, _, _, session, tty_nr = stat_fields(pid)[:5]
         self.assertNotEqual(state, "T", "stopped by the terminal")
         self.assertEqual(int(session), pid, "a session of its own")
@@ -541,7 +543,6 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         self.assertEqual(os.readlink(f"/proc/{pid}/fd/0"), "/dev/null")
         for fd in os.listdir(f"/proc/{pid}/fd"):
             self.assertNotEqual(os.readlink(f"/proc/{pid}/fd/{fd}"), term.terminal)
-        self.assertGreater(self.sound_at(SINK1, SINK2 + ".monitor"), 0.3)
 
         # The null device holds no noise profile: SoX says so and the launch fails at once,
         # rather than leaving a repeater that waits, stopped, for the terminal.
@@ -550,11 +551,12 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         self.assertIn("SoX process run failure", out)
         self.assertEqual(marked_pids(), [pid])
 
+        # The terminal's hang-up reaches its session when Ondix ends; sound that still
+        # flows a second later comes from a repeater that lives on.
         self.assertEqual(term.quit(), 0)
-        time.sleep(0.5)
+        self.assertGreater(self.sound_at(SINK1, SINK2 + ".monitor"), 0.3)
         self.assertEqual(marked_pids(), [pid], "the repeater outlives Ondix")
         self.assertNotEqual(stat_fields(pid)[0], "T")
-        self.assertGreater(self.sound_at(SINK1, SINK2 + ".monitor"), 0.3)
 
     def test_closing_asks_every_repeater_before_waiting_for_any(self):
         """Stand-ins for SoX that end only once all of them have been asked to: closed one
