@@ -37,6 +37,7 @@ void launch(const std::string& argText, IncludeDefaults defaults) {
   LaunchLine line = parseLaunchLine(argText);
   // At the prompt "!" is no state: it is part of the first word ("launch !x").
   if (line.state == LineState::Stopped) line = parseLaunchLine("\\" + corekit::strip(argText));
+  if (!line.type.empty()) repeaterRegistry().usableKindOfType(line.type);  // fails first
   // The launch and its check take their turn: another Ondix closing repeaters meanwhile
   // would close the new one too.
   RepeaterTurn turn;
