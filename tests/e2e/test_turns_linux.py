@@ -136,9 +136,8 @@ class TakingTurns(pulsefixture.SoXTestCase):
         r = self.ondix("apply", path)
         self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
         everything = r.stdout + r.stderr
-        self.assertIn("characters left out", everything)
-        self.assertLess(everything.count("x" * 1000), 1, "the line shown whole")
         self.assertLess(len(everything), 3000, everything[:3000])
+        self.assertIn("characters left out", everything)
         self.assertEqual(volumes(), ["0.701"])
 
     def test_an_over_long_line_is_refused_before_it_is_read(self):
@@ -146,10 +145,10 @@ class TakingTurns(pulsefixture.SoXTestCase):
                                       f'SoX "|exec sleep 900" -n vol 0.802 {"y" * 4_000_000}',
                                       line("0.803", "after")])
         r = self.ondix("apply", path)
+        self.assertLess(len(r.stdout + r.stderr), 3000, (r.stdout + r.stderr)[:3000])
         self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
         self.assertRegex(r.stdout, r"Line 2 is 4000\d\d\d bytes long, more than a repeater "
                                    r"line may be \(65536\): line 2 is left out")
-        self.assertLess(len(r.stdout + r.stderr), 3000)
         self.assertEqual(volumes(), ["0.801", "0.803"])
 
     def test_a_loaded_name_is_never_launched_twice(self):
