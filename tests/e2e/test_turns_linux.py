@@ -48,17 +48,6 @@ class TakingTurns(pulsefixture.SoXTestCase):
         super().setUp()
         self.addCleanup(self.close_all)
 
-    def close_all(self):
-        if pulsefixture.marked_sox():
-            self.ondix("close", "all")
-        for pid in pulsefixture.marked_sox():
-            os.kill(pid, 9)
-
-    def ondix(self, *args, input=None):
-        return subprocess.run([self.exe, *args], input=input, capture_output=True, text=True,
-                              env=self.env, cwd=self.work, timeout=120,
-                              stdin=None if input is not None else subprocess.DEVNULL)
-
     def start(self, *args):
         return subprocess.Popen([self.exe, *args], stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
