@@ -6,9 +6,10 @@ launches waits for its turn instead of ending them, new lines run before old one
 unless they take over a name, a line's failure does not repeat a huge line, an over-long
 line is refused before it is read, and a name that is loaded is never launched twice."""
 import os
-import re
 import shutil
+import socket
 import subprocess
+import threading
 import unittest
 
 import pulsefixture
@@ -17,6 +18,9 @@ BIN = os.environ.get("ONDIX_BIN", "")
 TARGET = os.environ.get("ONDIX_TARGET", "posix")
 AVAILABLE = TARGET == "posix" and bool(BIN) and all(
     shutil.which(p) for p in ("pulseaudio", "pactl", "sox"))
+
+
+SINK2 = "ondix_test_sink_2"
 
 
 def line(volume, name=None):
@@ -37,6 +41,49 @@ def volumes():
         if "vol" in words:
             found.append(words[words.index("vol") + 1])
     return sorted(found)
+
+
+class CountingProxy:
+    """A socket in front of the sound server's that passes every connection on and counts
+    them: each time a program asks the server something on a connection of its own."""
+
+    def __init__(self, server, folder):
+        self.server = server
+        self.path = os.path.join(folder, "proxy")
+        self.count = 0
+        self.listener = socket.socket(socket.AF_UNIX)
+        self.listener.bind(self.path)
+        self.listener.listen(64)
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            self.count += 1
+            upstream = socket.socket(socket.AF_UNIX)
+            upstream.connect(self.server)
+            for a, b in ((client, upstream), (upstream, client)):
+                threading.Thread(target=self.pump, args=(a, b), daemon=True).start()
+
+    @staticmethod
+    def pump(source, sink):
+        try:
+            while data := source.recv(65536):
+                sink.sendall(data)
+        except OSError:
+            pass
+        finally:
+            for s in (source, sink):
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+    def close(self):
+        self.listener.close()
 
 
 @unittest.skipUnless(AVAILABLE, "needs the posix build, PulseAudio and SoX")
@@ -139,6 +186,29 @@ class TakingTurns(pulsefixture.SoXTestCase):
         self.assertRegex(r.stdout, r"Line 2 is 4000\d\d\d bytes long, more than a repeater "
                                    r"line may be \(65536\): line 2 is left out")
         self.assertEqual(volumes(), ["0.801", "0.803"])
+
+    def test_an_apply_asks_the_server_for_its_devices_once(self):
+        """Lines that name a device (each SoX waits for its input before it opens the
+        device): ten of them connect to the server as often as one."""
+        proxy = CountingProxy(self.env["PULSE_SERVER"].removeprefix("unix:"), self.work)
+        self.addCleanup(proxy.close)
+        # The proxy passes bytes, not the shared-memory descriptors a client may send.
+        client_conf = os.path.join(self.work, "client.conf")
+        with open(client_conf, "w") as f:
+            f.write("enable-shm = no\nenable-memfd = no\n")
+        env = dict(self.env, PULSE_SERVER="unix:" + proxy.path, PULSE_CLIENTCONFIG=client_conf)
+        connections = {}
+        for count in (1, 10):
+            path = self.file(f"devices{count}.txt",
+                             [f'SoX "|exec sleep 900" {SINK2} vol 0.{count:02d}{i:02d}'
+                              for i in range(count)])
+            before = proxy.count
+            r = subprocess.run([self.exe, "apply", path], capture_output=True, text=True,
+                               env=env, cwd=self.work, timeout=120, stdin=subprocess.DEVNULL)
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+            connections[count] = proxy.count - before
+            self.assertEqual(len(volumes()), count)
+        self.assertEqual(connections[10], connections[1], connections)
 
     def test_a_loaded_name_is_never_launched_twice(self):
         r = self.ondix("sox", "|exec sleep 900", "-n", ":twice", "vol", "0.901")
