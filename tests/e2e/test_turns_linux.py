@@ -3,8 +3,10 @@ lines, with real SoX repeaters (each reads a `sleep` behind a pipe into the null
 so that many fit): two applies of one file end with each line once, two of different
 files with one file's lines exactly, a close that comes while an apply checks its
 launches waits for its turn instead of ending them, new lines run before old ones close
-unless they take over a name, a line's failure does not repeat a huge line, an over-long
-line is refused before it is read, and a name that is loaded is never launched twice."""
+unless they take over a name, the server is asked for devices once an apply, a launch
+that ends without a word says how it ended, a line's failure does not repeat a huge
+line, an over-long line is refused before it is read, and a name that is loaded is never
+launched twice."""
 import os
 import shutil
 import socket
@@ -209,6 +211,14 @@ class TakingTurns(pulsefixture.SoXTestCase):
             connections[count] = proxy.count - before
             self.assertEqual(len(volumes()), count)
         self.assertEqual(connections[10], connections[1], connections)
+
+    def test_a_launch_that_ends_without_a_word_gives_how_it_ended(self):
+        """SoX between two null endpoints ends at once, content, and says nothing: as one
+        that something closed while its launch was checked."""
+        r = self.ondix("sox", "-n", "-n")
+        self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+        self.assertIn("SoX process run failure: SoX -n -n (it ended at once with status 0, "
+                      "saying nothing)", r.stderr)
 
     def test_a_loaded_name_is_never_launched_twice(self):
         r = self.ondix("sox", "|exec sleep 900", "-n", ":twice", "vol", "0.901")
