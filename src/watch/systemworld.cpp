@@ -118,7 +118,9 @@ const std::vector<std::string>* SystemWorld::deviceList(const std::string& type,
         names = d == platform::Direction::Input ? kind->waveIns() : kind->waveOuts();
     } catch (const std::exception& e) {
       if (corekit::passesThrough(e)) throw;
-      names.reset();  // no sound server: no device exists
+      // No sound server: no device exists. Not kept, so that the next look sees the
+      // devices of a server that has come back.
+      return nullptr;
     }
     it = deviceLists_.emplace(key, std::move(names)).first;
   }
@@ -211,6 +213,28 @@ void SystemWorld::close(const std::string& line, std::optional<RepeaterHandle> h
   const Loaded* l = loadedOf(line, handle);
   if (!l) throw corekit::ValueError("No repeaters matched '" + line + "'");
   l->repeater->close();
+}
+
+void SystemWorld::requestClose(const std::string& line, std::optional<RepeaterHandle> handle) {
+  const Loaded* l = loadedOf(line, handle);
+  if (!l) throw corekit::ValueError("No repeaters matched '" + line + "'");
+  l->repeater->requestClose();
+  closing_.push_back(l->repeater);
+}
+
+void SystemWorld::finishCloses() {
+  std::vector<RepeaterPtr> closing = std::move(closing_);
+  closing_.clear();
+  std::string failed;
+  for (const auto& r : closing) {
+    try {
+      r->finishClose();
+    } catch (const std::exception& e) {
+      if (corekit::passesThrough(e)) throw;
+      failed += (failed.empty() ? "" : "; ") + std::string(e.what());
+    }
+  }
+  if (!failed.empty()) throw corekit::IOError(failed);
 }
 
 void SystemWorld::setRunning(const std::string& line, std::optional<RepeaterHandle> handle,

@@ -31,6 +31,8 @@ class SystemWorld : public WatchWorld {
   std::optional<std::string> lostStreams(const std::string& line) override;
   std::optional<RepeaterHandle> launch(const std::string& line) override;
   void close(const std::string& line, std::optional<RepeaterHandle> handle) override;
+  void requestClose(const std::string& line, std::optional<RepeaterHandle> handle) override;
+  void finishCloses() override;
   void setRunning(const std::string& line, std::optional<RepeaterHandle> handle,
                   bool running) override;
   void report(const std::string& event) override;
@@ -66,8 +68,10 @@ class SystemWorld : public WatchWorld {
   std::vector<Loaded> loaded_;
   std::optional<std::vector<RepeaterHealth>> healths_;  // of loaded_, once read
   std::map<std::string, const Loaded*> found_;          // by line, since the refresh
+  std::vector<RepeaterPtr> closing_;                    // asked to end, not yet gone
   std::unique_ptr<platform::DeviceWatch> devices_;
-  // Device lists by type word and direction, dropped at each device change.
+  // Device lists by type word and direction, dropped at each device change (a list that
+  // could not be had is asked for again at the next look).
   std::map<std::string, std::optional<std::vector<std::string>>> deviceLists_;
   // Names seen as devices once: while one is absent its line waits for it.
   std::set<std::string> knownDevices_;

@@ -46,6 +46,21 @@ void WatchLoop::pass() {
   world_.refresh();
   Clock::time_point now = world_.now();
   for (Line& line : lines_) keep(line, now);
+  // The repeaters asked to end for their lost streams end together (a SoX that hangs
+  // takes its whole grace period); their lines are then relaunched or waited for.
+  bool closing = std::any_of(lines_.begin(), lines_.end(), [](const Line& l) { return l.closing; });
+  if (!closing) return;
+  try {
+    world_.finishCloses();
+  } catch (const std::exception& e) {
+    world_.report("cannot close: " + reasonOf(e));
+  }
+  world_.refresh();
+  for (Line& line : lines_) {
+    if (!line.closing) continue;
+    line.closing = false;
+    keep(line, now);
+  }
 }
 
 WatchLoop::Line WatchLoop::makeLine(const std::string& text) const {
@@ -174,22 +189,23 @@ bool WatchLoop::closedForLostStreams(Line& line, Clock::time_point now) {
   }
   if (!line.lostSince) line.lostSince = now;
   if (!line.hadStreams && now - *line.lostSince < settings_.connectLimit) return false;
+  if (line.closing) return true;  // asked to end already in this pass
   try {
-    world_.close(text, line.handle);
+    world_.requestClose(text, line.handle);
   } catch (const std::exception& e) {
     world_.report("cannot close " + label(line) + " (" + *lost + "): " + reasonOf(e));
     return true;
   }
-  bool sinceLaunch = line.launchedAt.has_value();
+  bool neverConnected = line.launchedAt.has_value() && !line.hadStreams;
   line.present = false;
   line.handle.reset();
   line.whyGone = *lost;
-  if (sinceLaunch) {
-    // It lost its streams again since its relaunch: relaunching at once would only loop.
+  line.closing = true;
+  if (neverConnected) {
+    // Its relaunch never got its streams: relaunching at once would only loop.
     line.launchedAt.reset();
     fail(line, now, "closed, " + *lost);
   }
-  keepGone(line, now);
   return true;
 }
 

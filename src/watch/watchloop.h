@@ -53,6 +53,12 @@ class WatchWorld {
   virtual std::optional<RepeaterHandle> launch(const std::string& line) = 0;
   // Closes the repeater of the line, or stops (false) or starts (true) it. Throw on failure.
   virtual void close(const std::string& line, std::optional<RepeaterHandle> handle) = 0;
+  // Closing in two steps, so that several repeaters end together: requestClose asks the
+  // line's repeater to end and returns at once (throws when it cannot be asked);
+  // finishCloses returns once every repeater asked has gone, forced after its kind's grace
+  // period (throws a failure saying why when one could not be ended).
+  virtual void requestClose(const std::string& line, std::optional<RepeaterHandle> handle) = 0;
+  virtual void finishCloses() = 0;
   virtual void setRunning(const std::string& line, std::optional<RepeaterHandle> handle,
                           bool running) = 0;
   // One event line ("relaunched desk (device back: cable1)"); the world adds the time.
@@ -101,6 +107,7 @@ class WatchLoop {
     std::optional<Clock::time_point> frozenSince;
     bool hadStreams = false;  // its repeater was seen with its streams on the server
     std::optional<Clock::time_point> lostSince;
+    bool closing = false;  // its repeater was asked to end in this pass
     bool setRunningFailed = false;
   };
 
@@ -108,8 +115,8 @@ class WatchLoop {
   void keep(Line& line, Clock::time_point now);
   void keepLoaded(Line& line, const Seen& seen, Clock::time_point now);
   void keepGone(Line& line, Clock::time_point now);
-  // Whether the line's repeater was closed for streams it lost (and then relaunched,
-  // waited for or backed off).
+  // Whether the line's repeater was asked to end for streams it lost (the pass then
+  // relaunches it, waits for its devices or backs it off).
   bool closedForLostStreams(Line& line, Clock::time_point now);
   void relaunch(Line& line, Clock::time_point now, std::string why);
   void fail(Line& line, Clock::time_point now, const std::string& reason);

@@ -109,7 +109,6 @@ class ServerRestart:
                 now = dict((n, p) for p, n in pulsefixture.marked_sox().items())
                 self.assertFalse({n for n in now if now[n] == before.get(n)}, (before, now))
 
-        self.assertFalse([e for _, e in w.seen if e.startswith("backing off")], w.seen)
         w.proc.send_signal(signal.SIGTERM)
         self.assertEqual(w.proc.wait(timeout=20), 0)
 

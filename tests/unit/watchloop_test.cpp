@@ -141,6 +141,15 @@ class FakeWorld : public WatchWorld {
     if (!r) throw std::runtime_error("No repeaters matched '" + line + "'");
     std::erase_if(reps, [&](const Rep& x) { return &x == r; });
   }
+  void requestClose(const std::string& line, std::optional<RepeaterHandle> h) override {
+    close(line, h);
+    ++closesAsked;
+  }
+  void finishCloses() override {
+    closesFinished += closesAsked;
+    closesAsked = 0;
+  }
+  int closesAsked = 0, closesFinished = 0;
   void setRunning(const std::string& line, std::optional<RepeaterHandle> h, bool running) override {
     interruptIn("setRunning");
     if (!setRunningFailure.empty()) throw std::runtime_error(setRunningFailure);
@@ -246,9 +255,15 @@ TEST_F(WatchLoopTest, ARepeaterThatLostItsStreamsIsClosedAndRelaunchedAtOnce) {
   EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"relaunched desk (" + why + ")"});
   ASSERT_TRUE(world.rep(kDesk));
   EXPECT_NE(world.rep(kDesk)->id, old);
+  // It gets its streams and loses them again soon after (the server restarts once more):
+  // relaunched at once again, not backed off as a failed launch.
+  passes(2);
+  world.streamless[world.rep(kDesk)->id] = why;
+  passes(1);
+  EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"relaunched desk (" + why + ")"});
   passes(30);
   EXPECT_TRUE(world.takeEvents().empty());
-  EXPECT_EQ(world.launches.size(), 3u);
+  EXPECT_EQ(world.launches.size(), 4u);
 
   // Lost again while its device is gone: closed, then waited for.
   world.clock += 20s;
