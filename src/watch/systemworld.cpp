@@ -67,6 +67,7 @@ void SystemWorld::refresh() {
   loaded_.clear();
   healths_.reset();
   found_.clear();
+  listsStale_ = devices_->notice() == platform::DeviceNotice::Polling;
   for (const auto& r : Repeater::findAll()) {
     Loaded l{r, "", r->handle()};
     try {
@@ -166,6 +167,12 @@ std::vector<std::string> SystemWorld::missingDevices(const std::string& line, Un
 }
 
 std::vector<std::string> SystemWorld::absentDevices(const std::string& line) {
+  // Without notifications (the sound server is away, or not yet subscribed to again
+  // after its return) a change may come unannounced: lines that wait list anew each pass.
+  if (listsStale_) {
+    deviceLists_.clear();
+    listsStale_ = false;
+  }
   return missingDevices(line, Unlisted::Missing);
 }
 

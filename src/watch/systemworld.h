@@ -73,6 +73,7 @@ class SystemWorld : public WatchWorld {
   // Device lists by type word and direction, dropped at each device change (a list that
   // could not be had is asked for again at the next look).
   std::map<std::string, std::optional<std::vector<std::string>>> deviceLists_;
+  bool listsStale_ = false;  // dropped at the next ask, once per look: no notifications now
   // Names seen as devices once: while one is absent its line waits for it.
   std::set<std::string> knownDevices_;
 };

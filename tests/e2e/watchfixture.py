@@ -243,9 +243,10 @@ class PipeWireServer:
 def rms(source, env, seconds=0.3):
     """The RMS amplitude of what a source of the server delivers over `seconds`; None when
     it cannot be read."""
+    # A short buffer: the server's default would hold the first sound back for seconds.
     r = subprocess.run(["sox", "-q", "-t", "pulseaudio", source, "-n", "trim", "0",
                         str(seconds), "stat"], capture_output=True, text=True,
-                       env=env, timeout=30)
+                       env=dict(env, PULSE_LATENCY_MSEC="30"), timeout=30)
     m = re.search(r"RMS\s+amplitude:\s+([0-9.]+)", r.stderr)
     return float(m.group(1)) if m else None
 
