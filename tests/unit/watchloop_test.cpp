@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -166,6 +167,12 @@ class FakeWorld : public WatchWorld {
   std::vector<std::string> takeEvents() { return std::exchange(events, {}); }
 };
 
+// Whether one of the events begins with `start`.
+bool anyEventStartsWith(const std::vector<std::string>& events, const std::string& start) {
+  return std::any_of(events.begin(), events.end(),
+                     [&](const std::string& e) { return e.starts_with(start); });
+}
+
 const std::string kDesk = "SoX cable1.monitor sink2 :desk";
 const std::string kHall = "SoX mic hallsink :hall";
 
@@ -308,10 +315,9 @@ TEST_F(WatchLoopTest, ARelaunchThatNeverGetsItsStreamsIsBackedOff) {
   // Each launch gets the time to connect, then the pauses grow: far fewer than 120 / 6.
   EXPECT_LE(world.launches.size(), 8u);
   EXPECT_GE(world.launches.size(), 4u);
-  bool said = false;
-  for (const auto& e : world.events)
-    said = said || e.starts_with("backing off desk: closed, the sound server has no playback");
-  EXPECT_TRUE(said) << ::testing::PrintToString(world.events);
+  EXPECT_TRUE(anyEventStartsWith(world.events,
+                                 "backing off desk: closed, the sound server has no playback"))
+      << ::testing::PrintToString(world.events);
 }
 
 TEST_F(WatchLoopTest, BacksOffAFailingLaunchDoublingThePause) {
@@ -351,10 +357,9 @@ TEST_F(WatchLoopTest, ARepeaterThatEndsRightAfterItsLaunchCountsAsAFailure) {
   passes(20);
   EXPECT_LE(world.launches.size(), 6u);
   EXPECT_GE(world.launches.size(), 4u);
-  bool said = false;
-  for (const auto& e : world.events)
-    said = said || e == "backing off desk: it ended 1 s after its launch, next try in 1 s";
-  EXPECT_TRUE(said) << ::testing::PrintToString(world.events);
+  EXPECT_TRUE(anyEventStartsWith(
+      world.events, "backing off desk: it ended 1 s after its launch, next try in 1 s"))
+      << ::testing::PrintToString(world.events);
 }
 
 TEST_F(WatchLoopTest, AFrozenRepeaterIsClosedAndRelaunchedAfterTheLimit) {
@@ -400,10 +405,9 @@ TEST_F(WatchLoopTest, ARepeaterFrozenAgainAfterItsRelaunchIsBackedOff) {
   // Closed and launched again after 5 s, then the pauses grow: far fewer than 60 / 6.
   EXPECT_LE(world.launches.size(), 6u);
   EXPECT_GE(world.closes.size(), 3u);
-  bool said = false;
-  for (const auto& e : world.events)
-    said = said || e.starts_with("backing off desk: closed, Frozen for 5 s since its launch");
-  EXPECT_TRUE(said) << ::testing::PrintToString(world.events);
+  EXPECT_TRUE(
+      anyEventStartsWith(world.events, "backing off desk: closed, Frozen for 5 s since its launch"))
+      << ::testing::PrintToString(world.events);
 }
 
 TEST_F(WatchLoopTest, KeepsStopLinesStoppedAndOtherLinesRunning) {
