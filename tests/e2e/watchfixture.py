@@ -181,22 +181,20 @@ class PipeWireServer:
         env["PULSE_SERVER"] = "unix:" + os.path.join(run, "pulse", "native")
         self.run = run
         self.log = open(os.path.join(self.root, "pipewire.log"), "w")
-        self.private = env
-        self.env = {k: env[k] for k in ("PULSE_SERVER", "XDG_RUNTIME_DIR",
-                                        "DBUS_SESSION_BUS_ADDRESS")}
+        self.env = env  # the whole environment for clients of this server
         self._up()
         return self
 
     def pactl(self, *args):
         try:
-            return subprocess.run(["pactl", *args], env=self.private, capture_output=True,
+            return subprocess.run(["pactl", *args], env=self.env, capture_output=True,
                                   text=True, timeout=10).stdout
         except subprocess.TimeoutExpired:
             return ""
 
     def _up(self):
         for program in self.PROGRAMS:
-            self.procs.append(subprocess.Popen([program], env=self.private, stdout=self.log,
+            self.procs.append(subprocess.Popen([program], env=self.env, stdout=self.log,
                                                stderr=subprocess.STDOUT))
             if program == "pipewire":
                 socket = os.path.join(self.run, "pipewire-0")
