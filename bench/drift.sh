@@ -90,7 +90,7 @@ start_row() {  # row kind; sets pid (bare sox) or nothing
 stop_row() {
   case "$1" in
     loop | sox) "$bin" close all >/dev/null ;;
-    bare) kill -KILL "$pid"; wait "$pid" || true ;;
+    bare) kill -KILL "$pid"; wait "$pid" 2>/dev/null || true ;;
   esac
 }
 

@@ -1,27 +1,31 @@
 #!/bin/bash
 # How late, how whole and how costly sound is through each kind of repeater between two
-# devices of a private PulseAudio server: cable1 and spk, two stereo sinks that are the
-# front and the rear channels of one four-channel null sink, bus.
+# devices of a private PulseAudio server: cable1, a module-pipe-source, and spk, a
+# module-pipe-sink, each with its own timer as two real devices have. bench/pacer.py
+# feeds cable1 with the test signal and drains spk, both at 48000 frames per second of
+# the monotonic clock, from one start: output frame m of spk is then due at the same
+# instant as input frame m of cable1, so the recording of spk is aligned to the signal by
+# its frame count (no second recorder, whose connection would start apart by an unknown
+# time). `python3 bench/pacer.py selftest` checks the analysis on recordings of a known
+# delay; the delays include the pipes' own buffers (43 ms each at most).
 #
 #   bench/latency.sh [--program PATH] [--sox-latencies "MS..."] [--sox-launches N]
 #                    [--rows "loop sox module bare"]
 #
 # Runs as root in a private PID namespace of its own (it re-starts itself under
 # `unshare -pf --mount-proc`), so that the SoX processes of other users of the machine
-# are neither counted nor touched. For each row a repeater is started from
-# cable1.monitor to spk; then a test signal is played into cable1 (a 1 kHz burst every
-# 2 s, then 30 s of steady tone) while one recorder takes bus.monitor: its front channels
-# are what reached cable1, its rear ones what the repeater delivered to spk, sample for
-# sample as the server rendered them (two recordings of the two monitors would start apart by
-# as much as the recorder's connections take, a few hundred ms on a busy machine).
+# are neither counted nor touched. For each row a repeater is started from cable1 to spk;
+# then the test signal (a 1 kHz burst every 2 s, then 30 s of steady tone) is played.
 # Columns:
 #   delay     the median over the bursts of the onset in spk less the onset in cable1
 #             (min-max beside it)
 #   dropouts  silent gaps of 2 ms or more inside the steady tone that came through
 #   CPU       CPU seconds per minute: of the SoX process; for a repeater that lives in
 #             the sound server (module-loopback, `ondix loop`), the server's CPU beyond
-#             what it used with the player and recorder alone (the first row, whose
-#             other columns are empty)
+#             what it used with the pacer alone (the first row, whose other columns are
+#             empty)
+#   rig       frames the pacer could not take from spk in time (its own hiccups under
+#             load, written as silence)
 # Rows: `ondix loop` at its default and at 20 and 60 ms (n/a when the program has no
 # `loop` command), `ondix sox` at its default (SoXLatencyMs of ondix_defaults.ini),
 # module-loopback at its default and at latency_msec=20 (loaded with pactl), and bare
@@ -62,38 +66,27 @@ done
 source "$root/bench/benchlib.sh"
 bench_program "$program"
 bench_sound_server "unused=Unused"
-bus_channels=front-left,front-right,rear-left,rear-right
-pactl load-module module-null-sink sink_name=bus rate=48000 channels=4 \
-  channel_map=$bus_channels sink_properties=device.description=Bus >/dev/null
-for side in cable1:front-left,front-right spk:rear-left,rear-right; do
-  pactl load-module module-remap-sink sink_name="${side%%:*}" master=bus channels=2 \
-    master_channel_map="${side#*:}" channel_map=front-left,front-right remix=no >/dev/null
-done
+pactl load-module module-pipe-source source_name=cable1 file="$work/cable1.fifo" \
+  format=s16le rate=48000 channels=2 source_properties=device.description=Cable1 >/dev/null
+pactl load-module module-pipe-sink sink_name=spk file="$work/spk.fifo" format=s16le \
+  rate=48000 channels=2 sink_properties=device.description=Spk >/dev/null
 lib="$root/bench/latencylib.py"
 server_pid="$(cat "$work/pulse/pid")"
 
-python3 "$lib" signal "$work/signal.wav" 30
-python3 "$lib" signal "$work/short.wav" 3
+pacer="$root/bench/pacer.py"
 
 rows=()
 baseline_rate=0  # the server's CPU seconds per second with the player and recorder alone
 
-# Plays SIGNAL into cable1 while recording bus.monitor to $work/rec.raw; sets seconds to
-# the length of the recording.
+# Plays the signal with TONE seconds of tone into cable1 while the pacer records spk into
+# $work/run; sets seconds to the length of the run.
 record() {
-  local signal="$1" started rec
-  rm -f "$work/rec.raw"
-  # Fragments of 20 ms, so that the end of the recording arrives before it is stopped.
-  PULSE_LATENCY_MSEC=20 parec -d bus.monitor --raw --format=s16le --rate=48000 \
-    --channels=4 --channel-map=$bus_channels >"$work/rec.raw" &
-  rec=$!
-  started=$(date +%s.%N)
-  sleep 0.5
-  paplay -d cable1 "$signal"
-  sleep 3
-  kill -TERM "$rec"
-  wait "$rec" || true
-  seconds=$(python3 -c "import time; print(time.time() - $started)")
+  local tone="$1"
+  rm -rf "$work/run"
+  mkdir -p "$work/run"
+  python3 "$pacer" run --source "$work/cable1.fifo" --sink "$work/spk.fifo" --signal bursts \
+    --tone "$tone" --seconds "$(python3 -c "print($tone + 17)")" --out "$work/run"
+  seconds=$(python3 -c "import json; print(json.load(open('$work/run/timing.json'))['seconds'])")
 }
 
 # Adds a row: LABEL, whose CPU counts (process PID, the server beyond the baseline, or
@@ -102,9 +95,9 @@ measure() {
   local label="$1" cpu_kind="$2" pid="${3:-}" tone=30 before after cpu result
   [ "$cpu_kind" != baseline ] || tone=3
   before=$(python3 "$lib" cpu ${pid:-$server_pid})
-  if [ "$cpu_kind" = baseline ]; then record "$work/short.wav"; else record "$work/signal.wav"; fi
+  record "$tone"
   after=$(python3 "$lib" cpu ${pid:-$server_pid})
-  result=$(python3 "$lib" analyse "$work/rec.raw" "$tone")
+  result="$(python3 "$lib" analyse-pacer "$work/run" "$tone") $(python3 -c "import json; print(json.load(open('$work/run/timing.json'))['late_frames'])")"
   case "$cpu_kind" in
     baseline)
       baseline_rate=$(python3 -c "print(($after - $before) / $seconds)")
@@ -129,7 +122,7 @@ row_ondix_sox() {  # label, SoXLatencyMs or "" for the default, SoX's --buffer o
     [ -z "$latency" ] || printf '[Global]\nSoXLatencyMs = %s\n' "$latency"
     [ -z "$buffer" ] || printf '[DefaultSoXOptions]\nall = --buffer %s\n' "$buffer"
   } >"$APPDATA/ondix/ondix.ini"
-  "$bin" sox cable1.monitor spk >/dev/null
+  "$bin" sox cable1 spk >/dev/null
   settle
   measure "$label" process "$(ondix_sox_pid)"
   "$bin" close all >/dev/null
@@ -138,7 +131,7 @@ row_ondix_sox() {  # label, SoXLatencyMs or "" for the default, SoX's --buffer o
 row_module() {  # label, module-loopback arguments...
   local label="$1" index
   shift
-  index=$(pactl load-module module-loopback source=cable1.monitor sink=spk "$@")
+  index=$(pactl load-module module-loopback source=cable1 sink=spk "$@")
   settle
   measure "$label" server
   pactl unload-module "$index"
@@ -151,7 +144,7 @@ row_ondix_loop() {  # label, loop arguments...
     rows+=("$label|n/a|n/a")
     return
   fi
-  "$bin" loop cable1.monitor spk "$@" >/dev/null
+  "$bin" loop cable1 spk "$@" >/dev/null
   settle
   measure "$label" server
   "$bin" close all >/dev/null
@@ -159,12 +152,14 @@ row_ondix_loop() {  # label, loop arguments...
 
 row_bare_sox() {
   local pid
-  sox -q -t pulseaudio cable1.monitor -t pulseaudio spk &
+  # Without the exit trap, in a session of its own; stopped with SIGKILL, as SIGTERM to
+  # SoX here reached the script's own trap and ended the run.
+  (trap - EXIT INT TERM; exec setsid sox -q -t pulseaudio cable1 -t pulseaudio spk) &
   pid=$!
   settle
   measure "bare sox (no PULSE_LATENCY_MSEC)" process "$pid"
-  kill -TERM "$pid"
-  wait "$pid" || true
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null || true
 }
 
 echo "latency.sh: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); rows:" >&2
@@ -197,21 +192,22 @@ if wanted bare; then
   row_bare_sox
 fi
 
-printf '\n| %-44s | %9s | %11s | %6s | %8s | %9s |\n' \
-  "repeater (cable1.monitor -> spk)" "delay ms" "min-max ms" "bursts" "dropouts" "CPU s/min"
-printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "-----------" "-------------" \
-  "--------" "----------" "-----------"
+printf '\n| %-44s | %9s | %11s | %6s | %8s | %9s | %5s |\n' \
+  "repeater (cable1 -> spk)" "delay ms" "min-max ms" "bursts" "dropouts" "CPU s/min" rig
+printf '|%s|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "-----------" "-------------" \
+  "--------" "----------" "-----------" -------
 for row in "${rows[@]}"; do
   IFS='|' read -r label result cpu <<<"$row"
   if [ "$result" = n/a ]; then
-    printf '| %-44s | %9s | %11s | %6s | %8s | %9s |\n' "$label" n/a n/a n/a n/a n/a
+    printf '| %-44s | %9s | %11s | %6s | %8s | %9s | %5s |\n' "$label" n/a n/a n/a n/a n/a n/a
     continue
   fi
-  read -r median max min count dropouts tone <<<"$result"
+  read -r median max min count dropouts tone late <<<"$result"
+  [ "$cpu" != - ] || late=-  # the pacer alone: spk has nothing to play
   if [ "$count" = 0 ]; then
-    printf '| %-44s | %9s | %11s | %6s | %8s | %9s |\n' "$label" - - - - "$cpu"
+    printf '| %-44s | %9s | %11s | %6s | %8s | %9s | %5s |\n' "$label" - - - - "$cpu" "$late"
     continue
   fi
-  printf '| %-44s | %9s | %11s | %6s | %8s | %9s |\n' "$label" "$median" "$min-$max" \
-    "$count" "$dropouts/${tone%.*}s" "$cpu"
+  printf '| %-44s | %9s | %11s | %6s | %8s | %9s | %5s |\n' "$label" "$median" "$min-$max" \
+    "$count" "$dropouts/${tone%.*}s" "$cpu" "$late"
 done

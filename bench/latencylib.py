@@ -6,6 +6,10 @@
                                          the repeater delivered to spk in the last
                                          two; the left of each is used) and prints
                                          "DELAY_MS MAX_MS MIN_MS BURSTS DROPOUTS TONE_S"
+    latencylib.py analyse-pacer DIR [TONE_S]  the same for a run of bench/pacer.py with
+                                         its bursts signal: the signal itself is the
+                                         reference, frame for frame, and DIR/out.raw
+                                         what the repeater delivered
     latencylib.py cpu PID...                 prints the CPU seconds (user + system) the
                                          processes have used so far, summed
 
@@ -59,18 +63,22 @@ def signal_samples(tone_seconds):
     return out
 
 
-def write_signal(path, tone_seconds):
-    mono = signal_samples(tone_seconds)
+def stereo_bytes(mono):
+    """Mono samples as stereo s16le bytes."""
     stereo = array.array("h", [0]) * (2 * len(mono))
     stereo[0::2] = array.array("h", mono)
     stereo[1::2] = array.array("h", mono)
     if sys.byteorder != "little":
         stereo.byteswap()
+    return stereo.tobytes()
+
+
+def write_signal(path, tone_seconds):
     with wave.open(path, "wb") as w:
         w.setnchannels(2)
         w.setsampwidth(2)
         w.setframerate(RATE)
-        w.writeframes(stereo.tobytes())
+        w.writeframes(stereo_bytes(signal_samples(tone_seconds)))
 
 
 def sound_runs(samples, silence):
@@ -120,16 +128,21 @@ def tone_dropouts(output, tone_seconds):
     start, end = tone[0][0], tone[-1][1]
     edge = int(0.05 * RATE)
     start, end = start + edge, min(end - edge, start + int(tone_seconds * RATE))
-    dropouts = quiet = 0
+    return gaps(output, start, end), (end - start) / RATE
+
+
+def gaps(samples, start, end):
+    """Silences of DROPOUT samples or more between start and end."""
+    count = quiet = 0
     for i in range(start, end):
-        v = output[i]
+        v = samples[i]
         if -THRESHOLD <= v <= THRESHOLD:
             quiet += 1
             if quiet == DROPOUT:
-                dropouts += 1
+                count += 1
         else:
             quiet = 0
-    return dropouts, (end - start) / RATE
+    return count
 
 
 CHANNELS = 4
@@ -148,6 +161,11 @@ def read_recording(path):
 
 def analyse(path, tone_seconds):
     reference, output = read_recording(path)
+    return summarise(reference, output, tone_seconds)
+
+
+def summarise(reference, output, tone_seconds):
+    """The line analyse prints, of a reference and an output aligned frame for frame."""
     d = delays_ms(reference, output)
     dropouts, seconds = tone_dropouts(output, tone_seconds)
     if not d:
@@ -155,6 +173,17 @@ def analyse(path, tone_seconds):
     return "%.0f %.0f %.0f %d %s %.1f" % (
         statistics.median(d), max(d), min(d), len(d),
         "-" if dropouts is None else dropouts, seconds)
+
+
+def analyse_pacer(folder, tone_seconds):
+    """As analyse, for a pacer run whose input and output ran at one rate from one start."""
+    output = array.array("h")
+    with open(os.path.join(folder, "out.raw"), "rb") as f:
+        raw = f.read()
+    output.frombytes(raw[: len(raw) // 2 * 2])
+    if sys.byteorder != "little":
+        output.byteswap()
+    return summarise(signal_samples(tone_seconds), output, tone_seconds)
 
 
 def cpu_seconds(pids):
@@ -175,6 +204,8 @@ def main(argv):
         write_signal(argv[1], float(argv[2]) if len(argv) > 2 else TONE_SECONDS)
     elif len(argv) >= 2 and argv[0] == "analyse":
         print(analyse(argv[1], float(argv[2]) if len(argv) > 2 else TONE_SECONDS))
+    elif len(argv) >= 2 and argv[0] == "analyse-pacer":
+        print(analyse_pacer(argv[1], float(argv[2]) if len(argv) > 2 else TONE_SECONDS))
     elif len(argv) >= 1 and argv[0] == "cpu":
         print("%.2f" % cpu_seconds(argv[1:]))
     else:

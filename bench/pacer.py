@@ -20,7 +20,8 @@
         A gained on B in that time and the rate of it in ppm (least squares over a
         reading of both byte counts every 0.5 s, from the third second on).
     pacer.py selftest
-        Checks the analysis on made-up recordings of a known delay and drift.
+        Checks the analyses (this one's and bench/latencylib.py's) on made-up recordings
+        of a known delay and drift.
 
 Signals: `drift` repeats 3.5 s of 1 kHz tone then 0.5 s of silence after a 1 s lead; a
 marker is the onset of a tone after its silence, and a dropout is a silence of 2 ms or
@@ -36,13 +37,13 @@ import os
 import sys
 import time
 
-RATE = 48000
-AMPLITUDE = 16000
-THRESHOLD = AMPLITUDE // 20
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from latencylib import AMPLITUDE, DROPOUT, RATE, gaps, signal_samples, sound_runs  # noqa: E402
+from latencylib import stereo_bytes as stereo  # noqa: E402
+
 LEAD_S = 1.0
 PERIOD_S = 4.0
 TONE_S = 3.5
-DROPOUT = int(0.002 * RATE)
 EDGE = int(0.05 * RATE)
 MARK_SILENCE = int(0.3 * RATE)
 TICK_S = 0.002
@@ -95,15 +96,6 @@ class FileSignal:
         return chunk + bytes(4 * count - len(chunk))
 
 
-def stereo(mono):
-    a = array.array("h", [0]) * (2 * len(mono))
-    a[0::2] = array.array("h", mono)
-    a[1::2] = array.array("h", mono)
-    if sys.byteorder != "little":
-        a.byteswap()
-    return a.tobytes()
-
-
 def run(opts):
     seconds = float(opts["--seconds"])
     in_rate = RATE * (1 + float(opts.get("--source-ppm", 0)) / 1e6)
@@ -111,10 +103,7 @@ def run(opts):
     if opts.get("--signal", "drift") == "drift":
         signal = DriftSignal()
     else:
-        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-        import latencylib
-
-        signal = FileSignal(latencylib.signal_samples(float(opts.get("--tone", 30))))
+        signal = FileSignal(signal_samples(float(opts.get("--tone", 30))))
     out_dir = opts["--out"]
     src = os.open(opts["--source"], os.O_WRONLY | os.O_NONBLOCK)
     snk = os.open(opts["--sink"], os.O_RDONLY | os.O_NONBLOCK)
@@ -194,37 +183,6 @@ def read_mono(path):
     return data
 
 
-def runs_of_sound(samples, silence):
-    """(start, end) of the stretches of sound apart by at least `silence` quiet samples."""
-    runs = []
-    start = last = None
-    for i, v in enumerate(samples):
-        if v > THRESHOLD or v < -THRESHOLD:
-            if start is None:
-                start = i
-            elif i - last > silence:
-                runs.append((start, last + 1))
-                start = i
-            last = i
-    if start is not None:
-        runs.append((start, last + 1))
-    return runs
-
-
-def gaps(samples, start, end):
-    """Silences of DROPOUT samples or more between start and end."""
-    count = quiet = 0
-    for i in range(start, end):
-        v = samples[i]
-        if -THRESHOLD <= v <= THRESHOLD:
-            quiet += 1
-            if quiet == DROPOUT:
-                count += 1
-        else:
-            quiet = 0
-    return count
-
-
 def marker_delays(out, timing):
     """[(seconds since the start, delay ms)] of each tone onset of the drift signal in the
     output, each matched to the input onset that keeps the delay nearest the one before,
@@ -235,7 +193,7 @@ def marker_delays(out, timing):
     dropouts = 0
     tone = 0
     previous = None
-    for start, end in runs_of_sound(out, MARK_SILENCE):
+    for start, end in sound_runs(out, MARK_SILENCE):
         t_out = timing["out0"] + start / out_rate
         # Input onsets: IN0 + (lead + k * period) / in_rate, at or before t_out.
         k_last = math.floor(((t_out - timing["in0"]) * in_rate - lead) / period)
@@ -329,6 +287,16 @@ def selftest():
         print("%s: delay %.0f ms, %+.0f ppm: measured start %.1f ms, slope %.2f ms/min "
               "(want %.2f), dropouts %d" % ("ok" if ok else "FAIL", delay_s * 1000, ppm,
                                             start, slope, want_slope, dropouts))
+    # bench/latency.sh's reading of a pacer run: the bursts signal 250 ms late.
+    import latencylib
+
+    reference = signal_samples(3.0)
+    late = array.array("h", bytes(2 * int(0.25 * RATE))) + array.array("h", reference)
+    line = latencylib.summarise(reference, late, 3.0)
+    ok = line.split()[:3] == ["250", "250", "250"]
+    failures += not ok
+    print("%s: bursts 250 ms late: measured %s ms (median, max, min)" % (
+        "ok" if ok else "FAIL", " ".join(line.split()[:3])))
     return 1 if failures else 0
 
 
