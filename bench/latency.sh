@@ -163,7 +163,7 @@ row_bare_sox() {
 }
 
 echo "latency.sh: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); rows:" >&2
-measure "no repeater (player and recorder alone)" baseline
+measure "no repeater (the pacer alone)" baseline
 wanted() { [[ " $groups " == *" $1 "* ]]; }
 if wanted loop; then
   row_ondix_loop "ondix loop (default)"
