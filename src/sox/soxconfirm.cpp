@@ -19,6 +19,8 @@ constexpr auto kOutputEnd = std::chrono::milliseconds(300);
 // A wait for the process's end is cut into slices this long, to notice Ctrl+C.
 constexpr auto kSlice = std::chrono::milliseconds(50);
 constexpr int kTerminateGraceMilliseconds = 2000;
+// Between two looks at a process whose new program is still being set up.
+constexpr auto kSetUpPause = std::chrono::milliseconds(2);
 
 // Waits until the process is gone or `deadline` passes; Ctrl+C throws KeyboardInterrupt.
 platform::ProcessFate awaitGone(int pid, Clock::time_point deadline) {
@@ -49,8 +51,18 @@ std::shared_ptr<SoXRepeater> settle(const SoXRepeaterKind& kind, const StartedSo
   auto ended = [&](const std::string& added) {
     return started.failure(started.output->take(kOutputEnd), added);
   };
-  auto process = findSoXProcessById(started.pid);
-  if (!process) throw ended("");
+  // Just started, the process may not show its command line yet: the system lets the
+  // spawn return while the new program is being set up.
+  std::optional<platform::ProcessInfo> process;
+  const Clock::time_point setUp = started.started + limits.streams;
+  for (;;) {
+    process = findSoXProcessById(started.pid);
+    if (!process) throw ended("");
+    if (process->commandLine.find(soxMarkerNeedle()) != std::string::npos) break;
+    if (Clock::now() >= setUp) throw ended("its command line never showed Ondix's marker");
+    if (awaitGone(started.pid, Clock::now() + kSetUpPause) == platform::ProcessFate::Gone)
+      throw ended("");
+  }
   auto repeater = std::make_shared<SoXRepeater>(kind, std::move(*process));
   std::optional<StreamPlan> plan = repeater->streamPlan();
   if (!plan || (!plan->capture && !plan->playback)) {
