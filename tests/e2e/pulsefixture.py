@@ -129,6 +129,14 @@ class SoXTestCase(unittest.TestCase):
         subprocess.run(["bash", SCRIPT, "stop", cls.pulse_dir], timeout=60)
         shutil.rmtree(cls.root, ignore_errors=True)
 
+    def close_all(self):
+        """Closes the loaded repeaters through the program, then kills any left."""
+        if marked_sox():
+            subprocess.run([self.exe, "close", "all"], env=self.env, cwd=self.work,
+                           capture_output=True, timeout=60, stdin=subprocess.DEVNULL)
+        for pid in marked_sox():
+            os.kill(pid, signal.SIGKILL)
+
     def wait_for(self, condition, timeout=15):
         """Whether `condition()` comes true within `timeout` seconds (looked at 10 times a
         second)."""

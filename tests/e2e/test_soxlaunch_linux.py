@@ -7,7 +7,6 @@ name through apply, or are refused with the quoted form."""
 import json
 import os
 import shutil
-import signal
 import subprocess
 import unittest
 
@@ -33,12 +32,6 @@ class SoXLaunchConfirmation(pulsefixture.SoXTestCase):
         with open(self.user_file, "w"):
             pass
         self.addCleanup(self.close_all)
-
-    def close_all(self):
-        if pulsefixture.marked_sox():
-            self.ondix("close", "all")
-        for pid in pulsefixture.marked_sox():
-            os.kill(pid, signal.SIGKILL)
 
     def ondix(self, *args, input=None, env=None):
         return subprocess.run([self.exe, *args], capture_output=True, text=True,
