@@ -30,10 +30,14 @@ struct SoundStream {
   StreamDirection direction;
   std::string device;  // the name of the source or sink it is on
   StreamState state;
-  double delayMs = 0;  // its buffer and its device's latency
+  double delayMs = 0;  // its buffer and its device's latency (see delayNotTold)
   // The peak over the measuring window in dBFS (never below kQuietestDb); only for a
   // playback stream and only when the level was asked for and could be read.
   std::optional<double> peakDb;
+  // Why peakDb is missing on a playback stream whose level was asked for: what failed.
+  std::string levelNotRead;
+  // Why delayMs is no measure (the server tells no delay of its streams); empty when it is.
+  std::string delayNotTold;
 };
 
 // The floor of peak readings: digital silence reads this.
