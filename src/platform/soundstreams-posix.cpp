@@ -117,6 +117,7 @@ void onStream(pa_context*, const Info* i, int eol, void* self) {
   f.stream.direction = Side::kDirection;
   f.stream.state = i->corked ? StreamState::Corked : StreamState::Running;
   f.stream.delayMs = ms(i->buffer_usec + Side::deviceUsec(*i));
+  f.stream.volume = i->mute ? StreamVolume::Muted : StreamVolume::Audible;
   f.index = i->index;
   f.deviceIndex = Side::device(*i);
   f.processId = processIdOf(*l->pa, i->proplist);
@@ -295,7 +296,7 @@ std::string delaysNotToldBy(PulseSession& session) {
   session.await(session.api().context_get_server_info(session.context(), onServerInfo, &name),
                 name.second, "The sound server (PulseAudio) did not tell its name");
   if (name.first.find("PipeWire") == std::string::npos) return "";
-  return "the sound server (" + name.first + ") tells no delay of its streams";
+  return "the sound server, " + name.first + ", tells no delay of its streams";
 }
 
 }  // namespace
@@ -339,7 +340,8 @@ StreamSurvey surveySoundStreams(const std::vector<StreamOwner>& owners, LevelRea
     if (level == LevelReading::With) {
       std::vector<FoundStream*> playing;
       for (auto& f : lists.playback.items)
-        if (std::any_of(owners.begin(), owners.end(),
+        if (f.stream.volume == StreamVolume::Audible &&  // a muted stream needs no meter
+            std::any_of(owners.begin(), owners.end(),
                         [&](const StreamOwner& o) { return owns(o, f); }))
           playing.push_back(&f);
       readPeaks(session, playing, lists.sinks.items);

@@ -25,6 +25,9 @@ enum class StreamDirection { Capture, Playback };
 // Running, held by its owner (corked), or on a device that sleeps (suspended).
 enum class StreamState { Running, Corked, Suspended };
 
+// Whether the server plays a stream's sound or silences it (muted).
+enum class StreamVolume { Audible, Muted };
+
 // One stream as the server has it now.
 struct SoundStream {
   StreamDirection direction;
@@ -38,6 +41,7 @@ struct SoundStream {
   std::string levelNotRead;
   // Why delayMs is no measure (the server tells no delay of its streams); empty when it is.
   std::string delayNotTold;
+  StreamVolume volume = StreamVolume::Audible;
 };
 
 // The floor of peak readings: digital silence reads this.

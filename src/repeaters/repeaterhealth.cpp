@@ -126,6 +126,12 @@ RepeaterHealth judgeHealth(const StreamPlan& plan, const std::vector<SoundStream
     h.signal = unmeasured("the level was not read");
   else if (!playback)
     h.signal = unmeasured("it has no playback stream to read the level of");
+  else if (playback->volume == platform::StreamVolume::Muted) {
+    h.levelDb = playback->peakDb;
+    h.signal = no("silent", "its playback stream is muted");
+  } else if (!playback->peakDb && wanted[0].found &&
+             wanted[0].found->volume == platform::StreamVolume::Muted)
+    h.signal = no("silent", "its capture stream is muted");
   else if (!playback->peakDb)
     h.signal = unmeasured(playback->levelNotRead.empty() ? "the sound server gave no level"
                                                          : playback->levelNotRead);
