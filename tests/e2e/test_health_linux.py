@@ -17,10 +17,11 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import pulsefixture
-from test_loop_linux import PIPEWIRE, PipeWireServer
+import test_loop_linux
 from watchfixture import Watcher
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
@@ -306,27 +307,25 @@ class SilenceAndDelayOnPulseAudio(SilenceAndDelay, pulsefixture.SoXTestCase):
                               timeout=30).stdout
 
 
-@unittest.skipUnless(AVAILABLE and all(shutil.which(p) for p in PIPEWIRE),
+@unittest.skipUnless(AVAILABLE and all(shutil.which(p) for p in test_loop_linux.PIPEWIRE),
                      "needs the posix build, SoX and PipeWire")
 class SilenceAndDelayOnPipeWire(SilenceAndDelay, unittest.TestCase):
     TELLS_DELAYS = False
 
+    # A private PipeWire and a copy of the program, as the loop tests have them, with this
+    # file's sinks.
     @classmethod
     def setUpClass(cls):
-        cls.server = PipeWireServer([SINK1, SINK2, SINK3]).start()
-        cls.root = tempfile.mkdtemp(prefix="ondix-health-pw-")
-        prog = os.path.join(cls.root, "prog")
-        os.makedirs(prog)
-        cls.exe = os.path.join(prog, "ondix")
-        shutil.copy2(BIN, cls.exe)
-        shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), prog)
-        open(os.path.join(prog, "ondix.ini"), "w").close()
-        cls.env = dict(cls.server.env)
+        test_loop_linux.LoopRepeatersOnPipeWire.setUpClass.__func__(cls)
+        for sink in (SINK1, SINK2, SINK3):
+            cls.server.pactl("load-module", "module-null-sink", f"sink_name={sink}")
+        end = time.monotonic() + 10
+        while time.monotonic() < end and not all(
+                s + ".monitor" in cls.server.pactl("list", "short", "sources")
+                for s in (SINK1, SINK2, SINK3)):
+            time.sleep(0.1)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
-        shutil.rmtree(cls.root, ignore_errors=True)
+    tearDownClass = classmethod(test_loop_linux.LoopRepeatersOnPipeWire.tearDownClass.__func__)
 
     def setUp(self):
         if pulsefixture.marked_sox():
