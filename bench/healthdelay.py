@@ -1,7 +1,7 @@
 """The delay `ls --health` reads against the real delay of sound through a repeater.
 
     python3 bench/healthdelay.py [PATH_TO_ONDIX] [--servers "pulseaudio pipewire"]
-                                 [--kinds "loop sox"]
+                                 [--kinds "loop sox"] [--runs N]
 
 For each server and kind a repeater is launched from cable1.monitor to spk, two stereo
 sinks that are the front and the rear channels of one four-channel null sink, bus; the
@@ -10,7 +10,8 @@ recorder takes bus.monitor, so that what reached cable1 and what the repeater de
 to spk are recorded sample for sample side by side (as bench/latency.sh does), and
 `ls --json --health` is read over and over meanwhile. Prints a table: the median of the
 real delay over the bursts, the median of the health delays (or "-" when none was
-shown) and the health's note on its delay. PipeWire is a private pipewire, wireplumber
+shown) and the health's note on its delay; with --runs N (default 1) each repeater is
+launched and measured N times, a row each. PipeWire is a private pipewire, wireplumber
 and pipewire-pulse on a private session bus. Run it in a PID namespace of its own, where
 other SoX repeaters run: `unshare -pf --mount-proc python3 bench/healthdelay.py`.
 
@@ -130,7 +131,7 @@ def pipewire():
     return server
 
 
-def run(program, server, kinds):
+def run(program, server, kinds, runs):
     """Rows (server, kind, real median, health median, notes) for each kind on a server."""
     rows = []
     work = tempfile.mkdtemp(prefix="ondix-hd-")
@@ -148,7 +149,7 @@ def run(program, server, kinds):
         def read_health():
             return json.loads(ondix("ls", "--json", "--health").stdout)[0]["health"]
 
-        for kind in kinds:
+        for kind in [k for k in kinds for _ in range(runs)]:
             r = ondix(kind, "cable1.monitor", "spk")
             if r.returncode != 0:
                 raise RuntimeError(f"{kind} did not launch: {r.stderr}")
@@ -163,7 +164,7 @@ def run(program, server, kinds):
 
 def main(argv):
     program = os.path.join(ROOT, "build-native", "ondix")
-    servers, kinds = ["pulseaudio", "pipewire"], ["loop", "sox"]
+    servers, kinds, runs = ["pulseaudio", "pipewire"], ["loop", "sox"], 1
     args = list(argv)
     while args:
         a = args.pop(0)
@@ -171,6 +172,8 @@ def main(argv):
             servers = args.pop(0).split()
         elif a == "--kinds":
             kinds = args.pop(0).split()
+        elif a == "--runs":
+            runs = int(args.pop(0))
         elif a.startswith("-"):
             sys.stderr.write(__doc__)
             return 2
@@ -180,7 +183,7 @@ def main(argv):
     for which in servers:
         server = PulseAudio() if which == "pulseaudio" else pipewire()
         try:
-            rows += run(program, server, kinds)
+            rows += run(program, server, kinds, runs)
         finally:
             server.stop()
     print("| server | repeater | real delay ms | health delay ms | health's note on its delay |")
