@@ -58,9 +58,10 @@ struct StreamSurvey {
 };
 
 // Reads the streams of all these owners in one connection to the sound server; with
-// LevelReading::With, the peaks of every playback stream found are read together over
-// about 0.5 s by peak-detecting record streams at a low rate. Never throws for want of a
-// server: that is told in `notMeasured`.
+// LevelReading::With, the peaks of every audible playback stream found are read together
+// over about 0.5 s by peak-detecting record streams at a low rate (a few seconds more
+// while one has no sample yet; `levelNotRead` says what failed). Never throws for want of
+// a server: that is told in `notMeasured`.
 StreamSurvey surveySoundStreams(const std::vector<StreamOwner>& owners, LevelReading level);
 
 }  // namespace platform
