@@ -4,7 +4,8 @@
 #
 #   pulse-test-env.sh start DIR [SINK_DESCRIPTION...]
 #       Starts the server with its files in DIR (created) and prints the environment that
-#       clients need, as lines NAME=VALUE (PULSE_SERVER, PULSE_RUNTIME_PATH, ...). Each
+#       clients need, as lines NAME=VALUE (PULSE_SERVER, PULSE_RUNTIME_PATH, ...; no
+#       PULSE_SERVER where DIR holds a blank, which would split the address). Each
 #       description gives one null sink (default: "Line 1 (Virtual Audio Cable)" and
 #       "Ondix Test Speakers"), named ondix_test_sink_N, or NAME when it is given as
 #       NAME=DESCRIPTION (NAME of letters, digits and _); every null sink also gives a
@@ -46,7 +47,10 @@ chmod 700 "$dir/runtime"
 socket="$dir/runtime/native"
 rm -f "$socket"
 
-modules=(-L "module-native-protocol-unix socket=$socket auth-anonymous=1")
+# Quoted for the module argument reader, so that a folder with blanks stays one value.
+socket_arg="${socket//\\/\\\\}"
+socket_arg="${socket_arg//\"/\\\"}"
+modules=(-L "module-native-protocol-unix socket=\"$socket_arg\" auth-anonymous=1")
 n=0
 for description in "$@"; do
   n=$((n + 1))
@@ -69,9 +73,13 @@ setsid pulseaudio --system=no --daemonize=no --exit-idle-time=-1 --disallow-exit
   -n "${modules[@]}" </dev/null >/dev/null 2>&1 &
 echo $! >"$dir/pid"
 
+# A server address is split at blanks: where the folder has one, clients find the server
+# by its runtime folder instead (PULSE_RUNTIME_PATH/native).
+server=()
+[[ "$socket" =~ [[:space:]] ]] || server=("PULSE_SERVER=unix:$socket")
 for _ in $(seq 100); do
-  if [ -S "$socket" ] && PULSE_SERVER="unix:$socket" pactl info >/dev/null 2>&1; then
-    echo "PULSE_SERVER=unix:$socket"
+  if [ -S "$socket" ] && env "${server[@]}" pactl info >/dev/null 2>&1; then
+    [ ${#server[@]} -eq 0 ] || echo "${server[0]}"
     echo "PULSE_RUNTIME_PATH=$dir/runtime"
     echo "ONDIX_PULSE_DIR=$dir"
     exit 0
@@ -79,6 +87,10 @@ for _ in $(seq 100); do
   kill -0 "$(cat "$dir/pid")" 2>/dev/null || break
   sleep 0.1
 done
-echo "pulse-test-env: the server did not start; see $dir/pulseaudio.log" >&2
+# The log goes with the folder where a caller removes it: its end is told here.
+{
+  echo "pulse-test-env: the server did not start; its log ($dir/pulseaudio.log) ends:"
+  tail -n 20 "$dir/pulseaudio.log" 2>/dev/null || echo "(no log was written)"
+} >&2
 stop_server
 exit 1

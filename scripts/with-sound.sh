@@ -32,18 +32,32 @@ stop_private() {
   bash "$root/scripts/pulse-test-env.sh" stop "$private/pulse" >/dev/null 2>&1
   rm -rf "$private"
 }
-trap stop_private EXIT
+# The private server goes with this script, also when the script is killed outright: a
+# watchdog waits for the end of a pipe that only this script holds open, then stops it.
+exec {guard}> >(
+  exec >/dev/null 2>&1
+  read -r _
+  stop_private
+)
+watchdog=$!
+on_exit() {
+  kill "$watchdog" 2>/dev/null
+  stop_private
+}
+trap on_exit EXIT
 trap 'exit 129' HUP
 trap 'exit 143' TERM
 
 if ! lines="$(bash "$root/scripts/pulse-test-env.sh" start "$private/pulse" \
-  "speakers=Speakers (private)" "cable1=Line 1 (private cable)")"; then
+  "speakers=Speakers (private)" "cable1=Line 1 (private cable)" {guard}>&-)"; then
   echo "No sound server answers, and a private PulseAudio could not be started (the" \
     "reason is above): there are no sound devices." >&2
-  "$@"
+  "$@" {guard}>&-
   exit
 fi
+# A server address named before would win over the private server's runtime folder.
+unset PULSE_SERVER
 while IFS= read -r line; do export "${line?}"; done <<<"$lines"
 echo "No sound server answers: a private PulseAudio serves this session with two virtual" \
   "devices, speakers and cable1 (and their monitors); they go when Ondix ends." >&2
-"$@"
+"$@" {guard}>&-

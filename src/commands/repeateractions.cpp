@@ -11,6 +11,7 @@
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "corekit/select.h"
+#include "repeaters/repeatervolume.h"
 
 namespace ondix {
 
@@ -149,7 +150,9 @@ corekit::CommandResult do_info(corekit::CommandShell&, const std::string& args) 
       [](Repeater& r) {
         std::string text = r.info();
         if (!text.empty() && text.back() != '\n') text += '\n';
-        corekit::msg(text + healthLines(r.health(HealthDepth::StreamsAndLevel)));
+        text += healthLines(r.health(HealthDepth::StreamsAndLevel));
+        if (auto volume = readVolumes({&r})[0]) text += "Volume " + volumeText(*volume) + ".\n";
+        corekit::msg(text);
       },
       "");
   return {};

@@ -6,6 +6,7 @@
 #include "commands/repeaterlisting.h"
 #include "corekit/argsplit.h"
 #include "corekit/errors.h"
+#include "repeaters/repeatervolume.h"
 
 namespace ondix {
 
@@ -63,7 +64,16 @@ ordered_json healthObject(const RepeaterHealth& h) {
   return j;
 }
 
-ordered_json objectFor(const Repeater& r, JsonDetail detail) {
+ordered_json volumeObject(const std::optional<platform::StreamVolume>& v) {
+  if (!v) return nullptr;
+  return {{"percent", volumePercent(*v)},
+          {"db", numberOrNull(volumeDecibels(*v))},
+          {"muted", v->muted}};
+}
+
+// The object of a repeater; `volume` (listings and info --json) adds the volume field.
+ordered_json objectFor(const Repeater& r, JsonDetail detail,
+                       const std::optional<ordered_json>& volume = std::nullopt) {
   const std::string name = r.name();
   ordered_json j;
   j["type"] = r.type();
@@ -73,6 +83,7 @@ ordered_json objectFor(const Repeater& r, JsonDetail detail) {
   j["source"] = endpoint(r.rawWaveIn(), r.waveIn());
   j["destination"] = endpoint(r.rawWaveOut(), r.waveOut());
   j["handle"] = handleJson(r.handle());
+  if (volume) j["volume"] = *volume;
   if (detail == JsonDetail::Info) {
     j["command"] = r.userCommand();
     ordered_json lines = ordered_json::array();
@@ -85,6 +96,8 @@ ordered_json objectFor(const Repeater& r, JsonDetail detail) {
       start = end + 1;
     }
     j["info"] = lines;
+    // What info's health lines tell, in the form of ls --json --health.
+    j["health"] = healthObject(r.health(HealthDepth::StreamsAndLevel));
   }
   return j;
 }
@@ -115,7 +128,9 @@ std::optional<std::string> jsonListing(const std::string& args) {
   for (const auto& r : Repeater::findAll())
     if (listingLineOf(*r, filter)) shown.push_back(r);
   ordered_json list = ordered_json::array();
-  for (const auto& r : shown) list.push_back(objectFor(*r, JsonDetail::Listing));
+  auto volumes = readVolumes(plainPointers(shown));
+  for (size_t k = 0; k < shown.size(); ++k)
+    list.push_back(objectFor(*shown[k], JsonDetail::Listing, volumeObject(volumes[k])));
   if (health) {
     auto healths = readHealth(plainPointers(shown), HealthDepth::StreamsAndLevel);
     for (size_t k = 0; k < shown.size(); ++k) list[k]["health"] = healthObject(healths[k]);
@@ -136,7 +151,7 @@ std::optional<std::string> jsonInfo(const std::string& args) {
     found = r;
   }
   if (!found) throw corekit::CommandError("No loaded repeater is named " + name);
-  return repeaterJson(*found, JsonDetail::Info);
+  return dump(objectFor(*found, JsonDetail::Info, volumeObject(readVolumes({found.get()})[0])));
 }
 
 }  // namespace ondix

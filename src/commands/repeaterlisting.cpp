@@ -8,6 +8,7 @@
 #include "corekit/casefold.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
+#include "platform/utf8.h"
 
 namespace ondix {
 
@@ -74,10 +75,12 @@ std::string listRepeaters(const std::string& args) {
 }
 
 void addHealthColumn(std::vector<std::string>& lines, const std::vector<RepeaterHealth>& healths) {
-  size_t width = 0;
-  for (const auto& line : lines) width = std::max(width, line.size());
+  // Columns as the wrapping counts them: one per code point, not per byte.
+  std::vector<size_t> widths;
+  for (const auto& line : lines) widths.push_back(platform::decodeUtf8Lossless(line).size());
+  size_t width = widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
   for (size_t k = 0; k < lines.size(); ++k)
-    lines[k] += std::string(width - lines[k].size() + 2, ' ') + healthWord(healths[k]);
+    lines[k] += std::string(width - widths[k] + 2, ' ') + healthWord(healths[k]);
 }
 
 const char* const kLsHelp =

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "failures/failures.h"
+#include "platform/utf8.h"
 
 namespace ondix {
 
@@ -15,19 +16,53 @@ bool isMarkerNameChar(unsigned char c) {
   return std::isalnum(c) || c == '.' || c == '_' || c == '-';
 }
 
-// The characters a device name may hold here: those PulseAudio allows in names, and ':'
-// and '@' that PipeWire's node names carry; none of them means anything to the argument
-// reader.
-bool isDeviceNameChar(unsigned char c) {
+// A text for a message: control characters and bytes outside valid UTF-8 as \xNN.
+std::string shownText(std::string_view text) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    std::size_t length = platform::utf8SequenceAt(text, i, cp);
+    if (length == 0 || cp < 0x20 || cp == 0x7f) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[i]));
+      shown += hex;
+      i += length == 0 ? 1 : length;
+      continue;
+    }
+    shown.append(text.substr(i, length));
+    i += length;
+  }
+  return shown;
+}
+
+// The characters that stand bare in a module argument: those PulseAudio allows in
+// names, and ':' and '@' that PipeWire's node names carry; none of them means anything to
+// the argument reader.
+bool isBareArgumentChar(unsigned char c) {
   return std::isalnum(c) || c == '.' || c == '_' || c == '-' || c == ':' || c == '@' || c == '+';
 }
 
-void checkDeviceName(const char* role, const std::string& name) {
+// A device name as the value of a module argument: bare when it can stand so, else in
+// single quotes, or double quotes when it holds a single quote. PipeWire's reader keeps a
+// backslash as it is where PulseAudio's takes it as an escape, so a name that needs one
+// (a backslash, or both quote marks) cannot be carried to both alike, nor can a control
+// character: such names are refused, saying why.
+std::string deviceArgument(const char* role, const std::string& name) {
   if (name.empty()) throw failures::ValueError(std::string("A loop repeater needs a ") + role);
+  bool bare = true;
+  for (unsigned char c : name) bare = bare && isBareArgumentChar(c);
+  if (bare) return name;
+  auto refuse = [&](const std::string& why) {
+    return failures::ValueError("The " + std::string(role) + " \"" + shownText(name) +
+                                "\" cannot be given to the sound server's loopback: it holds " +
+                                why + ", which its module arguments cannot carry");
+  };
   for (unsigned char c : name)
-    if (!isDeviceNameChar(c))
-      throw failures::ValueError("\"" + name + "\" is no sound server " + role +
-                                 " name (it holds a character such names never have)");
+    if (c < 0x20 || c == 0x7f) throw refuse("a control character");
+  if (name.find('\\') != std::string::npos) throw refuse("a backslash");
+  if (name.find('\'') == std::string::npos) return "'" + name + "'";
+  if (name.find('"') == std::string::npos) return "\"" + name + "\"";
+  throw refuse("both quote marks");
 }
 
 // The repeater's name as mixers show it: the characters that would end the quoted
@@ -47,7 +82,7 @@ std::string displayName(const std::string& name) {
 // own key names the repeater instead, as the memory itself would for the application id.
 std::string streamProperties(const LoopSettings& loop, const char* stream) {
   std::string marker = markerNameText(loop.name);
-  std::string id = "ondix.loop." + (marker.empty() ? std::string("unnamed") : marker);
+  std::string id = std::string(kLoopApplicationIdPrefix) + (marker.empty() ? "unnamed" : marker);
   return "\"" + std::string(kLoopMarkerProperty) + "=" + (marker.empty() ? "''" : marker) +
          " media.name='" + displayName(loop.name) + "' application.name=Ondix" +
          " application.id=" + id + " module-stream-restore.id=" + stream +
@@ -132,13 +167,31 @@ std::optional<std::vector<std::pair<std::string, std::string>>> splitKeyValues(
   return pairs;
 }
 
+void checkLoopName(std::string_view name) {
+  if (name.size() > kMostLoopNameBytes)
+    throw failures::ValueError(
+        "A loop's name may be at most " + std::to_string(kMostLoopNameBytes) +
+        " bytes long (this one has " + std::to_string(name.size()) +
+        "): the sound server keeps it in each stream's properties, written with %XX for "
+        "most characters, and a property of the server holds at most 64 KiB");
+  for (std::size_t i = 0; i < name.size();) {
+    char32_t cp = 0;
+    std::size_t length = platform::utf8SequenceAt(name, i, cp);
+    if (length == 0)
+      throw failures::ValueError("The loop name \"" + shownText(name) +
+                                 "\" is not UTF-8 text, which the sound server's stream "
+                                 "properties take alone");
+    i += length;
+  }
+}
+
 std::string loopModuleArguments(const LoopSettings& loop) {
-  checkDeviceName("source", loop.source);
-  checkDeviceName("sink", loop.sink);
+  checkLoopName(loop.name);
+  std::string source = deviceArgument("source", loop.source);
+  std::string sink = deviceArgument("sink", loop.sink);
   if (loop.latencyMs <= 0)
     throw failures::ValueError("A loop repeater's latency must be a positive number of ms");
-  return "source=" + loop.source + " sink=" + loop.sink +
-         " latency_msec=" + std::to_string(loop.latencyMs) +
+  return "source=" + source + " sink=" + sink + " latency_msec=" + std::to_string(loop.latencyMs) +
          " source_dont_move=true sink_dont_move=true sink_input_properties=" +
          streamProperties(loop, "sink-input") +
          " source_output_properties=" + streamProperties(loop, "source-output");

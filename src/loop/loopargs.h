@@ -2,6 +2,7 @@
 // The arguments of the sound server's loopback module as Ondix writes them: the two
 // devices, the latency and Ondix's marker with the repeater's name in the streams'
 // properties; and the reading back of a module's argument text into the same.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,15 @@ inline constexpr std::string_view kLoopModuleName = "module-loopback";
 // written with markerNameText.
 inline constexpr std::string_view kLoopMarkerProperty = "ondix.repeater";
 
+// The start of the application id of a loop's streams, by which the server's stream
+// memory keeps its volume; the marker text of its name (or "unnamed") follows. SoX
+// repeaters' ids all begin "ondix." or "ondix:", so no SoX repeater shares a loop's.
+inline constexpr std::string_view kLoopApplicationIdPrefix = "ondix-loop.";
+
+// The longest loop name, in bytes of UTF-8: written with %XX for most characters it
+// stands in several properties of each stream, and the server takes none over 64 KiB.
+inline constexpr std::size_t kMostLoopNameBytes = 4096;
+
 // What one loop repeater is made of.
 struct LoopSettings {
   std::string name;    // the repeater's name; "" when it has none
@@ -27,9 +37,15 @@ struct LoopSettings {
   bool operator==(const LoopSettings&) const = default;
 };
 
-// The module argument text for `loop`. Throws failures::ValueError when a device name
-// holds a character no sound server device name has (a blank, a quote, `=`, ...), so that
-// no device name can bring another argument in, or when the latency is not positive.
+// Throws failures::ValueError, saying the limit, for a loop name that the server cannot
+// keep: longer than kMostLoopNameBytes, or not UTF-8.
+void checkLoopName(std::string_view name);
+
+// The module argument text for `loop`. A device name that holds other characters than
+// letters, digits and ._-:@+ is quoted, so that no device name brings another argument in.
+// Throws failures::ValueError for a name checkLoopName refuses, a device name that cannot
+// be quoted alike for PulseAudio and PipeWire (a control character, a backslash, both
+// quote marks) and a latency that is not positive.
 std::string loopModuleArguments(const LoopSettings& loop);
 
 // The repeater that a loopback module's argument text describes, or nullopt when the text

@@ -21,7 +21,12 @@ int defaultLoopLatency(const corekit::IniSection& config) {
     if (key != kLatencyKey)
       throw failures::ValueError("[" + defaultsSection("Loop") + "] " + key +
                                  " is no loop option (a loop takes latency)");
-    latency = parseLoopLatency(value);
+    try {
+      latency = parseLoopLatency(value);
+    } catch (const failures::ValueError& e) {
+      throw failures::ValueError("[" + defaultsSection("Loop") + "] " + key + " = " + value + ": " +
+                                 e.what());
+    }
   }
   return latency;
 }

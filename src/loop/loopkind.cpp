@@ -1,6 +1,10 @@
 // The loop kind's part in the commands: launching from a line or a saved entry, its
 // defaults and its shortcut's help.
+#include <filesystem>
+#include <system_error>
+
 #include "corekit/argsplit.h"
+#include "corekit/casefold.h"
 #include "corekit/conf.h"
 #include "corekit/errors.h"
 #include "corekit/inifile.h"
@@ -19,7 +23,58 @@ std::string optionsText(int latencyMs) {
   return words[0] + " " + words[1];
 }
 
+// The one device of `devices` whose name holds `spec` (letter case ignored), as a launch
+// takes it without a question; `spec` itself when none or several do.
+std::string resolvedDevice(const std::string& spec, const std::vector<std::string>& devices) {
+  const std::string* only = nullptr;
+  for (const std::string& device : devices) {
+    if (!corekit::containsIgnoringCase(device, spec)) continue;
+    if (only) return spec;
+    only = &device;
+  }
+  return only ? *only : spec;
+}
+
+// What a word that is no device of the server may be meant as: SoX's endpoints.
+bool looksLikeSoXEndpoint(const std::string& spec) {
+  std::error_code error;
+  return spec.starts_with('-') || spec.find('/') != std::string::npos ||
+         std::filesystem::exists(spec, error);
+}
+
+// Chooses the devices as SoX does, but says that a loop joins two devices where a word
+// matches none and reads as a file or one of SoX's own endpoints (-d, -n, -).
+std::optional<ChosenDevices> selectLoopDevices(const LaunchLine& line, const DeviceSource& kind) {
+  try {
+    return selectDevs(line.source, line.destination, kind);
+  } catch (const corekit::CommandError& e) {
+    if (!std::string_view(e.what()).starts_with("No matches found")) throw;
+    for (const std::string* spec : {&line.source, &line.destination})
+      if (!spec->empty() && looksLikeSoXEndpoint(*spec))
+        throw corekit::CommandError(
+            "No matches found for \"" + *spec +
+            "\": a loop joins two devices of the sound server, a source and a sink; files, "
+            "pipes and SoX's own -d and -n are for sox");
+    throw;
+  }
+}
+
 }  // namespace
+
+LaunchLine LoopRepeaterKind::canonicalLine(LaunchLine line) const {
+  line.options = canonicalOptions(std::move(line.options));
+  auto resolve = [&](std::string& spec, std::vector<std::string> (DeviceSource::*list)() const) {
+    if (spec.empty()) return;
+    try {
+      spec = resolvedDevice(translateSpecialDeviceNames(spec), (this->*list)());
+    } catch (const std::exception&) {
+      // No device list: the words stay as written, and a launch says why.
+    }
+  };
+  resolve(line.source, &DeviceSource::waveIns);
+  resolve(line.destination, &DeviceSource::waveOuts);
+  return line;
+}
 
 void LoopRepeaterKind::launchLine(const LaunchLine& line, IncludeDefaults defaults) const {
   if (!line.others.empty())
@@ -29,8 +84,9 @@ void LoopRepeaterKind::launchLine(const LaunchLine& line, IncludeDefaults defaul
   int latency = typed                              ? *typed
                 : defaults == IncludeDefaults::Yes ? defaultLoopLatency(corekit::conf().merged())
                                                    : kDefaultLoopLatencyMs;
+  checkLoopName(line.name);
   // Every endpoint is a device of the server: files and pipes are SoX's.
-  auto devices = selectDevs(line.source, line.destination, *this);
+  auto devices = selectLoopDevices(line, *this);
   if (!devices) return;
   LoopSettings loop{line.name, devices->source, devices->destination, latency};
   launch(loop);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "corekit/message.h"
 #include "failures/failures.h"
 #include "loop/loopoptions.h"
 #include "repeaters/launchline.h"
@@ -9,8 +10,16 @@
 namespace ondix {
 
 std::vector<RepeaterPtr> LoopRepeaterKind::findAll() const {
+  std::vector<LoopModule> modules;
+  try {
+    modules = listLoopModules();
+  } catch (const failures::IOError& e) {
+    // The other kinds' repeaters are still listed and acted on; the loops' absence is said.
+    corekit::msgError(std::string("Loop repeaters could not be listed: ") + e.what());
+    return {};
+  }
   std::vector<RepeaterPtr> found;
-  for (LoopModule& m : listLoopModules())
+  for (LoopModule& m : modules)
     found.push_back(std::make_shared<LoopRepeater>(*this, std::move(m)));
   return found;
 }
@@ -22,8 +31,7 @@ std::size_t LoopRepeaterKind::optionLength(const std::vector<std::string>& words
 
 std::vector<std::string> LoopRepeaterKind::canonicalOptions(std::vector<std::string> words) const {
   try {
-    if (auto latency = loopLatencyOf(words)) return loopLatencyWords(*latency);
-    return {};
+    return loopLatencyWords(loopLatencyOf(words).value_or(kDefaultLoopLatencyMs));
   } catch (const failures::Error&) {
     return words;  // a launch of them fails and says why
   }
@@ -31,8 +39,13 @@ std::vector<std::string> LoopRepeaterKind::canonicalOptions(std::vector<std::str
 
 RepeaterPtr LoopRepeaterKind::launch(const LoopSettings& loop) const {
   std::uint32_t index = loadLoopModule(loop);
-  for (LoopModule& m : listLoopModules())
-    if (m.index == index) return std::make_shared<LoopRepeater>(*this, std::move(m));
+  try {
+    for (LoopModule& m : listLoopModules())
+      if (m.index == index) return std::make_shared<LoopRepeater>(*this, std::move(m));
+  } catch (const failures::IOError&) {
+    // The loop is loaded and its streams are there: a listing that fails now makes the
+    // launch no failure, and the loop is known by what it was loaded with.
+  }
   LoopModule loaded;
   loaded.index = index;
   loaded.loop = loop;

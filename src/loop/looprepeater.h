@@ -18,13 +18,19 @@ class LoopRepeaterKind : public RepeaterKind {
   Availability availability() const override { return availability_; }
   std::string className() const override { return "LoopRepeater"; }
   std::vector<std::string> typeWords() const override { return {"Loop"}; }
-  // One repeater per marked loopback module, in module order.
+  // One repeater per marked loopback module, in module order; none, with a line on the
+  // error output saying why, when the server does not answer.
   std::vector<RepeaterPtr> findAll() const override;
   // "--latency MS" and "--latency=MS" stand anywhere on the line.
   std::size_t optionLength(const std::vector<std::string>& words, std::size_t at,
                            std::size_t endpointsRead, std::size_t othersRead) const override;
-  // The latency written one way: {"--latency", "MS"}.
+  // The latency written one way: {"--latency", "MS"}, kDefaultLoopLatencyMs when the
+  // words give none (as lines that apply, watch and the editor launch take it).
   std::vector<std::string> canonicalOptions(std::vector<std::string> words) const override;
+  // The options as canonicalOptions gives them and each device word that one device of
+  // its direction holds made that device's name, as a launch without questions takes it
+  // (a sink's name as a source stands for its monitor): lines compare by what they launch.
+  LaunchLine canonicalLine(LaunchLine line) const override;
 
   // A line: source and sink chosen among the server's devices (all offered when the line
   // gives none), the line's latency or the defaults'; a name saves Input, Output and

@@ -3,6 +3,7 @@
 // where their sound goes now, how late and whether it is muted.
 #include <chrono>
 #include <map>
+#include <memory>
 
 #include "failures/failures.h"
 #include "loop/loopserver.h"
@@ -214,22 +215,57 @@ int muteStreams(PulseSession& s, std::uint32_t index, LoopSound sound) {
   return found;
 }
 
+// How long a loaded loop's two streams may take to appear.
+constexpr auto kStreamsTimeout = std::chrono::seconds(5);
+
+void onStreamEvent(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* userdata) {
+  *static_cast<bool*>(userdata) = true;
+}
+
+// Sets `event` at every new, changed or removed stream of the server from now on.
+void watchStreams(PulseSession& s, bool& event) {
+  s.api().context_set_subscribe_callback(s.context(), onStreamEvent, &event);
+  Outcome o;
+  std::string what = std::string(kServerWords) + " did not report its streams";
+  auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK_INPUT |
+                                                  PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT);
+  s.await(s.api().context_subscribe(s.context(), mask, onSuccess, &o), o.done, what);
+  if (!o.ok) s.fail(what);
+}
+
+// Unloads the module of a launch that failed after loading it, on a connection of its
+// own (the launch's may be broken); the launch's failure is the one to tell, so a
+// failure here is not.
+void unloadAfterFailure(std::uint32_t index) {
+  try {
+    PulseSession s;
+    Outcome o;
+    s.await(s.api().context_unload_module(s.context(), index, onSuccess, &o), o.done, "unload");
+  } catch (const failures::Error&) {
+  }
+}
+
 }  // namespace
 
 std::vector<LoopModule> listLoopModules() {
-  std::optional<PulseSession> connected;
-  try {
-    connected.emplace();
-  } catch (const failures::IOError&) {
-    return {};
-  }
-  PulseSession& s = *connected;
-  auto loops = markedModules(s);
+  std::unique_ptr<PulseSession> connected = PulseSession::connectIfThere();
+  if (!connected) return {};  // no server: no loop can be loaded
+  auto loops = markedModules(*connected);
   if (loops.empty()) return {};
-  auto inputs = sinkInputs(s);
-  auto outputs = sourceOutputs(s);
-  auto sinks = sinkNames(s);
-  auto sources = sourceNames(s);
+  // A stream whose properties the client library cannot read (a value over its limit, as
+  // another program may set) ends the connection: the loops are then listed as loaded,
+  // without what their streams would tell.
+  std::vector<StreamEntry> inputs, outputs;
+  std::map<std::uint32_t, std::string> sinks, sources;
+  try {
+    inputs = sinkInputs(*connected);
+    outputs = sourceOutputs(*connected);
+    sinks = sinkNames(*connected);
+    sources = sourceNames(*connected);
+  } catch (const failures::IOError&) {
+    inputs.clear();
+    outputs.clear();
+  }
   std::vector<LoopModule> found;
   for (const auto& [index, loop] : loops) {
     LoopModule m;
@@ -261,6 +297,8 @@ std::uint32_t loadLoopModule(const LoopSettings& loop) {
   PulseSession s;
   requireDevice(s, false, loop.source);
   requireDevice(s, true, loop.sink);
+  bool streamEvent = false;
+  watchStreams(s, streamEvent);
   Loaded l;
   std::string what = std::string(kServerWords) + " did not load the loopback from " + loop.source +
                      " to " + loop.sink;
@@ -268,12 +306,28 @@ std::uint32_t loadLoopModule(const LoopSettings& loop) {
                                       arguments.c_str(), onLoaded, &l),
           l.done, what);
   if (l.index == PA_INVALID_INDEX) s.fail(what);
-  // The server may remember a muted stream of the same name from an earlier stop; a
-  // launched loop plays. Its streams may come a moment after the module (PipeWire).
-  auto deadline = std::chrono::steady_clock::now() + PulseSession::kRequestTimeout;
-  while (muteStreams(s, l.index, LoopSound::Playing) < 2 &&
-         std::chrono::steady_clock::now() < deadline)
-    s.runUntil(std::chrono::milliseconds(50), [] { return false; });
+  try {
+    // The server may remember a muted stream of the same name from an earlier stop; a
+    // launched loop plays. Its streams may come a moment after the module (PipeWire):
+    // each new stream is an event to look again at.
+    auto deadline = std::chrono::steady_clock::now() + kStreamsTimeout;
+    for (;;) {
+      streamEvent = false;
+      if (muteStreams(s, l.index, LoopSound::Playing) >= 2) break;
+      if (!s.runUntil(deadline - std::chrono::steady_clock::now(), [&] { return streamEvent; })) {
+        if (!PA_CONTEXT_IS_GOOD(s.api().context_get_state(s.context())))
+          s.fail(std::string(kServerWords) + " failed while the loop started");
+        throw failures::IOError(
+            "The loop from " + loop.source + " to " + loop.sink +
+            " did not start: the sound server loaded it (module " + std::to_string(l.index) +
+            ") but its two streams did not appear within " +
+            std::to_string(kStreamsTimeout.count()) + " s; it was unloaded again");
+      }
+    }
+  } catch (const failures::Error&) {
+    unloadAfterFailure(l.index);
+    throw;
+  }
   return l.index;
 }
 
@@ -284,7 +338,11 @@ void unloadLoopModule(std::uint32_t index) {
   std::string what =
       std::string(kServerWords) + " did not unload the loop (module " + std::to_string(index) + ")";
   s.await(s.api().context_unload_module(s.context(), index, onSuccess, &o), o.done, what);
-  if (!o.ok) s.fail(what);
+  if (o.ok) return;
+  // Another Ondix may have closed it meanwhile: a loop that is gone is closed.
+  int error = s.api().context_errno(s.context());
+  if (error == PA_ERR_NOENTITY && !markedModules(s).count(index)) return;
+  s.fail(what, error);
 }
 
 void setLoopSound(std::uint32_t index, LoopSound sound) {

@@ -28,16 +28,19 @@ struct LoopModule {
   bool corked = false;  // the sink stream is paused by the server
 };
 
-// The loop repeaters loaded in the server, in module order; none when no server can be
-// reached (none can be loaded then). A server that fails to answer once connected fails.
+// The loop repeaters loaded in the server, in module order; none when no server is there
+// (none can be loaded then). A server that does not answer, or fails to, fails: the loops
+// could not be listed. A loop whose streams cannot be read is listed as loaded.
 std::vector<LoopModule> listLoopModules();
 
-// Loads a loop; returns its module index. Fails when the source or sink does not exist,
-// or the server refuses the module (with the server's text).
+// Loads a loop and waits for its two streams; returns its module index. Fails when the
+// source or sink does not exist, the server refuses the module (with the server's text),
+// or its streams do not appear in time: nothing is left loaded then.
 std::uint32_t loadLoopModule(const LoopSettings& loop);
 
 // Unloads the loop of module `index`; nothing happens when no loop of Ondix has that
-// index any more (another module there is left alone).
+// index any more (another module there is left alone), also when another client unloads
+// it meanwhile.
 void unloadLoopModule(std::uint32_t index);
 
 // Mutes or unmutes both streams of the loop of module `index`; fails when the loop or its

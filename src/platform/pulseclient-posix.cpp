@@ -35,9 +35,9 @@ failures::IOError connectionFailure(const PulseApi& pa, int error) {
     case PA_ERR_NOENTITY:
       return failures::IOError("The sound server (PulseAudio) cannot be reached: " + why);
     case PA_ERR_TIMEOUT:
-      return failures::IOError(
-          "The sound server (PulseAudio) cannot be reached: " + why + " (no answer within " +
-          std::to_string(PulseSession::kConnectTimeout.count()) + " s)");
+      return failures::IOError("The sound server (PulseAudio) cannot be reached: " + why +
+                               " (no answer within " +
+                               std::to_string(PulseSession::kConnectTimeout.count()) + " s)");
     default:
       return failures::IOError("The sound server (PulseAudio) refused the connection: " + why);
   }
@@ -58,8 +58,24 @@ const PulseApi& requirePulseApi(const std::string& what) {
   return *pa;
 }
 
-PulseSession::PulseSession(const char* clientName)
-    : pa_(requirePulseApi("Cannot reach the sound server")), loop_(pa_.mainloop_new()) {
+PulseSession::PulseSession(Unconnected) : pa_(requirePulseApi("Cannot reach the sound server")) {}
+
+PulseSession::PulseSession(const char* clientName) : PulseSession(Unconnected{}) {
+  if (int error = connect(clientName)) throw connectionFailure(pa_, error);
+}
+
+std::unique_ptr<PulseSession> PulseSession::connectIfThere(const char* clientName) {
+  std::unique_ptr<PulseSession> s(new PulseSession(Unconnected{}));
+  int error = s->connect(clientName);
+  if (error == 0) return s;
+  if (error == PA_ERR_CONNECTIONREFUSED || error == PA_ERR_INVALIDSERVER ||
+      error == PA_ERR_NOENTITY)
+    return nullptr;
+  throw connectionFailure(s->pa_, error);
+}
+
+int PulseSession::connect(const char* clientName) {
+  loop_ = pa_.mainloop_new();
   if (loop_) {
     pa_proplist* props = pa_.proplist_new();
     pa_.proplist_sets(props, PA_PROP_APPLICATION_NAME, "Ondix");
@@ -68,29 +84,32 @@ PulseSession::PulseSession(const char* clientName)
   }
   if (!context_) {
     if (loop_) pa_.mainloop_free(loop_);
+    loop_ = nullptr;
     throw failures::IOError("The PulseAudio client failed to start");
   }
-  auto dropAndThrow = [&](int error) {
-    failures::IOError failure = connectionFailure(pa_, error);
+  auto drop = [&](int error) {
     pa_.context_disconnect(context_);
     pa_.context_unref(context_);
     pa_.mainloop_free(loop_);
-    throw failure;
+    context_ = nullptr;
+    loop_ = nullptr;
+    return error;
   };
   if (pa_.context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-    dropAndThrow(pa_.context_errno(context_));
+    return drop(pa_.context_errno(context_));
   auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
   for (;;) {
     pa_context_state_t s = pa_.context_get_state(context_);
-    if (s == PA_CONTEXT_READY) break;
-    if (!PA_CONTEXT_IS_GOOD(s)) dropAndThrow(pa_.context_errno(context_));
+    if (s == PA_CONTEXT_READY) return 0;
+    if (!PA_CONTEXT_IS_GOOD(s)) return drop(pa_.context_errno(context_));
     auto left = std::chrono::duration_cast<std::chrono::microseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || !iterate(left)) dropAndThrow(PA_ERR_TIMEOUT);
+    if (left.count() <= 0 || !iterate(left)) return drop(PA_ERR_TIMEOUT);
   }
 }
 
 PulseSession::~PulseSession() {
+  if (!context_) return;
   pa_.context_disconnect(context_);
   pa_.context_unref(context_);
   pa_.mainloop_free(loop_);
@@ -100,6 +119,16 @@ bool PulseSession::iterate(std::chrono::microseconds most) {
   if (pa_.mainloop_prepare(loop_, static_cast<int>(most.count())) < 0) return false;
   if (pa_.mainloop_poll(loop_) < 0) return false;
   return pa_.mainloop_dispatch(loop_) >= 0;
+}
+
+bool PulseSession::pump() {
+  while (PA_CONTEXT_IS_GOOD(pa_.context_get_state(context_))) {
+    if (pa_.mainloop_prepare(loop_, 0) < 0 || pa_.mainloop_poll(loop_) < 0) return false;
+    int dispatched = pa_.mainloop_dispatch(loop_);
+    if (dispatched < 0) return false;
+    if (dispatched == 0) return true;
+  }
+  return false;
 }
 
 void PulseSession::await(pa_operation* op, const bool& done, const std::string& what) {
@@ -112,9 +141,7 @@ void PulseSession::await(pa_operation* op, const bool& done, const std::string& 
   fail(what, PA_ERR_TIMEOUT);
 }
 
-void PulseSession::fail(const std::string& what) const {
-  fail(what, pa_.context_errno(context_));
-}
+void PulseSession::fail(const std::string& what) const { fail(what, pa_.context_errno(context_)); }
 
 void PulseSession::fail(const std::string& what, int error) const {
   throw failures::IOError(what + ": " + errorText(pa_, error));

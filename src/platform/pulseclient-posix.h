@@ -5,6 +5,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -24,6 +25,7 @@ namespace platform {
   X(context_get_module_info_list) X(context_load_module) X(context_unload_module)              \
   X(context_get_sink_input_info_list) X(context_get_source_output_info_list)                   \
   X(context_set_sink_input_mute) X(context_set_source_output_mute)                             \
+  X(context_set_sink_input_volume)                                                             \
   X(context_move_sink_input_by_index) X(context_move_source_output_by_index)                   \
   X(stream_new) X(stream_unref) X(stream_connect_record) X(stream_disconnect)                  \
   X(stream_get_state) X(stream_peek) X(stream_drop) X(stream_set_monitor_stream)               \
@@ -58,6 +60,10 @@ class PulseSession {
   // Connects, named `clientName` to the server; throws failures::IOError saying why when
   // the library is missing, no server answers in time or the server turns it away.
   explicit PulseSession(const char* clientName = "Ondix");
+  // Connects as the constructor does, but gives nullptr when no server is there at all
+  // (nothing listens at its address); a server that does not answer in time, or turns the
+  // connection away, fails as in the constructor.
+  static std::unique_ptr<PulseSession> connectIfThere(const char* clientName = "Ondix");
   ~PulseSession();
   PulseSession(const PulseSession&) = delete;
   PulseSession& operator=(const PulseSession&) = delete;
@@ -80,6 +86,10 @@ class PulseSession {
     return true;
   }
 
+  // Dispatches what the server has sent so far, without waiting; false once the connection
+  // has failed.
+  bool pump();
+
   // Waits for an operation whose callback sets `done`, then releases it; throws
   // failures::IOError "<what>: <reason>" when it does not finish in time or the
   // connection fails meanwhile.
@@ -90,6 +100,10 @@ class PulseSession {
   [[noreturn]] void fail(const std::string& what, int error) const;
 
  private:
+  struct Unconnected {};
+  explicit PulseSession(Unconnected);
+  // Connects; 0, or the client library's error code with everything released.
+  int connect(const char* clientName);
   bool iterate(std::chrono::microseconds most);
 
   const PulseApi& pa_;

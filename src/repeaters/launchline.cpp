@@ -103,12 +103,8 @@ std::string writeLaunchLine(const LaunchLine& line, NamePlace place) {
 }
 
 LaunchLine canonicalLine(LaunchLine line) {
-  if (const RepeaterKind* kind = repeaterRegistry().kindOfType(line.type)) {
-    line.options = kind->canonicalOptions(std::move(line.options));
-    if (!line.source.empty()) line.source = kind->canonicalEndpoint(line.type, line.source);
-    if (!line.destination.empty())
-      line.destination = kind->canonicalEndpoint(line.type, line.destination);
-  }
+  if (const RepeaterKind* kind = repeaterRegistry().kindOfType(line.type))
+    return kind->canonicalLine(std::move(line));
   return line;
 }
 

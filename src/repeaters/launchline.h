@@ -41,8 +41,7 @@ LaunchLine parseLaunchLine(std::string_view text);
 // reads back the same line.
 std::string writeLaunchLine(const LaunchLine& line, NamePlace place);
 
-// The line with its options and endpoints in the kind's canonical form
-// (RepeaterKind::canonicalOptions and canonicalEndpoint).
+// The line in its kind's canonical form (RepeaterKind::canonicalLine).
 LaunchLine canonicalLine(LaunchLine line);
 
 // Every run of blanks and tabs that separates words (outside quotes, not after a

@@ -97,6 +97,13 @@ std::string RepeaterKind::canonicalEndpoint(const std::string&, const std::strin
   return spec;
 }
 
+LaunchLine RepeaterKind::canonicalLine(LaunchLine line) const {
+  line.options = canonicalOptions(std::move(line.options));
+  if (!line.source.empty()) line.source = canonicalEndpoint(line.type, line.source);
+  if (!line.destination.empty()) line.destination = canonicalEndpoint(line.type, line.destination);
+  return line;
+}
+
 void checkLineStoppable(const std::string& launchText) {
   std::vector<std::string> words = corekit::splitArgs(launchText);
   if (words.empty()) return;

@@ -87,6 +87,9 @@ class RepeaterKind : public DeviceSource {
   // An endpoint of a line of type `type` in the form the kind's repeaters report it, as
   // far as the kind knows it without a device list. The base keeps it as it is.
   virtual std::string canonicalEndpoint(const std::string& type, const std::string& spec) const;
+  // A line of this kind in the form that compares equal to every line launching the same
+  // repeater. The base: canonicalOptions and canonicalEndpoint of each endpoint.
+  virtual LaunchLine canonicalLine(LaunchLine line) const;
 
   // Defaults shared by the kinds: the system's device lists and the translation without
   // a type.

@@ -8,6 +8,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -62,6 +63,46 @@ class FirstRun(unittest.TestCase):
         self.assertIn("speakers.monitor", info)
         self.assertIn("cable1", info)
         self.assertEqual(processes_mentioning(self.tmp), [], "the private server outlived Ondix")
+        self.assertEqual([n for n in os.listdir(self.tmp) if n.startswith("ondix-sound.")], [])
+
+    def test_a_folder_with_blanks_serves_as_well(self):
+        spaced = os.path.join(self.tmp, "my temp")
+        os.makedirs(spaced)
+        r = self.session("sox speakers.monitor cable1 :desk\nls\nclose desk\n",
+                         env=dict(self.env, TMPDIR=spaced))
+        self.assertEqual(r.stderr.splitlines(True)[0], PRIVATE_LINE, r.stderr)
+        self.assertRegex(r.stdout.split("Ondix> ")[2], r"Running +SoX +desk\n", r.stdout)
+        self.assertEqual(processes_mentioning(self.tmp), [])
+        self.assertEqual(os.listdir(spaced), [])
+
+    def test_a_server_that_does_not_start_is_told_with_its_log(self):
+        # A stand-in pulseaudio writes its reason to the log it is given and ends.
+        bin_dir = os.path.join(self.tmp, "bin")
+        os.makedirs(bin_dir)
+        fake = os.path.join(bin_dir, "pulseaudio")
+        with open(fake, "w") as f:
+            f.write('#!/bin/sh\nfor a; do case "$a" in --log-target=file:*) '
+                    'echo "E: no room for the stand-in" >"${a#--log-target=file:}";; esac; '
+                    'done\nexit 1\n')
+        os.chmod(fake, 0o755)
+        env = dict(self.env, PATH=bin_dir + os.pathsep + self.env["PATH"])
+        r = self.session("ls\n", env=env)
+        self.assertIn("E: no room for the stand-in", r.stderr)
+        self.assertIn("a private PulseAudio could not be started", r.stderr)
+
+    def test_a_killed_script_takes_its_private_server_along(self):
+        p = subprocess.Popen(["bash", WITH_SOUND, self.box.program], stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                             env=self.env, cwd=self.box.root)
+        self.addCleanup(p.stdin.close)
+        self.assertEqual(p.stderr.readline(), PRIVATE_LINE)
+        self.assertNotEqual(processes_mentioning(self.tmp), [])
+        p.kill()
+        p.wait()
+        end = time.monotonic() + 15
+        while processes_mentioning(self.tmp) and time.monotonic() < end:
+            time.sleep(0.1)
+        self.assertEqual(processes_mentioning(self.tmp), [], "the private server outlived it")
         self.assertEqual([n for n in os.listdir(self.tmp) if n.startswith("ondix-sound.")], [])
 
     def test_a_server_that_answers_is_used(self):

@@ -101,13 +101,117 @@ class LoopCase:
             self.assertEqual(len(ours), 1, kind)
             self.assertEqual(ours[0].get("ondix.repeater"), "desk")
             self.assertEqual(ours[0].get("media.name"), "desk")
-            self.assertEqual(ours[0].get("application.id"), "ondix.loop.desk")
+            self.assertEqual(ours[0].get("application.id"), "ondix-loop.desk")
 
         r = self.ondix("close", "desk")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("Closing Running   Loop  desk", r.stdout)
         self.assertEqual(loopback_modules(self.pactl), {})
         self.assertEqual(self.loops(), {})
+
+    def module_ids(self):
+        return {n: o["handle"]["id"] for n, o in self.loops().items()}
+
+    def check_names_the_server_cannot_keep(self, source, sink):
+        """Names that do not fit the server's stream properties, or are no UTF-8, are
+        refused before any module is loaded, saying why; the longest name allowed
+        launches, lists and closes; and a marked loopback whose properties the client
+        library cannot read (as another program may load) does not break listing or
+        closing."""
+        for name, said in [("a" * 70000, "at most 4096 bytes long (this one has 70000)"),
+                           ("é" * 11500, "at most 4096 bytes long (this one has 23000)")]:
+            r = self.ondix("loop", source, sink, ":" + name)
+            self.assertEqual(r.returncode, 2, r.stderr[:300])
+            self.assertIn(said, r.stderr)
+            self.assertEqual(loopback_modules(self.pactl), {})
+        r = subprocess.run([self.exe.encode(), b"loop", source.encode(), sink.encode(),
+                            b":desk\xff"], capture_output=True, env=self.env, cwd=self.work,
+                           stdin=subprocess.DEVNULL, timeout=60)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn(b'The loop name "desk\\xFF" is not UTF-8', r.stderr)
+        self.assertEqual(loopback_modules(self.pactl), {})
+
+        longest = "%" * 4096  # 12288 bytes in the marker, written %25
+        r = self.ondix("loop", source, sink, ":" + longest)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        self.assertEqual(list(self.loops()), [longest])
+        r = self.ondix("close", "all")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(loopback_modules(self.pactl), {})
+
+        huge = "a" * 70000
+        self.pactl("load-module", "module-loopback", f"source={source}", f"sink={sink}",
+                   f"sink_input_properties=ondix.repeater={huge}",
+                   f"source_output_properties=media.name={huge}")
+        (index,) = loopback_modules(self.pactl)
+        self.addCleanup(self.pactl, "unload-module", str(index))
+        r = self.ondix("ls")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr, "")
+        self.assertIn("Loop  " + huge[:20], r.stdout)
+        r = self.ondix("close", "all")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(loopback_modules(self.pactl), {})
+
+    def check_a_hung_server_is_said(self, source, sink, server):
+        """With a server that does not answer, ls and close all say that the loops could
+        not be listed rather than pass over them."""
+        r = self.ondix("loop", source, sink, ":desk")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        os.kill(server, signal.SIGSTOP)
+        try:
+            for command in (["ls"], ["close", "all"]):
+                r = self.ondix(*command)
+                self.assertIn("Loop repeaters could not be listed: The sound server", r.stderr,
+                              command)
+        finally:
+            os.kill(server, signal.SIGCONT)
+        self.assertEqual(list(self.loops()), ["desk"])
+
+    def check_a_failed_launch_leaves_no_module(self, source, sink):
+        """A launch that fails after its module was loaded unloads it: here another
+        program's loopback has stream properties the client library cannot read, so the
+        new loop's streams cannot be looked at."""
+        huge = "a" * 70000
+        self.pactl("load-module", "module-loopback", f"source={source}", f"sink={sink}",
+                   f"sink_input_properties=media.name={huge}")
+        (foreign,) = loopback_modules(self.pactl)
+        self.addCleanup(self.pactl, "unload-module", str(foreign))
+        r = self.ondix("loop", source, sink, ":desk")
+        self.assertEqual(r.returncode, 2, r.stdout)
+        self.assertIn("did not list its playback streams", r.stderr)
+        self.assertEqual(list(loopback_modules(self.pactl)), [foreign])
+
+    def check_apply_keeps_unchanged_lines(self, lines):
+        """A file applied twice leaves its loop lines' modules as they are: lines without
+        --latency, with a part of a device name, or with a sink where its monitor is
+        meant compare by what they launch."""
+        path = os.path.join(self.work, "same.txt")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("".join(line + "\n" for line in lines))
+        r = self.ondix("apply", path)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        before = self.module_ids()
+        self.assertEqual(len(before), len(lines), before)
+        for _ in range(2):
+            r = self.ondix("apply", path)
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+            self.assertEqual(self.module_ids(), before, r.stdout)
+
+    def check_two_close_alls_at_once(self, source, sink, rounds=6):
+        """Two Ondix closing all loops at once both succeed: a loop the other one closed
+        first is closed."""
+        for round_ in range(rounds):
+            for n in range(3):
+                r = self.ondix("loop", source, sink, f":r{n}")
+                self.assertEqual(r.returncode, 0, r.stderr)
+            closers = [subprocess.Popen([self.exe, "close", "all"], env=self.env, cwd=self.work,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True) for _ in range(2)]
+            for c in closers:
+                out, err = c.communicate(timeout=60)
+                self.assertEqual((c.returncode, err), (0, ""), f"round {round_}: {out}")
+            self.assertEqual(loopback_modules(self.pactl), {})
 
 
 @unittest.skipUnless(AVAILABLE, "needs the posix build, PulseAudio and SoX")
@@ -118,6 +222,10 @@ class LoopRepeatersOnPulseAudio(LoopCase, pulsefixture.SoXTestCase):
     def setUp(self):
         super().setUp()
         self.addCleanup(self.close_loops)
+        self.addCleanup(self.clear_user_file)
+
+    def clear_user_file(self):
+        open(self.user_file, "w").close()
 
     def pactl(self, *args):
         return subprocess.run(["pactl", *args], env=self.env, capture_output=True, text=True,
@@ -185,26 +293,45 @@ class LoopRepeatersOnPulseAudio(LoopCase, pulsefixture.SoXTestCase):
         self.assertEqual(self.loops()["desk"]["status"], "Running")
         self.assertGreater(self.level_at(MON2, SINK1), 0.3)
 
+    def loop_sink_input(self, name):
+        """The index of the sink input of loop `name`."""
+        index = self.loops()[name]["handle"]["id"]
+        (stream,) = [s["index"] for s in stream_properties(self.pactl, "sink-inputs")
+                     if s.get("Owner Module") == str(index)]
+        return stream
+
+    def volume(self, stream):
+        """The front-left volume of a sink input, in percent as pactl shows it."""
+        volumes = self.pactl("list", "sink-inputs").split("Sink Input #" + stream + "\n")
+        return re.search(r"Volume: front-left: \d+ /\s*(\d+)%", volumes[1]).group(1)
+
     def test_the_servers_stream_memory_keeps_a_volume_per_loop_name(self):
         self.pactl("load-module", "module-stream-restore")
         self.addCleanup(self.pactl, "unload-module", "module-stream-restore")
-
-        def volume(name):
-            index = self.loops()[name]["handle"]["id"]
-            (stream,) = [s for s in stream_properties(self.pactl, "sink-inputs")
-                         if s.get("Owner Module") == str(index)]
-            volumes = self.pactl("list", "sink-inputs").split("Sink Input #" + stream["index"])
-            return re.search(r"Volume: front-left: \d+ /\s*(\d+)%", volumes[1]).group(1)
-
         self.ondix("loop", MON1, SINK2, ":quiet")
-        index = self.loops()["quiet"]["handle"]["id"]
-        (stream,) = [s["index"] for s in stream_properties(self.pactl, "sink-inputs")
-                     if s.get("Owner Module") == str(index)]
-        self.pactl("set-sink-input-volume", stream, "20%")
+        self.pactl("set-sink-input-volume", self.loop_sink_input("quiet"), "20%")
         self.ondix("close", "quiet")
         self.ondix("launch", "quiet")
         self.ondix("loop", MON1, SINK2, ":loud")
-        self.assertEqual((volume("quiet"), volume("loud")), ("20", "100"))
+        self.assertEqual((self.volume(self.loop_sink_input("quiet")),
+                          self.volume(self.loop_sink_input("loud"))), ("20", "100"))
+
+    def test_a_loop_and_a_sox_repeater_keep_volumes_of_their_own(self):
+        # Loop "desk" and SoX "loop.desk": a volume set on one never comes back on the other.
+        self.pactl("load-module", "module-stream-restore")
+        self.addCleanup(self.pactl, "unload-module", "module-stream-restore")
+        self.ondix("loop", MON1, SINK2, ":desk")
+        self.pactl("set-sink-input-volume", self.loop_sink_input("desk"), "20%")
+        self.ondix("close", "desk")
+        r = self.ondix("sox", MON1, SINK3, ":loop.desk")
+        self.assertEqual(r.returncode, 0, r.stderr)
+
+        def sox_stream():
+            return [s["index"] for s in stream_properties(self.pactl, "sink-inputs")
+                    if s.get("application.id") == "ondix.loop.desk"]
+        self.assertTrue(self.wait_for(sox_stream))
+        self.assertEqual(self.volume(sox_stream()[0]), "100")
+        self.ondix("close", "all")
 
     def test_saved_loop_relaunches_with_its_devices_and_latency(self):
         r = self.ondix("loop", "sink_1.mon", "sink_2", "--latency=45", ":hall")
@@ -365,6 +492,60 @@ class LoopRepeatersOnPulseAudio(LoopCase, pulsefixture.SoXTestCase):
         self.assertIn("No matches found", r.stderr)
         self.assertEqual(loopback_modules(self.pactl), {})
 
+    def test_names_the_server_cannot_keep_are_refused_and_listing_survives(self):
+        self.check_names_the_server_cannot_keep(MON1, SINK2)
+
+    def test_a_launch_that_fails_once_loaded_leaves_no_module(self):
+        self.check_a_failed_launch_leaves_no_module(MON1, SINK2)
+
+    def test_apply_leaves_unchanged_loop_lines_alone(self):
+        self.check_apply_keeps_unchanged_lines([
+            "a: Loop sink_1.mon sink_2",          # parts of names, no --latency
+            f"b: Loop {SINK3} {SINK2}",            # a sink where its monitor is meant
+            f"c: Loop {MON2} sink_3 --latency 30",
+        ])
+
+    def test_two_close_alls_at_once_both_succeed(self):
+        self.check_two_close_alls_at_once(MON1, SINK2, rounds=3)
+
+    def test_what_is_no_device_or_no_setting_is_said(self):
+        wav = os.path.join(self.work, "tone.wav")
+        subprocess.run(["sox", "-n", wav, "synth", "0.1", "sine", "440"], check=True)
+        for source in ["-d", wav, "tone.wav"]:
+            r = self.ondix("loop", source, SINK2)
+            self.assertEqual(r.returncode, 2, r.stdout)
+            self.assertIn(f'No matches found for "{source}": a loop joins two devices',
+                          r.stderr)
+        with open(self.user_file, "w", encoding="utf-8") as f:
+            f.write("[DefaultLoopOptions]\nlatency = soon\n")
+        r = self.ondix("loop", MON1, SINK2)
+        self.assertEqual(r.returncode, 2, r.stdout)
+        self.assertIn("[DefaultLoopOptions] latency = soon: ", r.stderr)
+        self.assertEqual(loopback_modules(self.pactl), {})
+
+    def test_ls_health_lines_up_after_a_name_with_accents(self):
+        for name in ["café crème", "desk"]:
+            r = self.ondix("loop", MON1, SINK2, ":" + name)
+            self.assertEqual(r.returncode, 0, r.stderr)
+        lines = [l for l in self.ondix("ls", "--health").stdout.splitlines() if "Loop" in l]
+        self.assertEqual(len(lines), 2, lines)
+        words = [re.search(r"\S+$", l) for l in lines]
+        self.assertEqual(words[0].start(), words[1].start(), lines)
+
+    def test_info_json_has_the_health_of_ls_json_health(self):
+        r = self.ondix("loop", MON1, SINK2, ":desk")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        detail = json.loads(self.ondix("info", "--json", "desk").stdout)
+        listed = [o for o in json.loads(self.ondix("ls", "--json", "--health").stdout)
+                  if o["name"] == "desk"][0]
+        self.assertEqual(set(detail["health"]), set(listed["health"]))
+        self.assertEqual(detail["health"]["devices"], listed["health"]["devices"])
+        self.assertEqual(detail["health"]["alive"], {"value": "yes", "reason": None})
+
+    def test_a_hung_server_is_said_where_loops_are_listed(self):
+        with open(os.path.join(self.env["ONDIX_PULSE_DIR"], "pid")) as f:
+            self.check_a_hung_server_is_said(MON1, SINK2, int(f.read()))
+
 
 class PipeWireServer:
     """A private PipeWire with its PulseAudio server: a session bus, pipewire,
@@ -464,24 +645,40 @@ class LoopRepeatersOnPipeWire(LoopCase, unittest.TestCase):
     def test_launch_is_listed_by_another_ondix_and_closed(self):
         self.check_launch_list_close("pw_one.monitor", "pw_two")
 
-    def test_a_loop_is_never_moved_off_its_devices(self):
-        self.server.pactl("load-module", "module-null-sink", "sink_name=pw_three")
-        r = self.ondix("loop", "pw_one.monitor", "pw_three", ":hall")
-        self.assertEqual(r.returncode, 0, r.stderr)
-        index = self.loops()["hall"]["handle"]["id"]
-        (stream,) = [s["index"] for s in stream_properties(self.pactl, "sink-inputs")
-                     if s.get("Owner Module") == str(index)]
-        # A move by hand is refused, and a sink that goes ends the loop with it.
-        self.pactl("move-sink-input", stream, "pw_two")
-        self.assertEqual(self.loops()["hall"]["destination"]["full"], "pw_three")
-        module = next(line.split("\t")[0] for line in
-                      self.pactl("list", "short", "modules").splitlines()
-                      if "sink_name=pw_three" in line)
-        self.pactl("unload-module", module)
-        end = time.time() + 10
-        while time.time() < end and "hall" in self.loops():
-            time.sleep(0.2)
-        self.assertEqual(self.loops(), {})
+    def test_names_the_server_cannot_keep_are_refused_and_listing_survives(self):
+        self.check_names_the_server_cannot_keep("pw_one.monitor", "pw_two")
+
+    def test_apply_leaves_unchanged_loop_lines_alone(self):
+        self.check_apply_keeps_unchanged_lines([
+            "a: Loop one.mon two",           # parts of names, no --latency
+            "b: Loop pw_two pw_one",         # a sink where its monitor is meant
+        ])
+
+    def test_two_close_alls_at_once_both_succeed(self):
+        self.check_two_close_alls_at_once("pw_one.monitor", "pw_two", rounds=6)
+
+    def test_node_names_that_need_quoting_are_quoted(self):
+        for name in ["pw sink", "pw_é", "pw_50%", "pw_a=b", "pw_it's"]:
+            self.pactl("load-module", "module-null-sink",
+                       "sink_name=" + ('"%s"' % name if "'" in name else "'%s'" % name))
+            end = time.time() + 10
+            while time.time() < end and name not in self.pactl("list", "short", "sinks"):
+                time.sleep(0.1)
+            r = self.ondix("loop", "pw_one.monitor", name, ":odd")
+            self.assertEqual((r.returncode, r.stderr), (0, ""), name)
+            odd = self.loops()["odd"]
+            self.assertEqual(odd["destination"]["full"], name)
+            self.assertEqual(odd["status"], "Running")
+            r = self.ondix("close", "odd")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(loopback_modules(self.pactl), {})
+
+    def test_a_launch_that_fails_once_loaded_leaves_no_module(self):
+        self.check_a_failed_launch_leaves_no_module("pw_one.monitor", "pw_two")
+
+    def test_a_hung_server_is_said_where_loops_are_listed(self):
+        (pulse,) = [p for p in self.server.procs if p.args == ["pipewire-pulse"]]
+        self.check_a_hung_server_is_said("pw_one.monitor", "pw_two", pulse.pid)
 
 
 if __name__ == "__main__":

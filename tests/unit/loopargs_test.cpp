@@ -30,6 +30,21 @@ std::string valueOf(const std::string& text, const std::string& key) {
   return "<none>";
 }
 
+// The device name as the source (or the sink) of a loop "n".
+LoopSettings withDevice(const std::string& device, bool asSource) {
+  return asSource ? loop("n", device, "speakers") : loop("n", "mic", device);
+}
+
+// Expects the arguments of `settings` to be refused with a ValueError that says `said`.
+void expectRefused(const LoopSettings& settings, const std::string& said) {
+  try {
+    loopModuleArguments(settings);
+    ADD_FAILURE() << "not refused";
+  } catch (const failures::ValueError& e) {
+    EXPECT_NE(std::string(e.what()).find(said), std::string::npos) << e.what();
+  }
+}
+
 }  // namespace
 
 // Whatever the repeater's name holds, the arguments read back as the same repeater, and
@@ -71,14 +86,14 @@ TEST(LoopArguments, NamesOfAnyTextReadBackUnchanged) {
 TEST(LoopArguments, StreamsShowTheNameAndKeepOneIdPerName) {
   std::string props = valueOf(loopModuleArguments(loop("my desk")), "sink_input_properties");
   EXPECT_EQ(valueOf(props, "media.name"), "my desk");
-  EXPECT_EQ(valueOf(props, "application.id"), "ondix.loop.my%20desk");
+  EXPECT_EQ(valueOf(props, "application.id"), "ondix-loop.my%20desk");
   EXPECT_EQ(valueOf(props, "ondix.repeater"), "my%20desk");
   // The loopback's own media role would key one remembered volume for every loop.
   EXPECT_EQ(valueOf(props, "module-stream-restore.id"),
-            "sink-input-by-application-id:ondix.loop.my%20desk");
+            "sink-input-by-application-id:ondix-loop.my%20desk");
   EXPECT_EQ(valueOf(valueOf(loopModuleArguments(loop("my desk")), "source_output_properties"),
                     "module-stream-restore.id"),
-            "source-output-by-application-id:ondix.loop.my%20desk");
+            "source-output-by-application-id:ondix-loop.my%20desk");
   EXPECT_EQ(loopModuleArguments(loop("desk")), loopModuleArguments(loop("desk")));
   EXPECT_NE(
       valueOf(valueOf(loopModuleArguments(loop("a_b")), "sink_input_properties"), "application.id"),
@@ -90,19 +105,76 @@ TEST(LoopArguments, StreamsShowTheNameAndKeepOneIdPerName) {
       "it_s");
 }
 
-// A device name is put in the arguments as it is, so one that could bring in another
-// argument, or that no sound server device carries, is refused before any server sees it.
-TEST(LoopArguments, RefusesDeviceNamesThatCouldInjectArguments) {
-  const char* bad[] = {"", "a b", "cable1 sink=evil", "x\"y", "it's", "a=b", "tab\t", "back\\"};
-  for (const char* name : bad) {
-    SCOPED_TRACE(name);
-    EXPECT_THROW(loopModuleArguments(loop("n", name, "speakers")), failures::ValueError);
-    EXPECT_THROW(loopModuleArguments(loop("n", "cable1.monitor", name)), failures::ValueError);
+// A device name stands bare where it can and quoted where it must (PipeWire's node names
+// may hold blanks, '=' or any letter), so that no device name can bring in another
+// argument; a name that cannot be quoted alike for PulseAudio's and PipeWire's readers is
+// refused, saying why.
+TEST(LoopArguments, QuotesDeviceNamesAndRefusesWhatCannotBeQuoted) {
+  struct Case {
+    const char* name;
+    const char* written;  // as the argument value stands in the text
+  } quoted[] = {
+      {"alsa_output.pci-0000_00_1f.3.analog-stereo", "alsa_output.pci-0000_00_1f.3.analog-stereo"},
+      {"bluez_sink.00:1A:7D", "bluez_sink.00:1A:7D"},
+      {"my sink", "'my sink'"},
+      {"cable1 sink=evil", "'cable1 sink=evil'"},
+      {"a=b", "'a=b'"},
+      {"Sortie Analogique é", "'Sortie Analogique é'"},
+      {"50%", "'50%'"},
+      {"it's", "\"it's\""},
+      {"x\"y", "'x\"y'"},
+  };
+  for (const auto& c : quoted) {
+    SCOPED_TRACE(c.name);
+    for (bool asSource : {true, false}) {
+      LoopSettings settings = withDevice(c.name, asSource);
+      std::string args = loopModuleArguments(settings);
+      EXPECT_NE(args.find(std::string(asSource ? "source=" : "sink=") + c.written + " "),
+                std::string::npos)
+          << args;
+      auto back = parseLoopModuleArguments(args);
+      ASSERT_TRUE(back.has_value()) << args;
+      EXPECT_EQ(*back, settings);
+    }
   }
-  for (const char* good :
-       {"alsa_output.pci-0000_00_1f.3.analog-stereo", "bluez_sink.00:1A:7D", "cable1.monitor"})
-    EXPECT_NO_THROW(loopModuleArguments(loop("n", good, good))) << good;
+  struct Refused {
+    const char* name;
+    const char* why;
+  } refused[] = {
+      {"", "needs a"},
+      {"tab\there", "a control character"},
+      {"back\\slash", "a backslash"},
+      {"both ' and \"", "both quote marks"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    for (bool asSource : {true, false}) expectRefused(withDevice(c.name, asSource), c.why);
+  }
   EXPECT_THROW(loopModuleArguments(loop("n", "a", "b", 0)), failures::ValueError);
+}
+
+// A name the server cannot keep is refused before anything is loaded, saying the limit:
+// one too long for its stream properties, or one that is not UTF-8 (named in the message).
+TEST(LoopArguments, RefusesNamesTheServerCannotKeep) {
+  const std::size_t most = ondix::kMostLoopNameBytes;
+  EXPECT_NO_THROW(ondix::checkLoopName(std::string(most, 'a')));
+  std::string accents;
+  while (accents.size() + 2 <= most) accents += "é";
+  EXPECT_NO_THROW(loopModuleArguments(loop(accents)));
+  struct Case {
+    std::string name;
+    std::string said;
+  } cases[] = {
+      {std::string(most + 1, 'a'), "at most " + std::to_string(most) + " bytes"},
+      {std::string(70000, 'a'), "this one has 70000"},
+      {accents + "éé", "at most " + std::to_string(most) + " bytes"},
+      {"desk\xff", "\"desk\\xFF\" is not UTF-8"},
+      {"\xc3", "\"\\xC3\" is not UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    expectRefused(loop(c.name), c.said);
+  }
 }
 
 // Only a loopback whose sink stream carries the marker property is Ondix's: the marker
