@@ -117,7 +117,7 @@ void onStream(pa_context*, const Info* i, int eol, void* self) {
   f.stream.direction = Side::kDirection;
   f.stream.state = i->corked ? StreamState::Corked : StreamState::Running;
   f.stream.delayMs = ms(i->buffer_usec + Side::deviceUsec(*i));
-  f.stream.volume = i->mute ? StreamVolume::Muted : StreamVolume::Audible;
+  f.stream.muting = i->mute ? StreamMuting::Muted : StreamMuting::Audible;
   f.index = i->index;
   f.deviceIndex = Side::device(*i);
   f.processId = processIdOf(*l->pa, i->proplist);
@@ -340,7 +340,7 @@ StreamSurvey surveySoundStreams(const std::vector<StreamOwner>& owners, LevelRea
     if (level == LevelReading::With) {
       std::vector<FoundStream*> playing;
       for (auto& f : lists.playback.items)
-        if (f.stream.volume == StreamVolume::Audible &&  // a muted stream needs no meter
+        if (f.stream.muting == StreamMuting::Audible &&  // a muted stream needs no meter
             std::any_of(owners.begin(), owners.end(),
                         [&](const StreamOwner& o) { return owns(o, f); }))
           playing.push_back(&f);

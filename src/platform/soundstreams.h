@@ -26,7 +26,7 @@ enum class StreamDirection { Capture, Playback };
 enum class StreamState { Running, Corked, Suspended };
 
 // Whether the server plays a stream's sound or silences it (muted).
-enum class StreamVolume { Audible, Muted };
+enum class StreamMuting { Audible, Muted };
 
 // One stream as the server has it now.
 struct SoundStream {
@@ -41,7 +41,7 @@ struct SoundStream {
   std::string levelNotRead;
   // Why delayMs is no measure (the server tells no delay of its streams); empty when it is.
   std::string delayNotTold;
-  StreamVolume volume = StreamVolume::Audible;
+  StreamMuting muting = StreamMuting::Audible;
 };
 
 // The floor of peak readings: digital silence reads this.

@@ -57,6 +57,7 @@ std::string verdictWord(Verdict v) {
 RepeaterHealth judgeHealth(const StreamPlan& plan, const std::vector<SoundStream>& streams,
                            HealthDepth depth) {
   RepeaterHealth h;
+  h.depth = depth;
   h.alive = yes();
   struct Wanted {
     StreamDirection direction;
@@ -126,11 +127,11 @@ RepeaterHealth judgeHealth(const StreamPlan& plan, const std::vector<SoundStream
     h.signal = unmeasured("the level was not read");
   else if (!playback)
     h.signal = unmeasured("it has no playback stream to read the level of");
-  else if (playback->volume == platform::StreamVolume::Muted) {
+  else if (playback->muting == platform::StreamMuting::Muted) {
     h.levelDb = playback->peakDb;
     h.signal = no("silent", "its playback stream is muted");
   } else if (!playback->peakDb && wanted[0].found &&
-             wanted[0].found->volume == platform::StreamVolume::Muted)
+             wanted[0].found->muting == platform::StreamMuting::Muted)
     h.signal = no("silent", "its capture stream is muted");
   else if (!playback->peakDb)
     h.signal = unmeasured(playback->levelNotRead.empty() ? "the sound server gave no level"
@@ -193,7 +194,8 @@ std::string healthWord(const RepeaterHealth& h) {
   for (const LayerReading* layer : layers)
     if (layer->verdict == Verdict::No) return layer->word;
   for (const LayerReading* layer : layers)
-    if (layer->verdict != Verdict::Yes) return "unmeasured";
+    if (layer->verdict != Verdict::Yes && (layer != &h.signal || h.depth != HealthDepth::Streams))
+      return "unmeasured";
   return "ok";
 }
 

@@ -30,6 +30,7 @@ struct LayerReading {
 
 struct RepeaterHealth {
   LayerReading alive, connected, flowing, signal;
+  HealthDepth depth = HealthDepth::StreamsAndLevel;  // Streams: the signal was not asked for
   std::optional<double> delayMs;  // through both streams, only when the server measured it
   // What the delay leaves out (the sound a process holds between its streams), or, when
   // there is no delay, why it was not measured; empty when there is nothing to say.
@@ -72,8 +73,8 @@ std::vector<RepeaterHealth> readHealth(const std::vector<const Repeater*>& repea
 std::vector<const Repeater*> plainPointers(const std::vector<std::shared_ptr<Repeater>>& repeaters);
 
 // The one word of `ls --health`: the word of the first layer that reads no (closed, lost,
-// moved, stalled, suspended, silent), else "unmeasured" when any layer was not measured
-// (the level included), else "ok".
+// moved, stalled, suspended, silent), else "unmeasured" when any layer read was not
+// measured (the level included, unless the reading's depth left it out), else "ok".
 std::string healthWord(const RepeaterHealth& h);
 
 // The lines `info` adds, each ending in a line end.

@@ -32,7 +32,7 @@ SoundStream playback(std::string device, std::optional<double> peakDb = -6.0,
 }
 
 SoundStream muted(SoundStream s) {
-  s.volume = platform::StreamVolume::Muted;
+  s.muting = platform::StreamMuting::Muted;
   return s;
 }
 
@@ -260,8 +260,9 @@ TEST(JudgeHealth, DelayIsShownOnlyWhenMeasuredAndSaysWhatItLeavesOut) {
   }
 }
 
-// A level that could not be read says what failed, and the summary is never ok.
-TEST(JudgeHealth, AnUnreadLevelSaysWhyAndIsNeverOk) {
+// A level that could not be read says what failed, and the summary is never ok; a reading
+// that did not ask for it judges the layers it read.
+TEST(JudgeHealth, ALevelThatCouldNotBeReadSaysWhyAndIsNeverOk) {
   SoundStream out = playback("speakers", std::nullopt);
   out.levelNotRead =
       "the level meter could not be set up: the record stream could not be "
@@ -278,6 +279,9 @@ TEST(JudgeHealth, AnUnreadLevelSaysWhyAndIsNeverOk) {
   EXPECT_EQ(h.signal.verdict, Verdict::NotMeasured);
   EXPECT_EQ(h.signal.reason, "the level was not read");
   EXPECT_FALSE(h.levelDb);
+  // A reading that did not ask for the level (watch, top's own meter) judges the rest.
+  EXPECT_EQ(ondix::healthWord(h), "ok");
+  h.flowing = {Verdict::NotMeasured, "unmeasured", "why"};
   EXPECT_EQ(ondix::healthWord(h), "unmeasured");
 }
 
