@@ -283,20 +283,12 @@ void readPeaks(PulseSession& session, std::vector<FoundStream*>& playing,
   }
 }
 
-void onServerInfo(pa_context*, const pa_server_info* i, void* self) {
-  auto* name = static_cast<std::pair<std::string, bool>*>(self);
-  if (i && i->server_name) name->first = i->server_name;
-  name->second = true;
-}
-
 // Why the server's stream delays are no measure, or "" when they are: PipeWire's
 // PulseAudio service gives every stream a delay of 0.
 std::string delaysNotToldBy(PulseSession& session) {
-  std::pair<std::string, bool> name{"", false};
-  session.await(session.api().context_get_server_info(session.context(), onServerInfo, &name),
-                name.second, "The sound server (PulseAudio) did not tell its name");
-  if (name.first.find("PipeWire") == std::string::npos) return "";
-  return "the sound server, " + name.first + ", tells no delay of its streams";
+  const std::string name = session.serverInfo().name;
+  if (name.find("PipeWire") == std::string::npos) return "";
+  return "the sound server, " + name + ", tells no delay of its streams";
 }
 
 }  // namespace
