@@ -11,6 +11,7 @@
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "corekit/select.h"
+#include "repeaters/repeaterturn.h"
 #include "repeaters/repeatervolume.h"
 
 namespace ondix {
@@ -108,6 +109,7 @@ void applyAction(const std::string& text, const RepeaterAction& action,
 // closing one.
 corekit::CommandResult do_close(corekit::CommandShell&, const std::string& args) {
   Chosen chosen = choose(args, "Closing", {});
+  RepeaterTurn turn;  // not while a launch of another Ondix waits to be confirmed
   closeTogether(chosen.repeaters, [&](size_t i) {
     if (!chosen.messages[i].empty()) corekit::msg(chosen.messages[i]);
   });
