@@ -58,6 +58,7 @@ ordered_json healthObject(const RepeaterHealth& h) {
   j["flowing"] = layerObject(h.flowing);
   j["signal"] = layerObject(h.signal);
   j["delay_ms"] = numberOrNull(h.delayMs);
+  j["delay_note"] = h.delayNote.empty() ? ordered_json(nullptr) : ordered_json(h.delayNote);
   j["level_dbfs"] = numberOrNull(h.levelDb);
   j["devices"] = {{"capture", textOrNull(h.capturedFrom)}, {"playback", textOrNull(h.playedTo)}};
   return j;
