@@ -2,6 +2,7 @@
 
 #include "corekit/conf.h"
 #include "corekit/inifile.h"
+#include "repeaters/devicefollow.h"
 
 namespace ondix {
 
@@ -12,6 +13,23 @@ void saveRepeater(const std::string& name, const std::string& type,
     entry.set("Type", type);
     for (const auto& [key, value] : items) entry.set(key, value);
   });
+}
+
+std::optional<corekit::IniSection> followedEntry(const std::string& name,
+                                                 const corekit::IniSection& entry) {
+  corekit::IniSection followed = entry;
+  for (auto [key, direction] : {std::pair{"Input", platform::Direction::Input},
+                                std::pair{"Output", platform::Direction::Output}}) {
+    std::optional<std::string> device = entry.value(key);
+    if (!device || device->empty()) continue;
+    std::optional<std::string> now = followDevice(*device, direction, name);
+    if (!now) return std::nullopt;
+    if (*now == *device)
+      rememberDevice(*device, direction);
+    else
+      followed.set(key, *now);
+  }
+  return followed;
 }
 
 }  // namespace ondix
