@@ -17,10 +17,12 @@ void saveRepeater(const std::string& name, const std::string& type,
 
 std::optional<corekit::IniSection> followedEntry(const std::string& name,
                                                  const corekit::IniSection& entry) {
+  // Remembering may re-read the user file, and with it the tree `entry` belongs to: only
+  // the copy is read from here on.
   corekit::IniSection followed = entry;
   for (auto [key, direction] : {std::pair{"Input", platform::Direction::Input},
                                 std::pair{"Output", platform::Direction::Output}}) {
-    std::optional<std::string> device = entry.value(key);
+    std::optional<std::string> device = followed.value(key);
     if (!device || device->empty()) continue;
     std::optional<std::string> now = followDevice(*device, direction, name);
     if (!now) return std::nullopt;
