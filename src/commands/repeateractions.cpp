@@ -1,6 +1,7 @@
 #include "commands/repeateractions.h"
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "commands/repeaterjson.h"
@@ -11,6 +12,9 @@
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "corekit/select.h"
+#include "platform/audiodev.h"
+#include "repeaters/audiodevices.h"
+#include "repeaters/devicefollow.h"
 
 namespace ondix {
 
@@ -139,6 +143,22 @@ corekit::CommandResult do_hide(corekit::CommandShell&, const std::string& args) 
   return {};
 }
 
+namespace {
+
+// The identity of each endpoint's device that has one ("Source identity: ...").
+std::string identityLines(const Repeater& r) {
+  OneDeviceQuery devices;
+  std::string lines;
+  for (auto [what, name, direction] :
+       {std::tuple{"Source", r.rawWaveIn(), platform::Direction::Input},
+        std::tuple{"Destination", r.rawWaveOut(), platform::Direction::Output}})
+    if (std::string identity = identityNow(name, direction); !identity.empty())
+      lines += std::string(what) + " identity: " + identity + "\n";
+  return lines;
+}
+
+}  // namespace
+
 corekit::CommandResult do_info(corekit::CommandShell&, const std::string& args) {
   if (auto json = jsonInfo(args)) {
     corekit::safePrint(*json);
@@ -149,6 +169,7 @@ corekit::CommandResult do_info(corekit::CommandShell&, const std::string& args) 
       [](Repeater& r) {
         std::string text = r.info();
         if (!text.empty() && text.back() != '\n') text += '\n';
+        text += identityLines(r);
         corekit::msg(text + healthLines(r.health(HealthDepth::StreamsAndLevel)));
       },
       "");

@@ -68,11 +68,16 @@ std::optional<std::string> followDevice(const std::string& name, platform::Direc
   return now;
 }
 
-void rememberDevice(const std::string& name, platform::Direction direction) {
+std::string identityNow(const std::string& name, platform::Direction direction) {
   auto devices = devicesNow(direction);
-  if (!devices) return;
-  for (const auto& device : *devices)
-    if (device.name == name) rememberIdentity(name, direction, device.identity);
+  if (devices)
+    for (const auto& device : *devices)
+      if (device.name == name) return device.identity;
+  return {};
+}
+
+void rememberDevice(const std::string& name, platform::Direction direction) {
+  rememberIdentity(name, direction, identityNow(name, direction));
 }
 
 }  // namespace ondix

@@ -24,6 +24,10 @@ std::optional<FoundDevice> rememberedDeviceNow(const std::string& name,
 std::optional<std::string> followDevice(const std::string& name, platform::Direction direction,
                                         const std::string& repeater);
 
+// The identity of device `name` as the system lists it now; empty when it has none, is not
+// listed, or the devices cannot be listed.
+std::string identityNow(const std::string& name, platform::Direction direction);
+
 // Remembers the identity of device `name` when it has one (devicememory.h); a device list
 // that cannot be had remembers nothing.
 void rememberDevice(const std::string& name, platform::Direction direction);
