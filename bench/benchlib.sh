@@ -7,6 +7,7 @@
 #                          with one null sink per NAME; at exit the run's repeaters are
 #                          closed and the server stopped; fails when SoX repeaters run
 #                          already (they would be counted as the run's)
+#   bench_toned_repeaters N  N SoX repeaters carrying a tone (see below)
 bench_program() {
   bin="${1:-${ONDIX_BUILD_NATIVE:-$root/build-native}/ondix}"
   if [ ! -x "$bin" ]; then
@@ -40,4 +41,22 @@ bench_sound_server() {
     exit 1
   fi
   ours=yes
+}
+
+
+# bench_toned_repeaters N: after bench_sound_server with at least two sinks, plays a
+# -6 dBFS tone into the first (its pid in `tone`, killed at exit) and applies N SoX
+# repeaters bench1..benchN from its monitor to the second; fails unless all N run.
+bench_toned_repeaters() {
+  local n="$1" lines="" i listed
+  src=ondix_test_sink_1
+  dst=ondix_test_sink_2
+  sox -q -n -t pulseaudio "$src" synth 3600 sine 440 vol 0.5 &
+  tone=$!
+  trap 'kill $tone 2>/dev/null || true; bench_cleanup' EXIT INT TERM
+  for ((i = 1; i <= n; i++)); do lines+="SoX $src.monitor $dst :bench$i"$'\n'; done
+  printf '%s' "$lines" >"$work/lines.txt"
+  "$bin" apply "$work/lines.txt" >/dev/null
+  listed="$("$bin" ls | grep -c bench || true)"
+  [ "$listed" -eq "$n" ] || { echo "bench: $listed of $n repeaters run" >&2; exit 1; }
 }

@@ -16,18 +16,7 @@ runs="${ONDIX_BENCH_RUNS:-10}"
 command -v hyperfine >/dev/null || { echo "bench: hyperfine is needed" >&2; exit 2; }
 
 bench_sound_server "Bench Source" "Bench Destination"
-src=ondix_test_sink_1
-dst=ondix_test_sink_2
-sox -q -n -t pulseaudio "$src" synth 3600 sine 440 vol 0.5 &
-tone=$!
-trap 'kill $tone 2>/dev/null || true; bench_cleanup' EXIT INT TERM
-
-lines=""
-for ((i = 1; i <= n; i++)); do lines+="SoX $src.monitor $dst :bench$i"$'\n'; done
-printf '%s' "$lines" >"$work/lines.txt"
-"$bin" apply "$work/lines.txt" >/dev/null
-listed="$("$bin" ls | grep -c bench || true)"
-[ "$listed" -eq "$n" ] || { echo "bench: $listed of $n repeaters run" >&2; exit 1; }
+bench_toned_repeaters "$n"
 sleep 3  # the streams fill their buffers and play
 echo "repeaters: $n; ls --health reads: $("$bin" ls --health | awk 'NR > 1 {print $NF}' | sort | uniq -c | xargs)"
 

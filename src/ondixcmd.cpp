@@ -7,6 +7,8 @@
 #include "commands/launchcommand.h"
 #include "commands/repeateractions.h"
 #include "commands/repeaterlisting.h"
+#include "commands/topcommand.h"
+#include "commands/volumecommand.h"
 #include "corekit/casefold.h"
 #include "editor/editcommand.h"
 #include "sox/soxfxcommand.h"
@@ -50,6 +52,8 @@ const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
       {"show", kShowHelp, do_show},
       {"hide", kHideHelp, do_hide},
       {"info", kInfoHelp, do_info},
+      {"volume", kVolumeHelp, do_volume},
+      {"top", kTopHelp, do_top},
       {"defaults", kDefaultsHelp, do_defaults},
       {"delete", kDeleteHelp, do_delete},
       {"devices", kDevicesHelp, do_devices},

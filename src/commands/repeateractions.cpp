@@ -15,6 +15,7 @@
 #include "platform/audiodev.h"
 #include "repeaters/audiodevices.h"
 #include "repeaters/devicefollow.h"
+#include "repeaters/repeatervolume.h"
 
 namespace ondix {
 
@@ -170,7 +171,9 @@ corekit::CommandResult do_info(corekit::CommandShell&, const std::string& args) 
         std::string text = r.info();
         if (!text.empty() && text.back() != '\n') text += '\n';
         text += identityLines(r);
-        corekit::msg(text + healthLines(r.health(HealthDepth::StreamsAndLevel)));
+        text += healthLines(r.health(HealthDepth::StreamsAndLevel));
+        if (auto volume = readVolumes({&r})[0]) text += "Volume " + volumeText(*volume) + ".\n";
+        corekit::msg(text);
       },
       "");
   return {};

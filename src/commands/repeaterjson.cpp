@@ -9,6 +9,7 @@
 #include "platform/audiodev.h"
 #include "repeaters/audiodevices.h"
 #include "repeaters/devicefollow.h"
+#include "repeaters/repeatervolume.h"
 
 namespace ondix {
 
@@ -71,7 +72,16 @@ ordered_json healthObject(const RepeaterHealth& h) {
   return j;
 }
 
-ordered_json objectFor(const Repeater& r, JsonDetail detail) {
+ordered_json volumeObject(const std::optional<platform::StreamVolume>& v) {
+  if (!v) return nullptr;
+  return {{"percent", volumePercent(*v)},
+          {"db", numberOrNull(volumeDecibels(*v))},
+          {"muted", v->muted}};
+}
+
+// The object of a repeater; `volume` (listings and info --json) adds the volume field.
+ordered_json objectFor(const Repeater& r, JsonDetail detail,
+                       const std::optional<ordered_json>& volume = std::nullopt) {
   const std::string name = r.name();
   ordered_json j;
   j["type"] = r.type();
@@ -81,6 +91,7 @@ ordered_json objectFor(const Repeater& r, JsonDetail detail) {
   j["source"] = endpoint(r.rawWaveIn(), r.waveIn(), platform::Direction::Input);
   j["destination"] = endpoint(r.rawWaveOut(), r.waveOut(), platform::Direction::Output);
   j["handle"] = handleJson(r.handle());
+  if (volume) j["volume"] = *volume;
   if (detail == JsonDetail::Info) {
     j["command"] = r.userCommand();
     ordered_json lines = ordered_json::array();
@@ -126,7 +137,9 @@ std::optional<std::string> jsonListing(const std::string& args) {
   for (const auto& r : Repeater::findAll())
     if (listingLineOf(*r, filter)) shown.push_back(r);
   ordered_json list = ordered_json::array();
-  for (const auto& r : shown) list.push_back(objectFor(*r, JsonDetail::Listing));
+  auto volumes = readVolumes(plainPointers(shown));
+  for (size_t k = 0; k < shown.size(); ++k)
+    list.push_back(objectFor(*shown[k], JsonDetail::Listing, volumeObject(volumes[k])));
   if (health) {
     auto healths = readHealth(plainPointers(shown), HealthDepth::StreamsAndLevel);
     for (size_t k = 0; k < shown.size(); ++k) list[k]["health"] = healthObject(healths[k]);
@@ -148,7 +161,7 @@ std::optional<std::string> jsonInfo(const std::string& args) {
     found = r;
   }
   if (!found) throw corekit::CommandError("No loaded repeater is named " + name);
-  return repeaterJson(*found, JsonDetail::Info);
+  return dump(objectFor(*found, JsonDetail::Info, volumeObject(readVolumes({found.get()})[0])));
 }
 
 }  // namespace ondix

@@ -36,13 +36,15 @@ enum class JsonDetail { Listing, Info };
 std::string repeaterJson(const Repeater& r, JsonDetail detail = JsonDetail::Listing);
 
 // The "ls" listing as a JSON array, or nullopt when the argument text has no "--json".
-// The other words are the usual ls filters; the array keeps findAll's order. With
+// The other words are the usual ls filters; the array keeps findAll's order. Each object
+// has "volume" (repeatervolume.h: {"percent", "db", "muted"}, or null). With
 // "--health" each object gains "health" (healthJson), read in one survey with the level.
 std::optional<std::string> jsonListing(const std::string& args);
 
 // "info --json NAME": the loaded repeater of exactly this name as a JSON object, or
-// nullopt when the argument text has no "--json". Throws CommandError when no name or
-// more than one is given, or when not exactly one loaded repeater has that name.
+// nullopt when the argument text has no "--json"; with "volume" as in the listing. Throws
+// CommandError when no name or more than one is given, or when not exactly one loaded repeater has
+// that name.
 std::optional<std::string> jsonInfo(const std::string& args);
 
 }  // namespace ondix

@@ -121,6 +121,16 @@ bool PulseSession::iterate(std::chrono::microseconds most) {
   return pa_.mainloop_dispatch(loop_) >= 0;
 }
 
+bool PulseSession::pump() {
+  while (PA_CONTEXT_IS_GOOD(pa_.context_get_state(context_))) {
+    if (pa_.mainloop_prepare(loop_, 0) < 0 || pa_.mainloop_poll(loop_) < 0) return false;
+    int dispatched = pa_.mainloop_dispatch(loop_);
+    if (dispatched < 0) return false;
+    if (dispatched == 0) return true;
+  }
+  return false;
+}
+
 void PulseSession::await(pa_operation* op, const bool& done, const std::string& what) {
   if (!op) fail(what);
   bool finished = runUntil(kRequestTimeout, [&] { return done; });

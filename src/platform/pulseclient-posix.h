@@ -25,6 +25,7 @@ namespace platform {
   X(context_get_module_info_list) X(context_load_module) X(context_unload_module)              \
   X(context_get_sink_input_info_list) X(context_get_source_output_info_list)                   \
   X(context_set_sink_input_mute) X(context_set_source_output_mute)                             \
+  X(context_set_sink_input_volume)                                                             \
   X(context_move_sink_input_by_index) X(context_move_source_output_by_index)                   \
   X(stream_new) X(stream_unref) X(stream_connect_record) X(stream_disconnect)                  \
   X(stream_get_state) X(stream_peek) X(stream_drop) X(stream_set_monitor_stream)               \
@@ -84,6 +85,10 @@ class PulseSession {
     }
     return true;
   }
+
+  // Dispatches what the server has sent so far, without waiting; false once the connection
+  // has failed.
+  bool pump();
 
   // Waits for an operation whose callback sets `done`, then releases it; throws
   // failures::IOError "<what>: <reason>" when it does not finish in time or the

@@ -67,6 +67,17 @@ SOX_MARKER = b"--comment=Ondix|"
 CABLES = ["Ondix Cable One", "Ondix Cable Two", "Ondix Cable Three"]
 
 
+def portable_program(prog, program):
+    """Copies the program and its defaults file into the new folder `prog`, beside an
+    empty user file (portable use); returns the copy's path."""
+    os.makedirs(prog)
+    exe = os.path.join(prog, "ondix")
+    shutil.copy2(program, exe)
+    shutil.copy2(os.path.join(os.path.dirname(program), "ondix_defaults.ini"), prog)
+    open(os.path.join(prog, "ondix.ini"), "w").close()
+    return exe
+
+
 def marked_sox():
     """{pid: repeater name} of the SoX processes whose command line carries Ondix's marker
     (other programs never count)."""
@@ -112,12 +123,8 @@ class SoXTestCase(unittest.TestCase):
             name, _, value = line.partition("=")
             cls.env[name] = value
         cls.prog = os.path.join(cls.root, "prog")
-        os.makedirs(cls.prog)
-        cls.exe = os.path.join(cls.prog, "ondix")
-        shutil.copy2(cls.PROGRAM, cls.exe)
-        shutil.copy2(os.path.join(os.path.dirname(cls.PROGRAM), "ondix_defaults.ini"), cls.prog)
+        cls.exe = portable_program(cls.prog, cls.PROGRAM)
         cls.user_file = os.path.join(cls.prog, "ondix.ini")
-        open(cls.user_file, "w").close()
 
     @classmethod
     def tearDownClass(cls):

@@ -151,7 +151,8 @@ class BashCompletion(unittest.TestCase):
         self.assertEqual(self.candidates("zzz"), [])
 
     def test_saved_names_after_the_commands_that_take_them(self):
-        for command in ("launch", "close", "start", "stop", "show", "hide", "info", "delete"):
+        for command in ("launch", "close", "start", "stop", "show", "hide", "info", "volume",
+                        "delete"):
             with self.subTest(command=command):
                 self.assertEqual(self.candidates(command, ""),
                                  ["desk", "My\\ Rep", "my\\ desk", "Bob\\'s"])

@@ -56,7 +56,8 @@ TEST(JsonListing, OneObjectPerRepeaterWithEveryFieldInFindAllOrder) {
                {"description", "Stopped   KS   hall"},
                {"source", {{"full", kLine1}, {"short", "l1"}, {"identity", nullptr}}},
                {"destination", {{"full", kMapper}, {"short", "mapper"}, {"identity", nullptr}}},
-               {"handle", {{"kind", "window"}, {"id", 133660}}}};
+               {"handle", {{"kind", "window"}, {"id", 133660}}},
+               {"volume", nullptr}};
   EXPECT_EQ(list[0], hall);
   // An unnamed repeater has a null name, not an empty text.
   EXPECT_TRUE(list[1]["name"].is_null());
@@ -71,7 +72,7 @@ TEST(JsonListing, KeysKeepTheirDocumentedOrder) {
   f.addVac({.name = "hall"});
   std::string text = *ondix::jsonListing("--json");
   std::vector<std::string> keys = {"type",   "name",        "status", "description",
-                                   "source", "destination", "handle"};
+                                   "source", "destination", "handle", "volume"};
   size_t at = 0;
   for (const auto& k : keys) {
     size_t found = text.find("\"" + k + "\":", at);
