@@ -14,7 +14,7 @@ import time
 import unittest
 
 import pulsefixture
-from test_loop_linux import PipeWireServer, loopback_modules
+from test_loop_linux import PipeWireServer
 from watchfixture import Watcher
 
 BIN = os.environ.get("ONDIX_BIN", "")
@@ -25,8 +25,9 @@ IDENTITY = f"serial {SERIAL}, vendor 0x0d8c, product 0x0014"
 
 
 class IdentityCase:
-    """What both servers share: self.server (pactl), self.exe, self.env, self.work,
-    self.user_file. Each test starts with an empty user file and no device of its own."""
+    """The tests of both servers: self.pactl, self.exe, self.env, self.work,
+    self.user_file, self.sink and self.source (devices without identity) come from the
+    server's class. Each test starts with an empty user file and no device of its own."""
 
     def ondix(self, *args, input=None):
         return subprocess.run([self.exe, *args], input=input, capture_output=True, text=True,
@@ -76,9 +77,9 @@ class IdentityCase:
         open(self.user_file, "w").close()
         self.addCleanup(lambda: self.ondix("close", "all"))
 
-    # The checks, each on the server of the class.
+    # The tests, each on the server of the class.
 
-    def check_launch_by_name_follows_a_replug(self):
+    def test_launch_by_name_follows_a_replug(self):
         first = self.plug("usb_a")
         r = self.ondix("loop", "usb_a.monitor", self.sink, ":desk")
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -93,7 +94,7 @@ class IdentityCase:
         desk = self.loops()["desk"]
         self.assertEqual((desk["status"], desk["source"]["full"]), ("Running", "usb_a_2.monitor"))
 
-    def check_two_of_one_identity_ask_or_refuse(self):
+    def test_two_of_one_identity_ask_or_refuse(self):
         first = self.plug("usb_a")
         r = self.ondix("loop", "usb_a.monitor", self.sink, ":desk")
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -117,7 +118,7 @@ class IdentityCase:
         self.assertIn("Select the device that was usb_a.monitor", r.stdout)
         self.assertEqual(self.loops()["desk"]["source"]["full"], "usb_c.monitor")
 
-    def check_a_name_taken_by_another_device_is_not_ours(self):
+    def test_a_name_taken_by_another_device_is_not_ours(self):
         first = self.plug("usb_a")
         r = self.ondix("loop", "usb_a.monitor", self.sink, ":desk")
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -141,7 +142,7 @@ class IdentityCase:
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertNotIn("usb_a.monitor =", self.read_user_file())
 
-    def check_apply_follows_a_replug(self):
+    def test_apply_follows_a_replug(self):
         first = self.plug("usb_a")
         path = os.path.join(self.work, "rooms.txt")
         with open(path, "w") as f:
@@ -156,7 +157,7 @@ class IdentityCase:
         self.assertIn("desk: usb_a.monitor is now usb_a_2.monitor", r.stdout)
         self.assertEqual(self.loops()["desk"]["source"]["full"], "usb_a_2.monitor")
 
-    def check_watch_follows_a_replug(self):
+    def test_watch_follows_a_replug(self):
         first = self.plug("usb_a")
         path = os.path.join(self.work, "rooms.txt")
         with open(path, "w") as f:
@@ -189,20 +190,10 @@ class FollowedOnPulseAudio(IdentityCase, pulsefixture.SoXTestCase):
         return subprocess.run(["pactl", *args], env=self.env, capture_output=True, text=True,
                               timeout=30).stdout
 
-    def test_launch_by_name_follows_a_replug(self):
-        self.check_launch_by_name_follows_a_replug()
 
-    def test_two_of_one_identity_ask_or_refuse(self):
-        self.check_two_of_one_identity_ask_or_refuse()
 
-    def test_a_name_taken_by_another_device_is_not_ours(self):
-        self.check_a_name_taken_by_another_device_is_not_ours()
 
-    def test_apply_follows_a_replug(self):
-        self.check_apply_follows_a_replug()
 
-    def test_watch_follows_a_replug(self):
-        self.check_watch_follows_a_replug()
 
     def test_a_saved_sox_repeater_follows_its_sink(self):
         first = self.plug("usb_a")
@@ -237,12 +228,8 @@ class FollowedOnPipeWire(IdentityCase, unittest.TestCase):
     def setUpClass(cls):
         cls.server = PipeWireServer(["pw_one", "pw_two"]).start()
         cls.root = tempfile.mkdtemp(prefix="ondix-identity-pw-")
-        prog = os.path.join(cls.root, "prog")
-        os.makedirs(prog)
-        cls.exe = os.path.join(prog, "ondix")
-        shutil.copy2(BIN, cls.exe)
-        shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), prog)
-        cls.user_file = os.path.join(prog, "ondix.ini")
+        cls.exe = pulsefixture.portable_program(os.path.join(cls.root, "prog"), BIN)
+        cls.user_file = os.path.join(cls.root, "prog", "ondix.ini")
         cls.env = dict(cls.server.env)
 
     @classmethod
@@ -257,20 +244,10 @@ class FollowedOnPipeWire(IdentityCase, unittest.TestCase):
     def pactl(self, *args):
         return self.server.pactl(*args)
 
-    def test_launch_by_name_follows_a_replug(self):
-        self.check_launch_by_name_follows_a_replug()
 
-    def test_two_of_one_identity_ask_or_refuse(self):
-        self.check_two_of_one_identity_ask_or_refuse()
 
-    def test_a_name_taken_by_another_device_is_not_ours(self):
-        self.check_a_name_taken_by_another_device_is_not_ours()
 
-    def test_apply_follows_a_replug(self):
-        self.check_apply_follows_a_replug()
 
-    def test_watch_follows_a_replug(self):
-        self.check_watch_follows_a_replug()
 
 
 if __name__ == "__main__":
