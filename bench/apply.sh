@@ -7,7 +7,9 @@
 # clients). Prints the medians over ROUNDS rounds (default 3) and the ratios to one line.
 # Not a test: it prints numbers.
 # Usage: bench/apply.sh [PATH_TO_ONDIX] (default: build-native/ondix, built if missing).
-# SIZES (default "1 30 300") sets the line counts.
+# SIZES (default "1 30 300") sets the line counts. OUTPUT=device writes each line's output to
+# the server's second null sink instead of `-n`, so that every line names a device (SoX
+# still only waits for its input's header).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/bench/benchlib.sh"
@@ -20,12 +22,15 @@ done
 
 bench_sound_server "Bench One" "Bench Two"
 
+output="-n"
+[ "${OUTPUT:-}" = device ] && output="ondix_test_sink_2"
+
 # A file of `count` repeater lines, each a different volume so that no two are alike.
 lines_file() {
   local count="$1" i file="$work/lines-$1.txt"
   : > "$file"
   for ((i = 1; i <= count; i++)); do
-    printf 'SoX "|exec sleep 900" -n vol 0.%04d\n' "$i" >> "$file"
+    printf 'SoX "|exec sleep 900" %s vol 0.%04d\n' "$output" "$i" >> "$file"
   done
   echo "$file"
 }

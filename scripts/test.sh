@@ -79,9 +79,8 @@ skipped_tests=()
 run_ctest() {  # title, build folder, ctest arguments...
   echo "=== $1 tests ==="
   local log="$work/ctest-$1.log"
-  # A failed test runs once more before it counts as failed: some end-to-end tests of
-  # SoX repeaters fail now and then on a loaded machine (the README says which).
-  ctest --test-dir "$2" --output-on-failure -j "$jobs" --repeat until-pass:2 "${@:3}" 2>&1 |
+  # A test runs once: a test that fails now and then shows a fault.
+  ctest --test-dir "$2" --output-on-failure -j "$jobs" "${@:3}" 2>&1 |
     tee "$log"
   local rc=${PIPESTATUS[0]}
   [ "$rc" -eq 0 ] || status=1

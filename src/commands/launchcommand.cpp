@@ -13,15 +13,35 @@
 #include "corekit/select.h"
 #include "repeaters/audiodevices.h"
 #include "repeaters/repeater.h"
+#include "repeaters/repeaterturn.h"
 #include "repeaters/savedrepeaters.h"
 #include "repeaters/typewords.h"
 
 namespace ondix {
 
+namespace {
+
+// Refuses a launch under `name` while a repeater of that name is loaded: a second one
+// would take the name's saved entry, and the two could not be told apart.
+void checkNameFree(const std::string& name) {
+  if (name.empty()) return;
+  for (const auto& r : Repeater::findAll())
+    if (r->name() == name)
+      throw corekit::CommandError("A repeater named " + name +
+                                  " is loaded already; close it first");
+}
+
+}  // namespace
+
 void launch(const std::string& argText, IncludeDefaults defaults) {
   LaunchLine line = parseLaunchLine(argText);
   // At the prompt "!" is no state: it is part of the first word ("launch !x").
   if (line.state == LineState::Stopped) line = parseLaunchLine("\\" + corekit::strip(argText));
+  if (!line.type.empty()) repeaterRegistry().usableKindOfType(line.type);  // fails first
+  // The launch and its check take their turn: another Ondix closing repeaters meanwhile
+  // would close the new one too.
+  RepeaterTurn turn;
+  checkNameFree(line.name);
   launch(line, defaults);
 }
 
@@ -60,6 +80,7 @@ void launchByName(const std::string& name, const std::vector<std::string>& tempo
   const corekit::IniSection* saved = corekit::conf().merged().section(kRepeatersSection);
   const corekit::IniSection* entry = saved ? saved->section(name) : nullptr;
   if (!entry) throw corekit::CommandError("No saved repeater named " + name);
+  checkNameFree(name);
   std::string savedType = entry->value("Type").value_or("");
   std::string type = typeWord(savedType);
   if (type.empty())

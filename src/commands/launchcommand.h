@@ -15,7 +15,8 @@ class RepeaterShell;
 // The launch grammar (parseLaunchLine): a leading type word (of any registered kind, in
 // any case) launches a new repeater of that type (RepeaterKind::launchLine); otherwise every word
 // names a saved repeater, each followed by its temporary options. A "!" typed in front belongs to
-// the first word.
+// the first word. The launch takes its turn among the changes of repeaters (RepeaterTurn);
+// a name that a loaded repeater has is refused (CommandError) before anything starts.
 void launch(const std::string& argText, IncludeDefaults defaults);
 // The same for a line already read; its state is not looked at.
 void launch(const LaunchLine& line, IncludeDefaults defaults);
@@ -25,8 +26,8 @@ void launch(const LaunchLine& line, IncludeDefaults defaults);
 void launchSaved(const std::vector<std::string>& words);
 
 // One saved repeater, launched by the kind of its Type (RepeaterKind::launchSaved). Throws
-// CommandError "No saved repeater named <name>" when missing, ValueError when its type is
-// no kind's.
+// CommandError "No saved repeater named <name>" when missing or when a repeater of that
+// name is loaded, ValueError when its type is no kind's.
 void launchByName(const std::string& name, const std::vector<std::string>& temporaryOptions);
 
 // Handlers and help texts for the interpreter's command table.

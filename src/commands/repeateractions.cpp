@@ -15,6 +15,7 @@
 #include "platform/audiodev.h"
 #include "repeaters/audiodevices.h"
 #include "repeaters/devicefollow.h"
+#include "repeaters/repeaterturn.h"
 #include "repeaters/repeatervolume.h"
 
 namespace ondix {
@@ -112,6 +113,7 @@ void applyAction(const std::string& text, const RepeaterAction& action,
 // closing one.
 corekit::CommandResult do_close(corekit::CommandShell&, const std::string& args) {
   Chosen chosen = choose(args, "Closing", {});
+  RepeaterTurn turn;  // not while a launch of another Ondix waits to be confirmed
   closeTogether(chosen.repeaters, [&](size_t i) {
     if (!chosen.messages[i].empty()) corekit::msg(chosen.messages[i]);
   });

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
+#include <set>
 
 #include "commands/repeatershell.h"
+#include "corekit/casefold.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
+#include "repeaters/audiodevices.h"
 #include "repeaters/launchbatch.h"
+#include "repeaters/launchline.h"
+#include "repeaters/repeaterturn.h"
 
 namespace ondix {
 
@@ -30,7 +36,66 @@ void passStopsOn() {
   }
 }
 
+// A line longer than this is refused before it is read: no repeater needs one, and
+// reading one takes many times its size.
+constexpr std::size_t kLongestLine = 64 * 1024;
+// A longer text in a message keeps its two ends and says how much is left out.
+constexpr std::size_t kLongestShown = 300;
+
+// The name and the devices of a line, as far as they can be read.
+struct LineMarks {
+  bool known = false;  // false: the line could not be read, or names saved repeaters
+  std::string name;
+  std::vector<std::string> devices;  // case-folded device names of its endpoints
+};
+
+LineMarks marksOf(const std::string& line) {
+  LineMarks marks;
+  LaunchLine parsed;
+  try {
+    parsed = parseLaunchLine(withoutBang(line));
+  } catch (const corekit::Error&) {
+    return marks;
+  }
+  const RepeaterKind* kind = repeaterRegistry().kindOfType(parsed.type);
+  if (!kind || parsed.source.empty() || parsed.destination.empty()) return marks;
+  marks.known = true;
+  marks.name = parsed.name;
+  for (const std::string& spec : {parsed.source, parsed.destination})
+    if (kind->endpointWait(parsed.type, spec) != EndpointWait::NoDevice)
+      marks.devices.push_back(corekit::casefold(kind->deviceNameOf(parsed.type, spec)));
+  return marks;
+}
+
+// Whether the repeater of `added` may run beside those of `removed` until they close: it
+// shares no name and no device with any of them, as far as the lines tell.
+bool standsApart(const LineMarks& added, const std::vector<LineMarks>& removed) {
+  if (!added.known) return false;
+  for (const LineMarks& r : removed) {
+    if (!r.known) return false;
+    if (!added.name.empty() && added.name == r.name) return false;
+    for (const std::string& d : added.devices)
+      if (std::find(r.devices.begin(), r.devices.end(), d) != r.devices.end()) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string shortenedText(const std::string& text) {
+  if (text.size() <= kLongestShown) return text;
+  auto follows = [&](std::size_t i) {  // a UTF-8 continuation byte
+    return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+  };
+  std::size_t head = kLongestShown / 2;
+  while (head > 0 && follows(head)) --head;
+  std::size_t tail = text.size() - kLongestShown / 2;
+  while (follows(tail)) ++tail;
+  std::size_t left = 0;
+  for (std::size_t i = head; i < tail; ++i) left += follows(i) ? 0 : 1;
+  return text.substr(0, head) + " [... " + std::to_string(left) + " characters left out ...] " +
+         text.substr(tail);
+}
 
 std::string asctimeText(std::time_t when) {
   static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -57,8 +122,9 @@ std::string RepeaterControlPad::buildText(const std::vector<RepeaterPtr>& repeat
 }
 
 std::string RepeaterControlPad::cleanText(const std::string& text, corekit::CleanUp mode) const {
+  if (mode == corekit::CleanUp::Basic)
+    return withoutRepeatedNames(ControlPad::cleanText(withoutLongLines(text), mode));
   std::string clean = ControlPad::cleanText(text, mode);
-  if (mode == corekit::CleanUp::Basic) return withoutRepeatedNames(clean);
   if (mode != corekit::CleanUp::Full) return clean;
   std::string moved;
   size_t start = 0;
@@ -74,6 +140,10 @@ std::string RepeaterControlPad::cleanText(const std::string& text, corekit::Clea
 
 void RepeaterControlPad::process(const std::vector<std::string>& removals,
                                  const std::vector<std::string>& adds) {
+  // The save is one turn: no other Ondix lists or changes repeaters in between.
+  std::optional<RepeaterTurn> turn;
+  if (mode_ == ApplyMode::Act) turn.emplace();
+  OneDeviceQuery devices;  // one device list a direction for the whole save
   repeaters_ = Repeater::findAll();
   notified_ = false;
   std::vector<std::string> removed = removals;
@@ -114,9 +184,17 @@ void RepeaterControlPad::process(const std::vector<std::string>& removals,
     }
     if (!paired) ++i;
   }
+  // New lines that share no name and no device with a line to close are launched before
+  // the closes, so that their repeaters run while the old ones end; the others after.
+  std::vector<LineMarks> removedMarks;
+  for (const auto& line : removed) removedMarks.push_back(marksOf(line));
+  std::vector<std::string> first, after;
+  for (const auto& line : added)
+    (standsApart(marksOf(line), removedMarks) ? first : after).push_back(line);
   try {
+    launchLines(first);
     closeLines(removed);
-    launchLines(added);
+    launchLines(after);
   } catch (...) {
     notified_ = false;
     repeaters_.clear();
@@ -143,7 +221,7 @@ void RepeaterControlPad::closeLines(const std::vector<std::string>& lines) {
   for (const auto& line : lines) {
     try {
       std::string text = withoutBang(line);
-      updateMessage("Closing " + text);
+      updateMessage("Closing " + shortenedText(text));
       RepeaterPtr r = repeaterOfLine(text);
       std::erase(repeaters_, r);  // a second line of the same text finds the next one
       closing.push_back(r);
@@ -175,10 +253,12 @@ void RepeaterControlPad::closeLines(const std::vector<std::string>& lines) {
     }
   }
   for (size_t i = 0; i < closing.size(); ++i) {
-    if (failures[i])
+    if (failures[i]) {
+      repeaters_.push_back(closing[i]);  // still loaded: its name stays taken
       lineFailed("Cannot close " + texts[i], failures[i]);
-    else
+    } else {
       ++result_.applied;
+    }
   }
 }
 
@@ -201,8 +281,10 @@ void RepeaterControlPad::launchLines(const std::vector<std::string>& lines) {
     batch.setOwner(i);
     try {
       bool stopAfter = !lines[i].empty() && lines[i].front() == '!';
-      if (stopAfter) checkLineStoppable(withoutBang(lines[i]));
-      updateMessage((stopAfter ? "Running and stopping " : "Running ") + withoutBang(lines[i]));
+      std::string text = withoutBang(lines[i]);
+      if (stopAfter) checkLineStoppable(text);
+      updateMessage((stopAfter ? "Running and stopping " : "Running ") + shortenedText(text));
+      checkNameFree(text);
       launchLine(cmd_, lines[i], questions_);
       started[i] = true;
     } catch (...) {
@@ -222,9 +304,18 @@ void RepeaterControlPad::launchLines(const std::vector<std::string>& lines) {
   }
 }
 
+void RepeaterControlPad::checkNameFree(const std::string& line) const {
+  std::string name = marksOf(line).name;
+  if (name.empty()) return;
+  for (const auto& r : repeaters_)
+    if (r->name() == name)
+      throw corekit::CommandError("Not launched: a repeater named " + name +
+                                  " is loaded already (" + shortenedText(r->userCommand()) + ")");
+}
+
 void RepeaterControlPad::lineFailed(const std::string& what, std::exception_ptr e) {
   ++result_.failed;
-  corekit::msgText(what + ": " + corekit::failureText(e));
+  corekit::msgText(shortenedText(what) + ": " + shortenedText(corekit::failureText(e)));
 }
 
 void RepeaterControlPad::remove(const std::string& line) {
@@ -284,6 +375,29 @@ void RepeaterControlPad::stop(const std::string& line) {
   r->setRunning(false);
 }
 
+std::string RepeaterControlPad::withoutLongLines(const std::string& text) const {
+  std::string kept;
+  std::size_t start = 0;
+  for (std::size_t number = 1; start <= text.size(); ++number) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::size_t length = end - start;
+    if (length > kLongestLine) {
+      corekit::msgText("Line " + std::to_string(number) + " is " + std::to_string(length) +
+                       " bytes long, more than a repeater line may be (" +
+                       std::to_string(kLongestLine) + "): line " + std::to_string(number) +
+                       " is left out");
+      ++result_.failed;
+      if (kept.empty()) kept.reserve(text.size() - length);
+      kept += '\n';  // the later lines keep their numbers
+    } else {
+      kept.append(text, start, end - start + (end < text.size() ? 1 : 0));
+    }
+    start = end + 1;
+  }
+  return kept;
+}
+
 std::string RepeaterControlPad::withoutRepeatedNames(const std::string& text) const {
   std::vector<std::string> refused, lines;
   try {
@@ -321,7 +435,7 @@ void RepeaterControlPad::message(const std::string&) {}
 
 void RepeaterControlPad::reportFailure(std::exception_ptr e) {
   ++result_.failed;
-  ControlPad::reportFailure(e);
+  corekit::safePrint(shortenedText(corekit::failureText(e)));
 }
 
 }  // namespace ondix

@@ -30,14 +30,18 @@ class RepeaterControlPad : public corekit::ControlPad {
   // empty line. Throws what a repeater's launch text throws.
   static std::string buildText(const std::vector<RepeaterPtr>& repeaters);
 
-  // The pad's clean-up. The basic one (a new text) leaves out each line that names a
-  // repeater an earlier line names, saying so with both line numbers and counting it as
-  // failed; the full one also brings each line into its one written form.
+  // The pad's clean-up. The basic one (a new text) leaves out each line longer than 64 KiB
+  // before it reads any, and each line that names a repeater an earlier line names, saying
+  // so with the line numbers and counting each as failed; the full one also brings each
+  // line into its one written form.
   std::string cleanText(const std::string& text, corekit::CleanUp mode) const override;
-  // Pairs stop and start requests ("!" put in front of a line or taken away) and handles
-  // them first, then closes the other removed lines together (all asked to end, then all
-  // awaited) and launches the other added ones together (all started, then confirmed
-  // after one shared wait, see LaunchBatch). A failure of one line is reported and
+  // In one turn of the repeaters' changes (RepeaterTurn) and with one device list a
+  // direction: pairs stop and start requests ("!" put in front of a line or taken away)
+  // and handles them first; then launches the added lines that share no name and no
+  // device with a removed line, closes the removed lines together (all asked to end, then
+  // all awaited), and launches the other added lines. Each group of launches is started
+  // together and confirmed after one shared wait (see LaunchBatch); a line naming a
+  // repeater that stays loaded is not launched. A failure of one line is reported and
   // counted, and the other lines are still handled; Ctrl+C passes on.
   void process(const std::vector<std::string>& removals,
                const std::vector<std::string>& adds) override;
@@ -57,7 +61,10 @@ class RepeaterControlPad : public corekit::ControlPad {
   void launchLines(const std::vector<std::string>& lines);
   // Counts and reports a failure found after the line's announcement: "<what>: <why>".
   void lineFailed(const std::string& what, std::exception_ptr e);
+  std::string withoutLongLines(const std::string& text) const;
   std::string withoutRepeatedNames(const std::string& text) const;
+  // Throws CommandError when the line names a repeater that is loaded (and not closed).
+  void checkNameFree(const std::string& line) const;
   void start(const std::string& line);
   void stop(const std::string& line);
   // The repeater of `line` among those loaded while this save is applied; ValueError
@@ -73,6 +80,10 @@ class RepeaterControlPad : public corekit::ControlPad {
   std::vector<RepeaterPtr> repeaters_;
   mutable ApplyResult result_;  // a refused line counts as failed in the clean-up
 };
+
+// The text as it is when short, else its two ends around a note of how many characters
+// are left out, so that a message never repeats a huge line.
+std::string shortenedText(const std::string& text);
 
 // The local time in the C library's asctime form without its line end, always in
 // English: "Tue Dec 15 09:05:03 2026" (the day padded with a blank).

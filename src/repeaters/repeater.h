@@ -45,6 +45,7 @@ struct RepeaterHandle {
   enum class Kind { Process, Window, Module };
   Kind kind;
   std::uint64_t id;  // the process id, the window handle as a number, or the module index
+  bool operator==(const RepeaterHandle&) const = default;
 };
 
 // Whether a launch of a new repeater first takes its type's default options.

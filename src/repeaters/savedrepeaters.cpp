@@ -1,6 +1,7 @@
 #include "repeaters/savedrepeaters.h"
 
 #include "corekit/conf.h"
+#include "corekit/errors.h"
 #include "corekit/inifile.h"
 #include "repeaters/devicefollow.h"
 
@@ -8,11 +9,15 @@ namespace ondix {
 
 void saveRepeater(const std::string& name, const std::string& type,
                   const std::vector<std::pair<std::string, std::string>>& items) {
-  corekit::conf().changeUserFile([&](corekit::IniSection& user) {
-    corekit::IniSection& entry = user.setdefault(kRepeatersSection).setdefault(name);
-    entry.set("Type", type);
-    for (const auto& [key, value] : items) entry.set(key, value);
-  });
+  try {
+    corekit::conf().changeUserFile([&](corekit::IniSection& user) {
+      corekit::IniSection& entry = user.setdefault(kRepeatersSection).setdefault(name);
+      entry.set("Type", type);
+      for (const auto& [key, value] : items) entry.set(key, value);
+    });
+  } catch (const corekit::Error& e) {
+    throw corekit::IOError("The repeater " + name + " runs, but it was not saved: " + e.what());
+  }
 }
 
 std::optional<corekit::IniSection> followedEntry(const std::string& name,

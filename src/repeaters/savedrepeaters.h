@@ -14,8 +14,10 @@ namespace ondix {
 
 inline constexpr const char* kRepeatersSection = "Repeaters";
 
-// Saves (or replaces) the entry `name` in the user file, under the user file's lock:
-// Type = `type`, then `items` as keys and values in their order.
+// Saves (or replaces) the entry `name` of a repeater just launched in the user file, under
+// the user file's lock: Type = `type`, then `items` as keys and values in their order.
+// Throws IOError "The repeater <name> runs, but it was not saved: <why>" when the file
+// cannot be changed.
 void saveRepeater(const std::string& name, const std::string& type,
                   const std::vector<std::pair<std::string, std::string>>& items);
 

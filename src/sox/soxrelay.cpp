@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -29,6 +30,9 @@ class RelayState : public LaunchOutput {
     std::unique_lock<std::mutex> guard(lock_);
     ended_.wait_for(guard, wait, [&] { return done_; });
     holding_ = Holding::Taken;
+    if (held_.empty() && status_)
+      held_.push_back("it ended at once with status " + std::to_string(*status_) +
+                      ", saying nothing");
     return std::move(held_);
   }
 
@@ -44,8 +48,10 @@ class RelayState : public LaunchOutput {
       print(text);
   }
 
-  void end() {
+  // The output has ended, and the process with `status` when it is known.
+  void end(std::optional<int> status) {
     std::lock_guard<std::mutex> guard(lock_);
+    status_ = status;
     done_ = true;
     ended_.notify_all();
   }
@@ -55,7 +61,8 @@ class RelayState : public LaunchOutput {
 
   std::mutex lock_;
   std::condition_variable ended_;
-  bool done_ = false;  // the output has ended
+  bool done_ = false;          // the output has ended
+  std::optional<int> status_;  // the exit status, once the process has ended
   Holding holding_ = Holding::Held;
   std::vector<std::string> held_;
 };
@@ -66,11 +73,12 @@ void passOutput(std::unique_ptr<platform::ChildProcess> child, std::shared_ptr<R
       if (!line->empty() && line->back() == '\r') line->pop_back();
       state->line(std::move(*line));
     }
-    state->end();
-    child->wait();
+    // The output ends with the process, unless a program it started holds it open.
+    int status = child->wait();
+    state->end(status);
   } catch (...) {
     // A relay has no one to report to; the process goes on without it.
-    state->end();
+    state->end(std::nullopt);
   }
 }
 

@@ -17,8 +17,9 @@ class LaunchOutput {
   // Prints the lines held so far, each as one message, and every later line as it
   // arrives.
   virtual void release() = 0;
-  // Waits until the output has ended, at most `wait`, and gives the lines held; nothing of
-  // the output is printed then or later.
+  // Waits until the output and the process have ended, at most `wait`, and gives the lines
+  // held, or when the process ended without a word, one line that gives its exit status;
+  // nothing of the output is printed then or later.
   virtual std::vector<std::string> take(std::chrono::milliseconds wait) = 0;
 };
 

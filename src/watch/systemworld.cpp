@@ -21,12 +21,6 @@ namespace ondix::watch {
 
 namespace {
 
-std::optional<std::uint64_t> idOf(const Repeater& r) {
-  auto h = r.handle();
-  if (!h) return std::nullopt;
-  return h->id;
-}
-
 std::string readWholeFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw corekit::IOError("Cannot open the file " + platform::fromPath(path));
@@ -54,6 +48,7 @@ SystemWorld::SystemWorld(RepeaterShell& cmd, std::string file)
     : cmd_(cmd), file_(std::move(file)), devices_(platform::DeviceWatch::create()) {}
 
 std::vector<std::string> SystemWorld::fileLines() {
+  if (!turn_) turn_.emplace();  // a pass begins here and ends at the wait
   std::filesystem::path path = platform::toPath(file_);
   std::error_code ec;
   auto time = std::filesystem::last_write_time(path, ec);
@@ -73,32 +68,37 @@ std::vector<std::string> SystemWorld::fileLines() {
 void SystemWorld::refresh() {
   loaded_.clear();
   healths_.reset();
+  found_.clear();
+  listsStale_ = devices_->notice() == platform::DeviceNotice::Polling;
   for (const auto& r : Repeater::findAll()) {
-    Loaded l{r, "", idOf(*r)};
+    Loaded l{r, "", r->handle()};
     try {
       l.key = compactLine(r->userCommand());
     } catch (const std::exception& e) {
       if (corekit::passesThrough(e)) throw;
-      // Found again by its id only.
+      // Found again by its handle only.
     }
     loaded_.push_back(std::move(l));
   }
 }
 
 const SystemWorld::Loaded* SystemWorld::loadedOf(const std::string& line,
-                                                 std::optional<std::uint64_t> id) const {
+                                                 std::optional<RepeaterHandle> handle) const {
   std::string key = compactLine(withoutStop(line));
   for (const auto& l : loaded_)
     if (!l.key.empty() && l.key == key) return &l;
-  if (id)
+  // The whole handle: a loop's module index may equal a SoX process id.
+  if (handle)
     for (const auto& l : loaded_)
-      if (l.id == id) return &l;
+      if (l.handle == handle) return &l;
   return nullptr;
 }
 
-std::optional<Seen> SystemWorld::find(const std::string& line, std::optional<std::uint64_t> id) {
-  const Loaded* l = loadedOf(line, id);
+std::optional<Seen> SystemWorld::find(const std::string& line,
+                                      std::optional<RepeaterHandle> handle) {
+  const Loaded* l = loadedOf(line, handle);
   if (!l) return std::nullopt;
+  found_[line] = l;
   RepeaterStatus status;
   try {
     status = l->repeater->status();
@@ -107,7 +107,7 @@ std::optional<Seen> SystemWorld::find(const std::string& line, std::optional<std
     return std::nullopt;
   }
   if (status == RepeaterStatus::Closed) return std::nullopt;
-  return Seen{status, l->id.value_or(0)};
+  return Seen{status, l->handle};
 }
 
 const std::vector<std::string>* SystemWorld::deviceList(const std::string& type,
@@ -121,7 +121,9 @@ const std::vector<std::string>* SystemWorld::deviceList(const std::string& type,
         names = d == platform::Direction::Input ? kind->waveIns() : kind->waveOuts();
     } catch (const std::exception& e) {
       if (corekit::passesThrough(e)) throw;
-      names.reset();  // no sound server: no device exists
+      // No sound server: no device exists. Not kept, so that the next look sees the
+      // devices of a server that has come back.
+      return nullptr;
     }
     it = deviceLists_.emplace(key, std::move(names)).first;
   }
@@ -172,48 +174,86 @@ std::vector<std::string> SystemWorld::missingDevices(const std::string& line, Un
 }
 
 std::vector<std::string> SystemWorld::absentDevices(const std::string& line) {
+  // Without notifications (the sound server is away, or not yet subscribed to again
+  // after its return) a change may come unannounced: lines that wait list anew each pass.
+  if (listsStale_) {
+    deviceLists_.clear();
+    listsStale_ = false;
+  }
   return missingDevices(line, Unlisted::Missing);
 }
 
 std::vector<std::string> SystemWorld::lostDevices(const std::string& line) {
   std::vector<std::string> lost = missingDevices(line, Unlisted::Unknown);
-  for (const auto& d : movedOff(line))
-    if (std::find(lost.begin(), lost.end(), d) == lost.end()) lost.push_back(d);
+  if (const RepeaterHealth* h = healthOf(line))
+    for (const auto& d : h->movedOff)
+      if (std::find(lost.begin(), lost.end(), d) == lost.end()) lost.push_back(d);
   return lost;
 }
 
-std::vector<std::string> SystemWorld::movedOff(const std::string& line) {
-  const Loaded* l = loadedOf(line, std::nullopt);
-  if (!l) return {};
+std::optional<std::string> SystemWorld::lostStreams(const std::string& line) {
+  const RepeaterHealth* h = healthOf(line);
+  // Moved streams are lost devices, not lost streams.
+  if (!h || h->connected.verdict != Verdict::No || !h->movedOff.empty()) return std::nullopt;
+  return h->connected.reason;
+}
+
+const RepeaterHealth* SystemWorld::healthOf(const std::string& line) {
+  auto f = found_.find(line);
+  const Loaded* l = f != found_.end() ? f->second : loadedOf(line, std::nullopt);
+  if (!l) return nullptr;
   if (!healths_) {
     std::vector<const Repeater*> all;
     for (const auto& each : loaded_) all.push_back(each.repeater.get());
     healths_ = readHealth(all, HealthDepth::Streams);
   }
-  return (*healths_)[static_cast<size_t>(l - loaded_.data())].movedOff;
+  return &(*healths_)[static_cast<size_t>(l - loaded_.data())];
 }
 
-std::optional<std::uint64_t> SystemWorld::launch(const std::string& line) {
-  std::set<std::uint64_t> before;
+std::optional<RepeaterHandle> SystemWorld::launch(const std::string& line) {
+  std::vector<RepeaterHandle> before;
   for (const auto& r : Repeater::findAll())
-    if (auto id = idOf(*r)) before.insert(*id);
+    if (auto h = r->handle()) before.push_back(*h);
   launchLine(cmd_, line);
   refresh();
-  if (const Loaded* l = loadedOf(line, std::nullopt)) return l->id;
+  if (const Loaded* l = loadedOf(line, std::nullopt)) return l->handle;
   for (const auto& l : loaded_)
-    if (l.id && !before.count(*l.id)) return l.id;
+    if (l.handle && std::find(before.begin(), before.end(), *l.handle) == before.end())
+      return l.handle;
   return std::nullopt;
 }
 
-void SystemWorld::close(const std::string& line, std::optional<std::uint64_t> id) {
-  const Loaded* l = loadedOf(line, id);
+void SystemWorld::close(const std::string& line, std::optional<RepeaterHandle> handle) {
+  const Loaded* l = loadedOf(line, handle);
   if (!l) throw corekit::ValueError("No repeaters matched '" + line + "'");
   l->repeater->close();
 }
 
-void SystemWorld::setRunning(const std::string& line, std::optional<std::uint64_t> id,
+void SystemWorld::requestClose(const std::string& line, std::optional<RepeaterHandle> handle) {
+  const Loaded* l = loadedOf(line, handle);
+  if (!l) throw corekit::ValueError("No repeaters matched '" + line + "'");
+  l->repeater->requestClose();
+  closing_.push_back(l->repeater);
+}
+
+void SystemWorld::finishCloses() {
+  std::vector<RepeaterPtr> closing = std::move(closing_);
+  closing_.clear();
+  std::string failed;
+  for (const auto& r : closing) {
+    try {
+      r->finishClose();
+    } catch (const std::exception& e) {
+      if (corekit::passesThrough(e)) throw;
+      failed += (failed.empty() ? "" : "; ") + std::string(e.what());
+    }
+  }
+  if (!failed.empty()) throw corekit::IOError(failed);
+}
+
+void SystemWorld::setRunning(const std::string& line, std::optional<RepeaterHandle> handle,
                              bool running) {
-  const Loaded* l = loadedOf(line, id);
+  const Loaded* l = loadedOf(line, handle);
   if (!l) throw corekit::ValueError("No repeaters matched '" + line + "'");
   l->repeater->setRunning(running);
 }
@@ -223,6 +263,7 @@ void SystemWorld::report(const std::string& event) { corekit::safePrint(timedLin
 Clock::time_point SystemWorld::now() { return Clock::now(); }
 
 Wake SystemWorld::wait(Clock::duration most) {
+  turn_.reset();
   switch (devices_->wait(std::chrono::duration_cast<std::chrono::milliseconds>(most))) {
     case platform::DeviceWake::Stop: return Wake::Stop;
     case platform::DeviceWake::Changed: deviceLists_.clear(); return Wake::DevicesChanged;

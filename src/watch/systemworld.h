@@ -10,6 +10,8 @@
 #include "platform/audiodev.h"
 #include "platform/devicewatch.h"
 #include "repeaters/repeater.h"
+#include "repeaters/repeaterhealth.h"
+#include "repeaters/repeaterturn.h"
 #include "watch/watchloop.h"
 
 namespace ondix {
@@ -24,12 +26,16 @@ class SystemWorld : public WatchWorld {
 
   std::vector<std::string> fileLines() override;
   void refresh() override;
-  std::optional<Seen> find(const std::string& line, std::optional<std::uint64_t> id) override;
+  std::optional<Seen> find(const std::string& line, std::optional<RepeaterHandle> handle) override;
   std::vector<std::string> absentDevices(const std::string& line) override;
   std::vector<std::string> lostDevices(const std::string& line) override;
-  std::optional<std::uint64_t> launch(const std::string& line) override;
-  void close(const std::string& line, std::optional<std::uint64_t> id) override;
-  void setRunning(const std::string& line, std::optional<std::uint64_t> id, bool running) override;
+  std::optional<std::string> lostStreams(const std::string& line) override;
+  std::optional<RepeaterHandle> launch(const std::string& line) override;
+  void close(const std::string& line, std::optional<RepeaterHandle> handle) override;
+  void requestClose(const std::string& line, std::optional<RepeaterHandle> handle) override;
+  void finishCloses() override;
+  void setRunning(const std::string& line, std::optional<RepeaterHandle> handle,
+                  bool running) override;
   void report(const std::string& event) override;
   Clock::time_point now() override;
   Wake wait(Clock::duration most) override;
@@ -40,12 +46,12 @@ class SystemWorld : public WatchWorld {
   struct Loaded {
     RepeaterPtr repeater;
     std::string key;  // the launch text without blanks and tabs; "" when it cannot be had
-    std::optional<std::uint64_t> id;
+    std::optional<RepeaterHandle> handle;
   };
-  const Loaded* loadedOf(const std::string& line, std::optional<std::uint64_t> id) const;
-  // The devices of the line the sound server moved its repeater's streams off (read for
-  // all loaded repeaters at once, at the first ask after a refresh).
-  std::vector<std::string> movedOff(const std::string& line);
+  const Loaded* loadedOf(const std::string& line, std::optional<RepeaterHandle> handle) const;
+  // The health of the line's loaded repeater, read for all loaded repeaters at once at the
+  // first ask after a refresh; null when the line has no loaded repeater.
+  const RepeaterHealth* healthOf(const std::string& line);
   // Whether a device of the line's type exists; nullopt when the devices cannot be listed.
   std::optional<bool> deviceExists(const std::string& type, const std::string& spec,
                                    platform::Direction d);
@@ -62,11 +68,17 @@ class SystemWorld : public WatchWorld {
   bool haveLines_ = false;
   std::vector<Loaded> loaded_;
   std::optional<std::vector<RepeaterHealth>> healths_;  // of loaded_, once read
+  std::map<std::string, const Loaded*> found_;          // by line, since the refresh
+  std::vector<RepeaterPtr> closing_;                    // asked to end, not yet gone
   std::unique_ptr<platform::DeviceWatch> devices_;
-  // Device lists by type word and direction, dropped at each device change.
+  // Device lists by type word and direction, dropped at each device change (a list that
+  // could not be had is asked for again at the next look).
   std::map<std::string, std::optional<std::vector<std::string>>> deviceLists_;
+  bool listsStale_ = false;  // dropped at the next ask, once per look: no notifications now
   // Names seen as devices once: while one is absent its line waits for it.
   std::set<std::string> knownDevices_;
+  // Held from the start of a pass (the file read) to the wait after it.
+  std::optional<RepeaterTurn> turn_;
 };
 
 // The event line as written: the local date and time, a blank, the event as one clean

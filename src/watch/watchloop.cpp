@@ -46,6 +46,21 @@ void WatchLoop::pass() {
   world_.refresh();
   Clock::time_point now = world_.now();
   for (Line& line : lines_) keep(line, now);
+  // The repeaters asked to end for their lost streams end together (a SoX that hangs
+  // takes its whole grace period); their lines are then relaunched or waited for.
+  bool closing = std::any_of(lines_.begin(), lines_.end(), [](const Line& l) { return l.closing; });
+  if (!closing) return;
+  try {
+    world_.finishCloses();
+  } catch (const std::exception& e) {
+    world_.report("cannot close: " + reasonOf(e));
+  }
+  world_.refresh();
+  for (Line& line : lines_) {
+    if (!line.closing) continue;
+    line.closing = false;
+    keep(line, now);
+  }
 }
 
 WatchLoop::Line WatchLoop::makeLine(const std::string& text) const {
@@ -107,9 +122,9 @@ void WatchLoop::readFile() {
     world_.refresh();
     for (Line& gone : lines_) {
       std::string line = withoutStop(gone.text);
-      if (!world_.find(line, gone.id)) continue;
+      if (!world_.find(line, gone.handle)) continue;
       try {
-        world_.close(line, gone.id);
+        world_.close(line, gone.handle);
         world_.report("closed " + label(gone) + " (no longer in the file)");
       } catch (const std::exception& e) {
         world_.report("cannot close " + label(gone) + ": " + reasonOf(e));
@@ -122,14 +137,14 @@ void WatchLoop::readFile() {
 
 void WatchLoop::keep(Line& line, Clock::time_point now) {
   std::string text = withoutStop(line.text);
-  std::optional<Seen> seen = world_.find(text, line.id);
+  std::optional<Seen> seen = world_.find(text, line.handle);
   if (seen) {
     keepLoaded(line, *seen, now);
     return;
   }
   if (line.present) {
     line.present = false;
-    line.id.reset();
+    line.handle.reset();
     line.whyGone = "it had ended";
     if (line.launchedAt && now - *line.launchedAt < settings_.shortLife) {
       std::string why = "it ended " + std::to_string(wholeSeconds(now - *line.launchedAt)) +
@@ -138,7 +153,16 @@ void WatchLoop::keep(Line& line, Clock::time_point now) {
       fail(line, now, why);
     }
   }
+  keepGone(line, now);
+}
+
+// A line without its repeater: waits for its devices, else relaunches it when its pause
+// is over.
+void WatchLoop::keepGone(Line& line, Clock::time_point now) {
+  std::string text = withoutStop(line.text);
   line.launchedAt.reset();
+  line.hadStreams = false;
+  line.lostSince.reset();
   std::vector<std::string> absent = world_.absentDevices(text);
   if (!absent.empty()) {
     if (absent != line.waitingFor)
@@ -157,9 +181,43 @@ void WatchLoop::keep(Line& line, Clock::time_point now) {
   relaunch(line, now, line.whyGone);
 }
 
+// A sound server that went away takes the repeaters' streams with it, and a repeater does
+// not always end then (SoX may hang once its playback fails): one whose streams are
+// missing, although the server answers, is closed and relaunched. One that never had them
+// is given time to connect first.
+bool WatchLoop::closedForLostStreams(Line& line, Clock::time_point now) {
+  std::string text = withoutStop(line.text);
+  std::optional<std::string> lost = world_.lostStreams(text);
+  if (!lost) {
+    line.lostSince.reset();
+    line.hadStreams = true;
+    return false;
+  }
+  if (!line.lostSince) line.lostSince = now;
+  if (!line.hadStreams && now - *line.lostSince < settings_.connectLimit) return false;
+  if (line.closing) return true;  // asked to end already in this pass
+  try {
+    world_.requestClose(text, line.handle);
+  } catch (const std::exception& e) {
+    world_.report("cannot close " + label(line) + " (" + *lost + "): " + reasonOf(e));
+    return true;
+  }
+  bool neverConnected = line.launchedAt.has_value() && !line.hadStreams;
+  line.present = false;
+  line.handle.reset();
+  line.whyGone = *lost;
+  line.closing = true;
+  if (neverConnected) {
+    // Its relaunch never got its streams: relaunching at once would only loop.
+    line.launchedAt.reset();
+    fail(line, now, "closed, " + *lost);
+  }
+  return true;
+}
+
 void WatchLoop::keepLoaded(Line& line, const Seen& seen, Clock::time_point now) {
   std::string text = withoutStop(line.text);
-  line.id = seen.id;
+  line.handle = seen.handle;
   line.present = true;
   line.everLaunched = true;
   line.waitingFor.clear();
@@ -175,7 +233,7 @@ void WatchLoop::keepLoaded(Line& line, const Seen& seen, Clock::time_point now) 
     if (frozen < settings_.frozenLimit) return;
     line.frozenSince.reset();
     try {
-      world_.close(text, line.id);
+      world_.close(text, line.handle);
     } catch (const std::exception& e) {
       world_.report("cannot close " + label(line) + ", Frozen for " +
                     std::to_string(wholeSeconds(frozen)) + " s: " + reasonOf(e));
@@ -184,7 +242,7 @@ void WatchLoop::keepLoaded(Line& line, const Seen& seen, Clock::time_point now) 
     std::string why = "Frozen for " + std::to_string(wholeSeconds(frozen)) + " s";
     bool sinceLaunch = line.launchedAt.has_value();
     line.present = false;
-    line.id.reset();
+    line.handle.reset();
     line.launchedAt.reset();
     line.whyGone = why;
     if (sinceLaunch) {
@@ -201,7 +259,7 @@ void WatchLoop::keepLoaded(Line& line, const Seen& seen, Clock::time_point now) 
   std::vector<std::string> lost = world_.lostDevices(text);
   if (!lost.empty()) {
     try {
-      world_.close(text, line.id);
+      world_.close(text, line.handle);
     } catch (const std::exception& e) {
       world_.report("cannot close " + label(line) + " (device gone: " + joined(lost) +
                     "): " + reasonOf(e));
@@ -209,18 +267,19 @@ void WatchLoop::keepLoaded(Line& line, const Seen& seen, Clock::time_point now) 
     }
     world_.report("closed " + label(line) + " (device gone: " + joined(lost) + ")");
     line.present = false;
-    line.id.reset();
+    line.handle.reset();
     line.launchedAt.reset();
     line.waitingFor = lost;
     world_.report("waiting for device " + joined(lost) + " (" + label(line) + ")");
     return;
   }
+  if (closedForLostStreams(line, now)) return;
   bool running = seen.status == RepeaterStatus::Running;
   bool stopped = seen.status == RepeaterStatus::Stopped;
   if ((line.wantStopped && running) || (!line.wantStopped && stopped)) {
     if (line.setRunningFailed) return;
     try {
-      world_.setRunning(text, line.id, !line.wantStopped);
+      world_.setRunning(text, line.handle, !line.wantStopped);
       world_.report((line.wantStopped ? "stopped " : "started ") + label(line));
     } catch (const std::exception& e) {
       line.setRunningFailed = true;
@@ -233,7 +292,7 @@ void WatchLoop::keepLoaded(Line& line, const Seen& seen, Clock::time_point now) 
 void WatchLoop::relaunch(Line& line, Clock::time_point now, std::string why) {
   bool first = !line.everLaunched;
   try {
-    line.id = world_.launch(line.text);
+    line.handle = world_.launch(line.text);
   } catch (const std::exception& e) {
     fail(line, now, reasonOf(e));
     return;
@@ -241,6 +300,8 @@ void WatchLoop::relaunch(Line& line, Clock::time_point now, std::string why) {
   line.everLaunched = true;
   line.present = true;
   line.launchedAt = now;
+  line.hadStreams = false;
+  line.lostSince.reset();
   line.whyGone.clear();
   line.setRunningFailed = false;
   if (first && why.empty())

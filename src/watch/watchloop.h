@@ -1,8 +1,9 @@
 #pragma once
 // The watch loop: keeps the repeaters of a file's lines loaded and in their wanted state
 // (running, or stopped for a line with "!"), relaunching what is gone once its devices
-// exist, closing and relaunching what stays Frozen, and backing off lines whose launch
-// keeps failing. It acts through WatchWorld only, so that tests drive it with fakes.
+// exist, closing and relaunching what stays Frozen or has lost its streams on the sound
+// server, and backing off lines whose launch keeps failing. It acts through WatchWorld only, so
+// that tests drive it with fakes.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -16,11 +17,11 @@ namespace ondix::watch {
 
 using Clock = std::chrono::steady_clock;
 
-// A loaded repeater as the loop sees it: its status and an id that stays the same while it
-// lives (a process id, a window handle).
+// A loaded repeater as the loop sees it: its status and the handle that stays the same
+// while it lives (a process, a window, a module; none when its kind tells none).
 struct Seen {
   RepeaterStatus status;
-  std::uint64_t id = 0;
+  std::optional<RepeaterHandle> handle;
 };
 
 enum class Wake { Timeout, DevicesChanged, Stop };
@@ -34,19 +35,31 @@ class WatchWorld {
   // Takes a fresh look at the loaded repeaters; `find` answers from it until the next.
   virtual void refresh() = 0;
   // The loaded repeater of a line (without "!"): the one whose launch text is the line,
-  // else the one with the id it had when it was found or launched; nullopt when none.
-  virtual std::optional<Seen> find(const std::string& line, std::optional<std::uint64_t> id) = 0;
+  // else the one with the handle (kind and number) it had when it was found or launched;
+  // nullopt when none.
+  virtual std::optional<Seen> find(const std::string& line,
+                                   std::optional<RepeaterHandle> handle) = 0;
   // The devices the line names that do not exist now (files, pipes and the like never).
   virtual std::vector<std::string> absentDevices(const std::string& line) = 0;
   // The same, but only what the system's device lists surely lack: a listing that fails
   // gives none (a running repeater is closed for these).
   virtual std::vector<std::string> lostDevices(const std::string& line) = 0;
-  // Launches the line ("!" in front launches and stops); gives the new repeater's id
+  // Why the loaded repeater of a line surely lacks a stream it should have on the sound
+  // server (the server answered and has none of it); nullopt when it has its streams, has
+  // none to have, or they could not be read.
+  virtual std::optional<std::string> lostStreams(const std::string& line) = 0;
+  // Launches the line ("!" in front launches and stops); gives the new repeater's handle
   // when known. Throws a failure saying why when it cannot be launched.
-  virtual std::optional<std::uint64_t> launch(const std::string& line) = 0;
+  virtual std::optional<RepeaterHandle> launch(const std::string& line) = 0;
   // Closes the repeater of the line, or stops (false) or starts (true) it. Throw on failure.
-  virtual void close(const std::string& line, std::optional<std::uint64_t> id) = 0;
-  virtual void setRunning(const std::string& line, std::optional<std::uint64_t> id,
+  virtual void close(const std::string& line, std::optional<RepeaterHandle> handle) = 0;
+  // Closing in two steps, so that several repeaters end together: requestClose asks the
+  // line's repeater to end and returns at once (throws when it cannot be asked);
+  // finishCloses returns once every repeater asked has gone, forced after its kind's grace
+  // period (throws a failure saying why when one could not be ended).
+  virtual void requestClose(const std::string& line, std::optional<RepeaterHandle> handle) = 0;
+  virtual void finishCloses() = 0;
+  virtual void setRunning(const std::string& line, std::optional<RepeaterHandle> handle,
                           bool running) = 0;
   // One event line ("relaunched desk (device back: cable1)"); the world adds the time.
   virtual void report(const std::string& event) = 0;
@@ -58,6 +71,9 @@ class WatchWorld {
 struct WatchSettings {
   // A repeater Frozen this long is closed and relaunched.
   Seconds frozenLimit{5};
+  // A repeater never seen with its streams is closed and relaunched once they have been
+  // missing this long (one that had them and lost them, at once).
+  Seconds connectLimit{5};
   // A repeater that ends within this time of its launch counts as a failed launch.
   Seconds shortLife{10};
   // The longest time between two looks at the repeaters.
@@ -80,7 +96,7 @@ class WatchLoop {
     std::string text;  // as in the file, "!" kept
     std::string key;   // without "!", blanks and tabs
     bool wantStopped = false;
-    std::optional<std::uint64_t> id;
+    std::optional<RepeaterHandle> handle;
     bool present = false;       // found at the last pass
     bool everLaunched = false;  // launched or found since watching began
     std::vector<std::string> waitingFor;
@@ -89,12 +105,19 @@ class WatchLoop {
     Clock::time_point nextTry{};
     std::optional<Clock::time_point> launchedAt;
     std::optional<Clock::time_point> frozenSince;
+    bool hadStreams = false;  // its repeater was seen with its streams on the server
+    std::optional<Clock::time_point> lostSince;
+    bool closing = false;  // its repeater was asked to end in this pass
     bool setRunningFailed = false;
   };
 
   void readFile();
   void keep(Line& line, Clock::time_point now);
   void keepLoaded(Line& line, const Seen& seen, Clock::time_point now);
+  void keepGone(Line& line, Clock::time_point now);
+  // Whether the line's repeater was asked to end for streams it lost (the pass then
+  // relaunches it, waits for its devices or backs it off).
+  bool closedForLostStreams(Line& line, Clock::time_point now);
   void relaunch(Line& line, Clock::time_point now, std::string why);
   void fail(Line& line, Clock::time_point now, const std::string& reason);
   std::string label(const Line& line) const;

@@ -136,6 +136,23 @@ class SoXTestCase(unittest.TestCase):
         subprocess.run(["bash", SCRIPT, "stop", cls.pulse_dir], timeout=60)
         shutil.rmtree(cls.root, ignore_errors=True)
 
+    def ondix(self, *args, input=None):
+        """Runs the class's program with `args` in the test's folder; standard input is
+        `input`, or none."""
+        return subprocess.run([self.exe, *args], input=input, capture_output=True, text=True,
+                              env=self.env, cwd=self.work, timeout=120,
+                              stdin=None if input is not None else subprocess.DEVNULL)
+
+    def close_all(self):
+        """Closes the repeaters through the program, then kills any that are left."""
+        if marked_sox():
+            self.ondix("close", "all")
+        for pid in marked_sox():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
     def wait_for(self, condition, timeout=15):
         """Whether `condition()` comes true within `timeout` seconds (looked at 10 times a
         second)."""

@@ -7,6 +7,7 @@ import select
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -88,15 +89,26 @@ class BashCompletion(unittest.TestCase):
                     except OSError:
                         break
             return pattern in seen
+        # The completion function, wrapped so that it leaves a mark each time it has run.
+        marks = tempfile.mkdtemp(prefix="ondix-completion-")  # not among the files completed
+        self.addCleanup(shutil.rmtree, marks, True)
+        mark = os.path.join(marks, "completed")
         os.write(fd, ('source "%s"; show() { printf "<%%s>\\n" "$@"; echo shown; }\n'
                       % COMPLETION).encode())
+        os.write(fd, ('_ondix_marked() { _ondix "$@"; local s=$?; : > "%s"; return $s; }; '
+                      'eval "$(complete -p ondix | sed "s/-F _ondix /-F _ondix_marked /")"\n'
+                      % mark).encode())
         os.write(fd, b"echo ready\n")
         self.assertTrue(read_until(b"ready\r\n$ "), seen)
         seen = b""
         os.write(fd, line.encode() + b"\t")
-        # Completion has run once the program's answers were read; then the line, as it
-        # stands, is run as the arguments of show.
-        time.sleep(1)
+        # Once the completion function has run (the program's answers read, so that no key
+        # typed after goes to the program), the line, as it stands, is run as the arguments
+        # of show.
+        end = time.monotonic() + 60
+        while not os.path.exists(mark) and time.monotonic() < end:
+            read_until(b"\0", timeout=0.05)
+        self.assertTrue(os.path.exists(mark), "completion did not run: %r" % seen)
         os.write(fd, b"\x01show \x05\n")
         self.assertTrue(read_until(b"shown\r\n"), seen)
         out = seen.decode("utf-8", "replace").replace("\r", "")

@@ -49,6 +49,14 @@ def command_line(pid):
         return f.read().split(b"\0")[:-1]
 
 
+def runs_as(pid, argv):
+    """Whether process `pid` runs with the command line `argv` (it has started it)."""
+    try:
+        return command_line(pid) == [w.encode() for w in argv]
+    except OSError:
+        return False
+
+
 def stat_fields(pid):
     """/proc/PID/stat from the state on: [state, ppid, pgrp, session, tty_nr, ...]."""
     with open(f"/proc/{pid}/stat") as f:
@@ -365,7 +373,8 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         player = self.tone(SINK3, seconds=4)
         r = self.ondix("sox", SINK3 + ".monitor", take, ":rec")
         self.assertEqual(r.stdout, "")
-        time.sleep(1.5)
+        # A second of sound written (8 kB at the least) before the close.
+        self.assertTrue(self.wait_for(lambda: os.path.getsize(take) > 8000))
         self.ondix("close", "rec")
         player.wait(timeout=30)
         self.assertEqual(marked_pids(), [])
@@ -454,7 +463,8 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         procs = [subprocess.Popen(cmd, env=self.env, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL) for cmd in strangers]
         try:
-            time.sleep(0.5)
+            for p, cmd in zip(procs, strangers):
+                self.assertTrue(self.wait_for(lambda: runs_as(p.pid, cmd)), cmd)
             for p in procs:
                 self.assertIsNone(p.poll(), "a stranger ended early")
             self.assertIn("Loaded repeaters: 0", self.ondix("ls").stdout)
@@ -478,14 +488,8 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
                                   executable=None if i == 0 else sys.executable)
                  for i, cmd in enumerate(strangers)]
         self.addCleanup(lambda: [(p.kill(), p.wait()) for p in procs])
-        r = self.ondix("sox", SINK1 + ".monitor", SINK2, ":desk")
-        self.assertEqual(r.stdout, "")
-        time.sleep(0.3)
-        for p in procs:
-            self.assertIsNone(p.poll(), "a stranger ended early")
-        desk = [pid for pid, name in pulsefixture.marked_sox().items()
-                if name == "desk" and pid not in (p.pid for p in procs)]
-        self.assertEqual(len(desk), 1, pulsefixture.marked_sox())
+        for p, cmd in zip(procs, strangers):
+            self.assertTrue(self.wait_for(lambda: runs_as(p.pid, cmd)), cmd)
 
         def passed_over(out):
             lines = [l for l in out.splitlines() if "unreadable Ondix marker" in l]
@@ -493,6 +497,15 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
             for p in procs:
                 self.assertIn(f"{p.pid} (sox)", lines[0])
             return [l for l in out.splitlines() if l not in lines]
+
+        # A launch under a name looks at the loaded repeaters for that name first.
+        r = self.ondix("sox", SINK1 + ".monitor", SINK2, ":desk")
+        self.assertEqual(passed_over(r.stdout), [])
+        for p in procs:
+            self.assertIsNone(p.poll(), "a stranger ended early")
+        desk = [pid for pid, name in pulsefixture.marked_sox().items()
+                if name == "desk" and pid not in (p.pid for p in procs)]
+        self.assertEqual(len(desk), 1, pulsefixture.marked_sox())
 
         r = self.ondix("ls")
         self.assertEqual(passed_over(r.stdout),
@@ -535,7 +548,9 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         out = term.command(f"sox {SINK1}.monitor {SINK2} -S")
         self.assertNotIn("run failure", out)
         [pid] = marked_pids()
-        time.sleep(1.0)  # time for SoX to reach for its standard input
+        # Sound through it: SoX has set up its progress display, the moment it would
+        # reach for a terminal on its standard input.
+        self.assertGreater(self.sound_at(SINK1, SINK2 + ".monitor"), 0.3)
         state, _, _, session, tty_nr = stat_fields(pid)[:5]
         self.assertNotEqual(state, "T", "stopped by the terminal")
         self.assertEqual(int(session), pid, "a session of its own")
@@ -543,7 +558,6 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         self.assertEqual(os.readlink(f"/proc/{pid}/fd/0"), "/dev/null")
         for fd in os.listdir(f"/proc/{pid}/fd"):
             self.assertNotEqual(os.readlink(f"/proc/{pid}/fd/{fd}"), term.terminal)
-        self.assertGreater(self.sound_at(SINK1, SINK2 + ".monitor"), 0.3)
 
         # The null device holds no noise profile: SoX says so and the launch fails at once,
         # rather than leaving a repeater that waits, stopped, for the terminal.
@@ -552,11 +566,12 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         self.assertIn("SoX process run failure", out)
         self.assertEqual(marked_pids(), [pid])
 
+        # The terminal's hang-up reaches its session when Ondix ends; sound that still
+        # flows a second later comes from a repeater that lives on.
         self.assertEqual(term.quit(), 0)
-        time.sleep(0.5)
+        self.assertGreater(self.sound_at(SINK1, SINK2 + ".monitor"), 0.3)
         self.assertEqual(marked_pids(), [pid], "the repeater outlives Ondix")
         self.assertNotEqual(stat_fields(pid)[0], "T")
-        self.assertGreater(self.sound_at(SINK1, SINK2 + ".monitor"), 0.3)
 
     def test_closing_asks_every_repeater_before_waiting_for_any(self):
         """Stand-ins for SoX that end only once all of them have been asked to: closed one

@@ -8,7 +8,6 @@ import os
 import shutil
 import signal
 import subprocess
-import time
 import unittest
 
 import pulsefixture
@@ -186,7 +185,7 @@ class SoXStreamIdentity(pulsefixture.SoXTestCase):
         self.assertEqual(r.returncode, 2)
         self.assertIn('SoXLatencyMs in section Global must be a whole number of milliseconds '
                       'from 0 to 10000, not "fast"', r.stderr)
-        time.sleep(0.5)
+        # A SoX that the program started would be there once the program has ended.
         self.assertEqual(pulsefixture.marked_sox(), {})
 
 

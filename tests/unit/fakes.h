@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "corekit/argsplit.h"
+#include "corekit/conf.h"
 #include "corekit/errors.h"
 #include "corekit/terminal.h"
 #include "platform/system.h"
@@ -286,6 +287,22 @@ class TempFolder {
 
  private:
   std::filesystem::path path_;
+};
+
+// Points the program's configuration at a fresh folder of its own for the scope (the lock
+// files of the commands go there), then back.
+class ScopedConfFolder {
+ public:
+  ScopedConfFolder() : old_(corekit::conf().confFolder) {
+    corekit::conf().confFolder = platform::fromPath(folder_.path());
+  }
+  ~ScopedConfFolder() { corekit::conf().confFolder = old_; }
+  ScopedConfFolder(const ScopedConfFolder&) = delete;
+  ScopedConfFolder& operator=(const ScopedConfFolder&) = delete;
+
+ private:
+  TempFolder folder_;
+  std::string old_;
 };
 
 // Sets (or, with nullopt, unsets) an environment variable until the end of the scope.

@@ -9,6 +9,7 @@
 
 using fakes::ActionLog;
 using fakes::FakeRegistry;
+using fakes::ScopedConfFolder;
 using fakes::ScriptedTerminal;
 
 namespace {
@@ -179,7 +180,13 @@ TEST(ListRepeaters, CommandPrintsTheListingAsOneMessage) {
 
 // With nothing to choose from, "all" or no words is a message; words that name
 // repeaters fail, since what they name is not there.
-TEST(ApplyToRepeaters, NoCandidatesIsAMessageOrForNamedOnesAFailure) {
+// The close command takes its turn among Ondix processes through a lock file in the
+// configuration's folder.
+class ApplyToRepeaters : public ::testing::Test {
+  ScopedConfFolder confFolder_;
+};
+
+TEST_F(ApplyToRepeaters, NoCandidatesIsAMessageOrForNamedOnesAFailure) {
   FakeRegistry f;
   for (const char* text : {"all", " ALL ", ""}) {
     ScriptedTerminal t;
@@ -198,7 +205,7 @@ TEST(ApplyToRepeaters, NoCandidatesIsAMessageOrForNamedOnesAFailure) {
   EXPECT_TRUE(f.log.empty());
 }
 
-TEST(ApplyToRepeaters, AllActsOnEveryCandidateInFindAllOrderWithoutAList) {
+TEST_F(ApplyToRepeaters, AllActsOnEveryCandidateInFindAllOrderWithoutAList) {
   FakeRegistry f;
   f.addSox({.name = "s1"});
   f.addVac({.name = "v-run", .status = "Running"});
@@ -221,7 +228,7 @@ TEST(ApplyToRepeaters, AllActsOnEveryCandidateInFindAllOrderWithoutAList) {
   }
 }
 
-TEST(ApplyToRepeaters, CloseAsksAllChosenBeforeWaitingForAny) {
+TEST_F(ApplyToRepeaters, CloseAsksAllChosenBeforeWaitingForAny) {
   FakeRegistry f;
   f.addSox({.name = "s1", .closing = fakes::Closing::TwoSteps});
   f.addSox({.name = "s2", .closing = fakes::Closing::TwoSteps});
@@ -243,7 +250,7 @@ TEST(ApplyToRepeaters, CloseAsksAllChosenBeforeWaitingForAny) {
   EXPECT_EQ(f.log, (ActionLog{"requestClose other", "finishClose other"}));
 }
 
-TEST(ApplyToRepeaters, StopAllStopsTheRunningOnes) {
+TEST_F(ApplyToRepeaters, StopAllStopsTheRunningOnes) {
   FakeRegistry f;
   f.addVac({.name = "one", .status = "Running"});
   f.addVac({.name = "two", .status = "Running"});
@@ -254,7 +261,7 @@ TEST(ApplyToRepeaters, StopAllStopsTheRunningOnes) {
   EXPECT_EQ(f.log, (ActionLog{"setRunning 0 one", "setRunning 0 two"}));
 }
 
-TEST(ApplyToRepeaters, ASingleCandidateIsTakenWithoutAQuestion) {
+TEST_F(ApplyToRepeaters, ASingleCandidateIsTakenWithoutAQuestion) {
   FakeRegistry f;
   f.addVac({.type = "MME", .name = "", .rawIn = kLine1, .rawOut = kMapper});
   ScriptedTerminal t;
@@ -263,7 +270,7 @@ TEST(ApplyToRepeaters, ASingleCandidateIsTakenWithoutAQuestion) {
   EXPECT_EQ(f.log, (ActionLog{"close Line 1 (Virtual Audio Cable)>Microsoft Sound Mapper"}));
 }
 
-TEST(ApplyToRepeaters, OneWordMatchingOneIsTakenWithoutAQuestion) {
+TEST_F(ApplyToRepeaters, OneWordMatchingOneIsTakenWithoutAQuestion) {
   FakeRegistry f;
   f.addVac({.name = "hall"});
   f.addVac({.name = "kitchen"});
@@ -273,7 +280,7 @@ TEST(ApplyToRepeaters, OneWordMatchingOneIsTakenWithoutAQuestion) {
   EXPECT_EQ(f.log, (ActionLog{"close kitchen"}));
 }
 
-TEST(ApplyToRepeaters, MatchWordsFoldLetterCaseByUnicodeRules) {
+TEST_F(ApplyToRepeaters, MatchWordsFoldLetterCaseByUnicodeRules) {
   FakeRegistry f;
   f.addSox({.name = "D\xC3\xA9sk"});
   f.addSox({.name = "Desk"});
@@ -283,7 +290,7 @@ TEST(ApplyToRepeaters, MatchWordsFoldLetterCaseByUnicodeRules) {
   EXPECT_EQ(f.log, (ActionLog{"close D\xC3\xA9sk"}));
 }
 
-TEST(ApplyToRepeaters, SeveralMatchesAreChosenFromASortedNumberedList) {
+TEST_F(ApplyToRepeaters, SeveralMatchesAreChosenFromASortedNumberedList) {
   struct Case {
     const char* text;
     const char* answer;
@@ -313,7 +320,7 @@ TEST(ApplyToRepeaters, SeveralMatchesAreChosenFromASortedNumberedList) {
   }
 }
 
-TEST(ApplyToRepeaters, NoMatchOrCancelFailsBeforeAnyAction) {
+TEST_F(ApplyToRepeaters, NoMatchOrCancelFailsBeforeAnyAction) {
   struct Case {
     const char* text;
     std::vector<std::string> answers;
@@ -341,7 +348,7 @@ TEST(ApplyToRepeaters, NoMatchOrCancelFailsBeforeAnyAction) {
   }
 }
 
-TEST(ApplyToRepeaters, QuotedWordsMatchTogetherUnquotedOnesSeparately) {
+TEST_F(ApplyToRepeaters, QuotedWordsMatchTogetherUnquotedOnesSeparately) {
   auto setUp = [](FakeRegistry& f) {
     f.addVac({.name = "line 1 stage"});
     f.addVac({.name = "line 2 x1"});
@@ -381,7 +388,7 @@ TEST(ApplyToRepeaters, QuotedWordsMatchTogetherUnquotedOnesSeparately) {
   }
 }
 
-TEST(ApplyToRepeaters, MatchWordsSelectByStatusAndKind) {
+TEST_F(ApplyToRepeaters, MatchWordsSelectByStatusAndKind) {
   FakeRegistry f;
   f.addVac({.type = "KS", .name = "one", .status = "Stopped"});
   f.addVac({.type = "MME", .name = "two", .status = "Running"});
@@ -392,7 +399,7 @@ TEST(ApplyToRepeaters, MatchWordsSelectByStatusAndKind) {
   EXPECT_EQ(f.log, (ActionLog{"close three", "close one"}));
 }
 
-TEST(ApplyToRepeaters, UnclosedQuoteFailsBeforeAnyAction) {
+TEST_F(ApplyToRepeaters, UnclosedQuoteFailsBeforeAnyAction) {
   FakeRegistry f;
   f.addVac({.name = "hall"});
   ScriptedTerminal t;
@@ -400,7 +407,7 @@ TEST(ApplyToRepeaters, UnclosedQuoteFailsBeforeAnyAction) {
   EXPECT_TRUE(f.log.empty());
 }
 
-TEST(ApplyToRepeaters, AFailingActionEndsTheCommandAtThatRepeater) {
+TEST_F(ApplyToRepeaters, AFailingActionEndsTheCommandAtThatRepeater) {
   // The process kind is registered first here, so "all" reaches it first.
   auto sox = std::make_shared<fakes::FakeKind>("SoXRepeater", std::vector<std::string>{"SoX"},
                                                fakes::Supports::CloseOnly);
@@ -434,7 +441,7 @@ std::string health(const std::string& type) {
          " kind tells no streams).\n\n";
 }
 
-TEST(ApplyToRepeaters, InfoShowsEachBlockAndItsHealthWithoutAnActionLine) {
+TEST_F(ApplyToRepeaters, InfoShowsEachBlockAndItsHealthWithoutAnActionLine) {
   FakeRegistry f;
   f.addVac({.name = "hall"});
   f.addSox({.name = "night"});

@@ -111,9 +111,9 @@ TEST_F(RepeaterPadTest, PairsStopAndStartRequests) {
             {radio, hall},
             {"radio: MME l1 mapper", "hall: MME l2 mapper"},
             {"!radio: MME l1 mapper", "SoX in.wav out.wav :new"},
-            {"setRunning 0 radio", "close hall", "launch in.wav>out.wav new"},
-            {"Stopping MME l1 mapper :radio", "Closing MME l2 mapper :hall",
-             "Running SoX in.wav out.wav :new"}},
+            {"setRunning 0 radio", "launch in.wav>out.wav new", "close hall"},
+            {"Stopping MME l1 mapper :radio", "Running SoX in.wav out.wav :new",
+             "Closing MME l2 mapper :hall"}},
            {"typed with the name at the end and other spacing",
             {radio},
             {"radio: MME l1 mapper"},
@@ -252,6 +252,59 @@ TEST_F(RepeaterPadTest, LaunchesLeaveOutDefaultsAndKeepTheSwitch) {
     EXPECT_EQ(std::count(l.arguments.begin(), l.arguments.end(), "--buffer"), 0);
 }
 
+// A new line runs beside the old ones until they close, unless it takes over a name or a
+// device of a line that closes: then it waits for the close.
+TEST_F(RepeaterPadTest, LaunchesLinesApartBeforeTheClosesAndTheOthersAfter) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> after;  // the lines besides radio's, which stays
+    ActionLog actions;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"apart: launched first", {"SoX c.wav d.wav"}, {"launch c.wav>d.wav ", "close hall"}},
+           {"an endpoint of the closed line, in another letter case",
+            {"SoX A.WAV d.wav"},
+            {"close hall", "launch A.WAV>d.wav "}},
+           {"the name of the closed line",
+            {"hall: SoX c.wav d.wav"},
+            {"close hall", "launch c.wav>d.wav hall"}},
+           {"one of each",
+            {"SoX c.wav d.wav", "SoX e.wav b.wav"},
+            {"launch c.wav>d.wav ", "close hall", "launch e.wav>b.wav "}},
+       }) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    sox->store = std::make_shared<fakes::FakeKind>("SoXRepeater", std::vector<std::string>{"SoX"},
+                                                   fakes::Supports::CloseOnly);
+    addSox({.name = "hall", .rawIn = "a.wav", .rawOut = "b.wav"});
+    vac = std::make_shared<fakes::FakeKind>("VACRepeater", std::vector<std::string>{"MME", "KS"});
+    registry = ondix::RepeaterRegistry();
+    registry.registerClass(vac);
+    registry.registerClass(sox);
+    addVac({.name = "radio", .rawIn = "l1", .rawOut = "speakers"});
+    ondix::RepeaterControlPad pad(cmd, registry.findAll());
+    std::string edited =
+        std::string(ondix::RepeaterControlPad::headerText) + "radio: MME l1 speakers\n";
+    for (const auto& line : c.after) edited += line + "\n";
+    pad.update(edited);
+    EXPECT_EQ(log, c.actions);
+    EXPECT_EQ(pad.result().failed, 0) << term.output();
+  }
+}
+
+// A line is not launched under a name that a loaded repeater keeps: one whose close failed,
+// or one the pad's text did not know of (another Ondix launched it since).
+TEST_F(RepeaterPadTest, ANameThatStaysLoadedIsNotLaunchedAgain) {
+  auto hall = addVac({.name = "hall", .rawIn = "l2", .rawOut = "mapper"});
+  ondix::RepeaterControlPad pad(cmd, {});
+  pad.update(std::string(ondix::RepeaterControlPad::headerText) + "hall: SoX c.wav d.wav\n");
+  EXPECT_EQ(log, ActionLog{});
+  EXPECT_EQ(pad.result().failed, 1);
+  EXPECT_NE(output().find("a repeater named hall is loaded already (MME l2 mapper :hall)"),
+            std::string::npos)
+      << output();
+}
+
 TEST_F(RepeaterPadTest, BangOnANewLineLaunchesThenStops) {
   // A kind whose repeaters can stop, so that the stop is seen.
   sox->store = std::make_shared<fakes::FakeKind>("SoXRepeater", std::vector<std::string>{"SoX"});
@@ -273,9 +326,9 @@ TEST_F(RepeaterPadTest, DryRunAnnouncesAndDoesNothing) {
   EXPECT_EQ(output(),
             "Dry run, nothing is changed:\n"
             "   Would stop MME l1 mapper :radio\n"
-            "   Would close MME l2 mapper :hall\n"
             "   Would run SoX in.wav out.wav\n"
-            "   Would run and stop SoX a b :x\n");
+            "   Would run and stop SoX a b :x\n"
+            "   Would close MME l2 mapper :hall\n");
   EXPECT_EQ(pad.result().applied, 4);
 }
 

@@ -1,16 +1,19 @@
-// What watch writes and holds besides its loop: each event as one clean line, and the
-// lock that keeps a second watcher of a file away.
+// What watch writes and holds besides its loop: each event as one clean line, the lock
+// that keeps a second watcher of a file away, and its view of the loaded repeaters.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "commands/repeatershell.h"
+#include "corekit/conf.h"
 #include "corekit/errors.h"
 #include "fakes.h"
 #include "platform/process.h"
 #include "platform/system.h"
 #include "watch/eventline.h"
+#include "watch/systemworld.h"
 #include "watch/watchlock.h"
 
 namespace {
@@ -58,6 +61,36 @@ TEST(WatchLock, ASecondWatcherOfTheSameFileIsRefusedWithTheFirstOnesProcessId) {
     WatchLock other(folder, "/home/u/other rooms.txt");  // another file is no conflict
   }
   WatchLock again(folder, rooms);  // the first one let go
+}
+
+// A repeater whose launch text no longer reads as its line is found by the handle it had:
+// the whole handle, since a window, a module and a process may have the same number.
+TEST(SystemWorld, FindsAndClosesARepeaterByItsWholeHandleNotItsNumber) {
+  using ondix::RepeaterHandle;
+  fakes::FakeRegistry f;
+  fakes::ScriptedTerminal terminal;
+  corekit::Conf conf;
+  ondix::RepeaterShell cmd(conf);
+  ondix::watch::SystemWorld world(cmd, "rooms.txt");
+  const std::uint64_t n = 4242;
+  const RepeaterHandle process{RepeaterHandle::Kind::Process, n};
+  f.addVac(
+      {.type = "MME", .name = "hall", .handle = RepeaterHandle{RepeaterHandle::Kind::Window, n}});
+  f.addSox({.name = "desk", .rawIn = "cable1.monitor", .rawOut = "sink2", .handle = process});
+  world.refresh();
+  const std::string line = "SoX cable1.monitor sink2 vol 0.5 :desk";  // its text has changed
+
+  auto seen = world.find(line, process);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->handle, process);
+  world.close(line, process);
+  EXPECT_EQ(f.log, fakes::ActionLog{"close desk"});
+  world.refresh();
+  // The window with the same number is not the line's repeater.
+  EXPECT_FALSE(world.find(line, process));
+  EXPECT_FALSE(world.find(line, RepeaterHandle{RepeaterHandle::Kind::Module, n}));
+  EXPECT_THROW(world.close(line, process), corekit::ValueError);
+  EXPECT_EQ(f.log, fakes::ActionLog{"close desk"});
 }
 
 }  // namespace

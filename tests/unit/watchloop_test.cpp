@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -16,6 +17,9 @@ namespace {
 
 using namespace ondix::watch;
 using namespace std::chrono_literals;
+using ondix::RepeaterHandle;
+
+RepeaterHandle processHandle(std::uint64_t id) { return {RepeaterHandle::Kind::Process, id}; }
 
 TEST(Backoff, DoublesUpToTheCeilingAndStartsOverAfterReset) {
   Backoff b(Seconds(1), Seconds(60));
@@ -69,6 +73,10 @@ class FakeWorld : public WatchWorld {
   bool listingFails = false;                         // the devices cannot be listed just now
   std::map<std::string, std::string> launchFailure;  // compact line -> reason
   std::set<std::string> diesAtOnce;                  // compact lines whose repeater ends at once
+  // Repeaters (by id) that lack a stream on the server, with the reason; a launch adds its
+  // repeater when `launchesLack` is set.
+  std::map<std::uint64_t, std::string> streamless;
+  std::string launchesLack;
   std::string setRunningFailure;
   std::vector<std::string> events;
   std::vector<std::string> launches, closes;
@@ -88,12 +96,13 @@ class FakeWorld : public WatchWorld {
   void refresh() override {
     std::erase_if(reps, [&](const Rep& r) { return diesAtOnce.count(compactLine(r.line)); });
   }
-  std::optional<Seen> find(const std::string& line, std::optional<std::uint64_t> id) override {
+  std::optional<Seen> find(const std::string& line, std::optional<RepeaterHandle> h) override {
     for (const auto& r : reps)
       if (compactLine(r.line) == compactLine(line))
-        return Seen{*ondix::statusOfWord(r.status), r.id};
+        return Seen{*ondix::statusOfWord(r.status), processHandle(r.id)};
     for (const auto& r : reps)
-      if (id && r.id == *id) return Seen{*ondix::statusOfWord(r.status), r.id};
+      if (h && processHandle(r.id) == *h)
+        return Seen{*ondix::statusOfWord(r.status), processHandle(r.id)};
     return std::nullopt;
   }
   std::vector<std::string> absentDevices(const std::string& line) override {
@@ -106,30 +115,46 @@ class FakeWorld : public WatchWorld {
   std::vector<std::string> lostDevices(const std::string& line) override {
     return listingFails ? std::vector<std::string>{} : absentDevices(line);
   }
-  std::optional<std::uint64_t> launch(const std::string& line) override {
+  std::optional<std::string> lostStreams(const std::string& line) override {
+    Rep* r = repOf(line, std::nullopt);
+    auto s = r ? streamless.find(r->id) : streamless.end();
+    if (s == streamless.end()) return std::nullopt;
+    return s->second;
+  }
+  std::optional<RepeaterHandle> launch(const std::string& line) override {
     launches.push_back(line);
     interruptIn("launch");
     auto f = launchFailure.find(compactLine(withoutStop(line)));
     if (f != launchFailure.end()) throw std::runtime_error(f->second);
     reps.push_back({withoutStop(line), isStopLine(line) ? "Stopped" : "Running", nextId});
-    return nextId++;
+    if (!launchesLack.empty()) streamless[nextId] = launchesLack;
+    return processHandle(nextId++);
   }
-  Rep* repOf(const std::string& line, std::optional<std::uint64_t> id) {
+  Rep* repOf(const std::string& line, std::optional<RepeaterHandle> h) {
     for (auto& r : reps)
-      if (compactLine(r.line) == compactLine(line) || (id && r.id == *id)) return &r;
+      if (compactLine(r.line) == compactLine(line) || (h && processHandle(r.id) == *h)) return &r;
     return nullptr;
   }
-  void close(const std::string& line, std::optional<std::uint64_t> id) override {
+  void close(const std::string& line, std::optional<RepeaterHandle> h) override {
     closes.push_back(line);
     interruptIn("close");
-    Rep* r = repOf(line, id);
+    Rep* r = repOf(line, h);
     if (!r) throw std::runtime_error("No repeaters matched '" + line + "'");
     std::erase_if(reps, [&](const Rep& x) { return &x == r; });
   }
-  void setRunning(const std::string& line, std::optional<std::uint64_t> id, bool running) override {
+  void requestClose(const std::string& line, std::optional<RepeaterHandle> h) override {
+    close(line, h);
+    ++closesAsked;
+  }
+  void finishCloses() override {
+    closesFinished += closesAsked;
+    closesAsked = 0;
+  }
+  int closesAsked = 0, closesFinished = 0;
+  void setRunning(const std::string& line, std::optional<RepeaterHandle> h, bool running) override {
     interruptIn("setRunning");
     if (!setRunningFailure.empty()) throw std::runtime_error(setRunningFailure);
-    repOf(line, id)->status = running ? "Running" : "Stopped";
+    repOf(line, h)->status = running ? "Running" : "Stopped";
   }
   void report(const std::string& event) override { events.push_back(event); }
   Clock::time_point now() override { return clock; }
@@ -141,6 +166,12 @@ class FakeWorld : public WatchWorld {
   Rep* rep(const std::string& line) { return repOf(line, std::nullopt); }
   std::vector<std::string> takeEvents() { return std::exchange(events, {}); }
 };
+
+// Whether one of the events begins with `start`.
+bool anyEventStartsWith(const std::vector<std::string>& events, const std::string& start) {
+  return std::any_of(events.begin(), events.end(),
+                     [&](const std::string& e) { return e.starts_with(start); });
+}
 
 const std::string kDesk = "SoX cable1.monitor sink2 :desk";
 const std::string kHall = "SoX mic hallsink :hall";
@@ -216,6 +247,79 @@ TEST_F(WatchLoopTest, ARepeaterThatRunsOnWithoutItsDeviceIsClosedAndWaitedFor) {
   EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"relaunched desk (device back: sink2)"});
 }
 
+TEST_F(WatchLoopTest, ARepeaterThatLostItsStreamsIsClosedAndRelaunchedAtOnce) {
+  // The sound server went away and came back; the repeater runs on without its streams.
+  const std::string why = "the sound server has no playback stream of it";
+  world.file = {kDesk, kHall};
+  passes(1);
+  world.clock += 20s;
+  passes(1);
+  world.takeEvents();
+  std::uint64_t old = world.rep(kDesk)->id;
+  world.streamless[old] = why;
+  passes(1);
+  EXPECT_EQ(world.closes, std::vector<std::string>{kDesk});
+  EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"relaunched desk (" + why + ")"});
+  ASSERT_TRUE(world.rep(kDesk));
+  EXPECT_NE(world.rep(kDesk)->id, old);
+  // It gets its streams and loses them again soon after (the server restarts once more):
+  // relaunched at once again, not backed off as a failed launch.
+  passes(2);
+  world.streamless[world.rep(kDesk)->id] = why;
+  passes(1);
+  EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"relaunched desk (" + why + ")"});
+  passes(30);
+  EXPECT_TRUE(world.takeEvents().empty());
+  EXPECT_EQ(world.launches.size(), 4u);
+
+  // Lost again while its device is gone: closed, then waited for.
+  world.clock += 20s;
+  world.streamless[world.rep(kDesk)->id] = why;
+  world.absent = {"sink2"};
+  world.listingFails = true;  // so that lostDevices gives none: only the streams tell
+  passes(1);
+  EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"waiting for device sink2 (desk)"});
+  EXPECT_FALSE(world.rep(kDesk));
+  world.absent.clear();
+  passes(1);
+  EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"relaunched desk (device back: sink2)"});
+}
+
+TEST_F(WatchLoopTest, ARepeaterNeverSeenWithItsStreamsIsGivenTimeToConnect) {
+  struct Case {
+    int streamlessSeconds;
+    bool closed;
+  };
+  for (Case c : {Case{4, false}, Case{6, true}}) {
+    SCOPED_TRACE(c.streamlessSeconds);
+    FakeWorld w;
+    WatchLoop l(w);
+    w.file = {kDesk};
+    w.reps.push_back({kDesk, "Running", 7});  // found loaded, not yet connected
+    w.streamless[7] = "the sound server has no capture stream of it";
+    for (int i = 0; i < c.streamlessSeconds; ++i) {
+      l.pass();
+      w.clock += 1s;
+    }
+    if (!c.closed) w.streamless.clear();
+    l.pass();
+    EXPECT_EQ(w.closes.size(), c.closed ? 1u : 0u);
+    EXPECT_EQ(w.launches.size(), c.closed ? 1u : 0u);
+  }
+}
+
+TEST_F(WatchLoopTest, ARelaunchThatNeverGetsItsStreamsIsBackedOff) {
+  world.file = {kDesk};
+  world.launchesLack = "the sound server has no playback stream of it";
+  passes(120);
+  // Each launch gets the time to connect, then the pauses grow: far fewer than 120 / 6.
+  EXPECT_LE(world.launches.size(), 8u);
+  EXPECT_GE(world.launches.size(), 4u);
+  EXPECT_TRUE(anyEventStartsWith(world.events,
+                                 "backing off desk: closed, the sound server has no playback"))
+      << ::testing::PrintToString(world.events);
+}
+
 TEST_F(WatchLoopTest, BacksOffAFailingLaunchDoublingThePause) {
   world.file = {kHall};
   world.launchFailure[compactLine(kHall)] = "no device matches hallsink";
@@ -253,10 +357,9 @@ TEST_F(WatchLoopTest, ARepeaterThatEndsRightAfterItsLaunchCountsAsAFailure) {
   passes(20);
   EXPECT_LE(world.launches.size(), 6u);
   EXPECT_GE(world.launches.size(), 4u);
-  bool said = false;
-  for (const auto& e : world.events)
-    said = said || e == "backing off desk: it ended 1 s after its launch, next try in 1 s";
-  EXPECT_TRUE(said) << ::testing::PrintToString(world.events);
+  EXPECT_TRUE(anyEventStartsWith(
+      world.events, "backing off desk: it ended 1 s after its launch, next try in 1 s"))
+      << ::testing::PrintToString(world.events);
 }
 
 TEST_F(WatchLoopTest, AFrozenRepeaterIsClosedAndRelaunchedAfterTheLimit) {
@@ -302,10 +405,9 @@ TEST_F(WatchLoopTest, ARepeaterFrozenAgainAfterItsRelaunchIsBackedOff) {
   // Closed and launched again after 5 s, then the pauses grow: far fewer than 60 / 6.
   EXPECT_LE(world.launches.size(), 6u);
   EXPECT_GE(world.closes.size(), 3u);
-  bool said = false;
-  for (const auto& e : world.events)
-    said = said || e.starts_with("backing off desk: closed, Frozen for 5 s since its launch");
-  EXPECT_TRUE(said) << ::testing::PrintToString(world.events);
+  EXPECT_TRUE(
+      anyEventStartsWith(world.events, "backing off desk: closed, Frozen for 5 s since its launch"))
+      << ::testing::PrintToString(world.events);
 }
 
 TEST_F(WatchLoopTest, KeepsStopLinesStoppedAndOtherLinesRunning) {
