@@ -321,8 +321,10 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         self.assertEqual(desk["type"], "SoX")
         self.assertEqual(desk["status"], "Running")
         self.assertEqual(desk["description"], "Running   SoX  desk")
-        self.assertEqual(desk["source"], {"full": SINK1 + ".monitor", "short": SINK1 + ".monitor"})
-        self.assertEqual(desk["destination"], {"full": SINK2, "short": SINK2})
+        self.assertEqual(desk["source"], {"full": SINK1 + ".monitor", "short": SINK1 + ".monitor",
+                                         "identity": None})
+        self.assertEqual(desk["destination"], {"full": SINK2, "short": SINK2,
+                                              "identity": None})
         self.assertEqual(desk["handle"]["kind"], "process")
         recorder = by_name[None]
         self.assertEqual(recorder["destination"]["full"], take)

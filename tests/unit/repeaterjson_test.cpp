@@ -54,8 +54,8 @@ TEST(JsonListing, OneObjectPerRepeaterWithEveryFieldInFindAllOrder) {
                {"name", "hall"},
                {"status", "Stopped"},
                {"description", "Stopped   KS   hall"},
-               {"source", {{"full", kLine1}, {"short", "l1"}}},
-               {"destination", {{"full", kMapper}, {"short", "mapper"}}},
+               {"source", {{"full", kLine1}, {"short", "l1"}, {"identity", nullptr}}},
+               {"destination", {{"full", kMapper}, {"short", "mapper"}, {"identity", nullptr}}},
                {"handle", {{"kind", "window"}, {"id", 133660}}},
                {"volume", nullptr}};
   EXPECT_EQ(list[0], hall);
@@ -63,7 +63,8 @@ TEST(JsonListing, OneObjectPerRepeaterWithEveryFieldInFindAllOrder) {
   EXPECT_TRUE(list[1]["name"].is_null());
   EXPECT_EQ(list[1]["handle"], json::parse(R"({"kind": "process", "id": 4242})"));
   EXPECT_EQ(list[1]["source"]["short"], "l1");
-  EXPECT_EQ(list[1]["destination"], json::parse(R"({"full": "take.wav", "short": "take.wav"})"));
+  EXPECT_EQ(list[1]["destination"],
+            json::parse(R"({"full": "take.wav", "short": "take.wav", "identity": null})"));
 }
 
 TEST(JsonListing, KeysKeepTheirDocumentedOrder) {
