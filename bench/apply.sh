@@ -7,30 +7,37 @@
 # clients). Prints the medians over ROUNDS rounds (default 3) and the ratios to one line.
 # Not a test: it prints numbers.
 # Usage: bench/apply.sh [PATH_TO_ONDIX] (default: build-native/ondix, built if missing).
-# SIZES (default "1 30 300") sets the line counts. OUTPUT=device writes each line's output to
-# the server's second null sink instead of `-n`, so that every line names a device (SoX
-# still only waits for its input's header).
+# SIZES (default "1 30 300") sets the line counts. ENDPOINTS=devices makes each line a
+# repeater between the server's devices (the first sink's monitor to the second sink),
+# whose launch waits for its streams; a server takes 64 clients, two a line, so SIZES
+# then defaults to "1 10 25".
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/bench/benchlib.sh"
 bench_program "${1:-}"
 rounds="${ROUNDS:-3}"
-read -r -a sizes <<< "${SIZES:-1 30 300}"
+endpoints="${ENDPOINTS:-pipes}"
+case "$endpoints" in
+  pipes) read -r -a sizes <<< "${SIZES:-1 30 300}" ;;
+  devices) read -r -a sizes <<< "${SIZES:-1 10 25}" ;;
+  *) echo "bench: ENDPOINTS is pipes or devices" >&2; exit 2 ;;
+esac
 for p in sox pulseaudio pactl; do
   command -v "$p" >/dev/null || { echo "bench: $p is needed" >&2; exit 2; }
 done
 
 bench_sound_server "Bench One" "Bench Two"
 
-output="-n"
-[ "${OUTPUT:-}" = device ] && output="ondix_test_sink_2"
-
 # A file of `count` repeater lines, each a different volume so that no two are alike.
 lines_file() {
   local count="$1" i file="$work/lines-$1.txt"
   : > "$file"
   for ((i = 1; i <= count; i++)); do
-    printf 'SoX "|exec sleep 900" %s vol 0.%04d\n' "$output" "$i" >> "$file"
+    if [ "$endpoints" = devices ]; then
+      printf 'SoX ondix_test_sink_1.monitor ondix_test_sink_2 vol 0.%04d\n' "$i" >> "$file"
+    else
+      printf 'SoX "|exec sleep 900" -n vol 0.%04d\n' "$i" >> "$file"
+    fi
   done
   echo "$file"
 }

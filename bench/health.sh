@@ -2,7 +2,8 @@
 # How long `ls --health` takes beside plain `ls`: hyperfine over `ondix ls`, `ls --json`,
 # `ls --health` and `ls --json --health` with N SoX repeaters (default 20) carrying a
 # tone on a private PulseAudio server. Not a test: it prints numbers. The health reading
-# listens about half a second for the level, once for all repeaters together.
+# listens about half a second for the level, once for all repeaters together (longer
+# while a meter waits for its first sample, up to 3 s more).
 # Usage: bench/health.sh [PATH_TO_ONDIX] (default: build-native/ondix, built if missing);
 # N and ONDIX_BENCH_RUNS (default 10) from the environment. Other SoX repeaters on the
 # machine must not run (run it in a PID namespace of its own where they do:

@@ -3,6 +3,7 @@
 #include "appinfo.h"
 #include "commands/defaultscommand.h"
 #include "commands/deletecommand.h"
+#include "commands/devicescommand.h"
 #include "commands/launchcommand.h"
 #include "commands/repeateractions.h"
 #include "commands/repeaterlisting.h"
@@ -55,6 +56,7 @@ const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
       {"top", kTopHelp, do_top},
       {"defaults", kDefaultsHelp, do_defaults},
       {"delete", kDeleteHelp, do_delete},
+      {"devices", kDevicesHelp, do_devices},
       {"edit", kEditHelp, do_edit},
       {"apply", kApplyHelp, do_apply},
       {"rel", kRelHelp, do_rel},

@@ -85,7 +85,9 @@ void launchByName(const std::string& name, const std::vector<std::string>& tempo
   std::string type = typeWord(savedType);
   if (type.empty())
     throw corekit::ValueError("Saved repeater " + name + " has an unknown type: " + savedType);
-  repeaterRegistry().usableKindOfType(type).launchSaved(name, type, *entry, temporaryOptions);
+  const RepeaterKind& kind = repeaterRegistry().usableKindOfType(type);
+  std::optional<corekit::IniSection> followed = followedEntry(name, *entry);
+  if (followed) kind.launchSaved(name, type, *followed, temporaryOptions);
 }
 
 corekit::CommandResult do_launch(RepeaterShell& cmd, const std::string& args) {

@@ -1,6 +1,7 @@
 #include "commands/repeateractions.h"
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "commands/repeaterjson.h"
@@ -11,6 +12,9 @@
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "corekit/select.h"
+#include "platform/audiodev.h"
+#include "repeaters/audiodevices.h"
+#include "repeaters/devicefollow.h"
 #include "repeaters/repeaterturn.h"
 #include "repeaters/repeatervolume.h"
 
@@ -142,6 +146,22 @@ corekit::CommandResult do_hide(corekit::CommandShell&, const std::string& args) 
   return {};
 }
 
+namespace {
+
+// The identity of each endpoint's device that has one ("Source identity: ...").
+std::string identityLines(const Repeater& r) {
+  OneDeviceQuery devices;
+  std::string lines;
+  for (auto [what, name, direction] :
+       {std::tuple{"Source", r.rawWaveIn(), platform::Direction::Input},
+        std::tuple{"Destination", r.rawWaveOut(), platform::Direction::Output}})
+    if (std::string identity = identityNow(name, direction); !identity.empty())
+      lines += std::string(what) + " identity: " + identity + "\n";
+  return lines;
+}
+
+}  // namespace
+
 corekit::CommandResult do_info(corekit::CommandShell&, const std::string& args) {
   if (auto json = jsonInfo(args)) {
     corekit::safePrint(*json);
@@ -152,6 +172,7 @@ corekit::CommandResult do_info(corekit::CommandShell&, const std::string& args) 
       [](Repeater& r) {
         std::string text = r.info();
         if (!text.empty() && text.back() != '\n') text += '\n';
+        text += identityLines(r);
         text += healthLines(r.health(HealthDepth::StreamsAndLevel));
         if (auto volume = readVolumes({&r})[0]) text += "Volume " + volumeText(*volume) + ".\n";
         corekit::msg(text);

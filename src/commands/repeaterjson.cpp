@@ -6,6 +6,9 @@
 #include "commands/repeaterlisting.h"
 #include "corekit/argsplit.h"
 #include "corekit/errors.h"
+#include "platform/audiodev.h"
+#include "repeaters/audiodevices.h"
+#include "repeaters/devicefollow.h"
 #include "repeaters/repeatervolume.h"
 
 namespace ondix {
@@ -19,8 +22,14 @@ std::string dump(const ordered_json& j) {
   return j.dump(2, ' ', false, ordered_json::error_handler_t::replace);
 }
 
-ordered_json endpoint(const std::string& full, const std::string& shortName) {
-  return {{"full", full}, {"short", shortName}};
+// An endpoint: its full and short names and the identity of its device (null for a file,
+// a device known by name alone, or devices that cannot be listed).
+ordered_json endpoint(const std::string& full, const std::string& shortName,
+                      platform::Direction direction) {
+  std::string identity = identityNow(full, direction);
+  return {{"full", full},
+          {"short", shortName},
+          {"identity", identity.empty() ? ordered_json(nullptr) : ordered_json(identity)}};
 }
 
 const char* handleKindWord(RepeaterHandle::Kind kind) {
@@ -58,6 +67,7 @@ ordered_json healthObject(const RepeaterHealth& h) {
   j["flowing"] = layerObject(h.flowing);
   j["signal"] = layerObject(h.signal);
   j["delay_ms"] = numberOrNull(h.delayMs);
+  j["delay_note"] = h.delayNote.empty() ? ordered_json(nullptr) : ordered_json(h.delayNote);
   j["level_dbfs"] = numberOrNull(h.levelDb);
   j["devices"] = {{"capture", textOrNull(h.capturedFrom)}, {"playback", textOrNull(h.playedTo)}};
   return j;
@@ -79,8 +89,8 @@ ordered_json objectFor(const Repeater& r, JsonDetail detail,
   j["name"] = name.empty() ? ordered_json(nullptr) : ordered_json(name);
   j["status"] = std::string(statusWord(r.status()));
   j["description"] = repeaterLine(r);
-  j["source"] = endpoint(r.rawWaveIn(), r.waveIn());
-  j["destination"] = endpoint(r.rawWaveOut(), r.waveOut());
+  j["source"] = endpoint(r.rawWaveIn(), r.waveIn(), platform::Direction::Input);
+  j["destination"] = endpoint(r.rawWaveOut(), r.waveOut(), platform::Direction::Output);
   j["handle"] = handleJson(r.handle());
   if (volume) j["volume"] = *volume;
   if (detail == JsonDetail::Info) {
@@ -124,6 +134,7 @@ std::optional<std::string> jsonListing(const std::string& args) {
   bool health = takeOptionWord(words, kHealthOption);
   ListFilter filter = parseListFilter(words);
   std::vector<RepeaterPtr> shown;
+  OneDeviceQuery devices;  // one device listing for every endpoint's identity
   for (const auto& r : Repeater::findAll())
     if (listingLineOf(*r, filter)) shown.push_back(r);
   ordered_json list = ordered_json::array();
@@ -143,6 +154,7 @@ std::optional<std::string> jsonInfo(const std::string& args) {
   if (words.size() != 1)
     throw corekit::CommandError("info --json takes the name of one loaded repeater");
   const std::string& name = words[0];
+  OneDeviceQuery devices;
   RepeaterPtr found;
   for (const auto& r : Repeater::findAll()) {
     if (r->name() != name) continue;

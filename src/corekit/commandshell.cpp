@@ -129,9 +129,15 @@ CommandShell::LineRun CommandShell::runLine(const std::string& line) {
     platform::clearInterrupt();
     showErrorLine("Keyboard interrupt");
   } catch (...) {
-    showErrorLine(err(std::current_exception(), __FILE__, __LINE__));
+    reportFailure(std::current_exception(), __FILE__, __LINE__);
   }
   return {{}, Outcome::Failed};
+}
+
+void CommandShell::reportFailure(std::exception_ptr failure, const std::string& file, int line) {
+  showErrorLine(
+      err(failure, file, line,
+          errorLines_ == ErrorLines::ToErrorOutput ? ErrorForm::TextAlone : ErrorForm::WithKind));
 }
 
 std::string CommandShell::lineFromArgs(const std::vector<std::string>& args) {

@@ -80,6 +80,11 @@ class CommandShell {
   virtual std::string prompt() const;
   // Runs one line: expansion, matching, dispatch; failures become error lines.
   CommandResult onecmd(const std::string& line);
+  // Shows a command's failure as its error line and records it for errTrace (`file` and
+  // `line` name the place that caught it): at the prompt the kind name, ": " and the text
+  // among the output; for a command given on the program's command line the text alone,
+  // without a kind name, on the error output.
+  void reportFailure(std::exception_ptr failure, const std::string& file, int line);
   virtual CommandResult emptyline();
 
   // The command line for the program's arguments, in the form of the command that the

@@ -68,12 +68,14 @@ void describe(const std::exception_ptr& e, FailureRecord& record) {
 
 }  // namespace
 
-std::string err(std::exception_ptr e, const std::string& loopFile, int loopLine) {
+std::string err(std::exception_ptr e, const std::string& loopFile, int loopLine, ErrorForm form) {
   FailureRecord record;
   record.failure = e;
   if (!loopFile.empty()) record.trace.push_back({baseName(loopFile), loopLine});
   describe(e, record);
-  std::string line = record.kindName.empty() ? record.text : record.kindName + ": " + record.text;
+  std::string line = record.kindName.empty() || form == ErrorForm::TextAlone
+                         ? record.text
+                         : record.kindName + ": " + record.text;
   lastRecord = std::move(record);
   return line;
 }

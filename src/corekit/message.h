@@ -86,11 +86,15 @@ void msg(const Indents& indents, const Items&... items) {
   msgText(detail::joinItems(items...), indents);
 }
 
+// Whether an error line shows the failure's kind name in front of its text.
+enum class ErrorForm { WithKind, TextAlone };
 // The one-line error text for the failure `e`, recorded as the last failure: the kind name,
-// ": " and the text; a CommandError's text alone. Non-corekit failures get a kind name by
-// their role. `loopFile` and `loopLine` name the command loop's place, the outer level of
-// the trace (pass std::source_location::current() values). Never throws.
-std::string err(std::exception_ptr e, const std::string& loopFile = "", int loopLine = 0);
+// ": " and the text (with ErrorForm::TextAlone, and for a CommandError, the text alone).
+// Non-corekit failures get a kind name by their role. `loopFile` and `loopLine` name the
+// command loop's place, the outer level of the trace (pass std::source_location::current()
+// values). Never throws.
+std::string err(std::exception_ptr e, const std::string& loopFile = "", int loopLine = 0,
+                ErrorForm form = ErrorForm::WithKind);
 // "file line, file line" of the last recorded failure, from the command loop down to where
 // it was raised, or "No error has been recorded yet.".
 std::string errTrace();

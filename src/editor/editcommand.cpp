@@ -158,7 +158,7 @@ corekit::CommandResult do_apply(RepeaterShell& cmd, const std::string& args) {
   } catch (const corekit::ExitRequest&) {
     throw;
   } catch (...) {
-    corekit::msgText(corekit::err(std::current_exception(), __FILE__, __LINE__));
+    cmd.reportFailure(std::current_exception(), __FILE__, __LINE__);
     return 1;
   }
 }

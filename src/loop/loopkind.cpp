@@ -46,7 +46,7 @@ bool looksLikeSoXEndpoint(const std::string& spec) {
 // matches none and reads as a file or one of SoX's own endpoints (-d, -n, -).
 std::optional<ChosenDevices> selectLoopDevices(const LaunchLine& line, const DeviceSource& kind) {
   try {
-    return selectDevs(line.source, line.destination, kind);
+    return selectDevs(line.source, line.destination, kind, {}, line.name);
   } catch (const corekit::CommandError& e) {
     if (!std::string_view(e.what()).starts_with("No matches found")) throw;
     for (const std::string* spec : {&line.source, &line.destination})

@@ -40,6 +40,12 @@ std::vector<std::string> audioDeviceNames(Direction direction) {
   return names;
 }
 
+std::vector<AudioDevice> audioDevices(Direction direction) {
+  std::vector<AudioDevice> devices;
+  for (std::string& name : audioDeviceNames(direction)) devices.push_back({std::move(name), {}});
+  return devices;
+}
+
 DeviceNameShape deviceNameShape() { return DeviceNameShape::Plain; }
 
 std::string deviceChoiceName(Direction direction) {

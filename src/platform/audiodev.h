@@ -2,6 +2,7 @@
 // The system's audio devices by name: winmm wave devices on Windows (the wave mapper
 // first), PulseAudio sources and sinks on Linux.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -13,6 +14,22 @@ enum class Direction { Input, Output };
 // client library is missing, or the server cannot be reached within about a second, turns
 // the connection away, or does not list.
 std::vector<std::string> audioDeviceNames(Direction direction);
+
+// Whether a device is the monitor of a sink (what the sink plays, as a source).
+enum class Monitor { No, Yes };
+
+// One device with the properties that tell it apart from others: on Linux the server's
+// device.* and api.bluez5.address properties (a monitor carries its sink's, marked as a
+// monitor); on Windows none.
+struct AudioDevice {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> properties;
+  Monitor monitor = Monitor::No;
+};
+
+// The devices of one direction with their properties, in the system's order; fails as
+// audioDeviceNames does.
+std::vector<AudioDevice> audioDevices(Direction direction);
 
 // Whether a device name can look like a file name (PulseAudio names hold dots), so that a
 // spec equal to a device name must count as a device whatever its shape.

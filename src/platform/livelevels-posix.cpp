@@ -71,19 +71,6 @@ class Meter {
   pa_stream* stream_ = nullptr;
 };
 
-struct ServerInfo {
-  std::string name;
-  bool done = false;
-};
-
-void onServerInfo(pa_context*, const pa_server_info* i, void* self) {
-  auto* s = static_cast<ServerInfo*>(self);
-  if (i)
-    s->name = std::string(i->server_name ? i->server_name : "sound server") + " " +
-              (i->server_version ? i->server_version : "");
-  s->done = true;
-}
-
 void onEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t, void* self) {
   auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
   if (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE)
@@ -110,10 +97,8 @@ struct LiveLevels::State {
 
 LiveLevels::LiveLevels() : state_(std::make_unique<State>()) {
   PulseSession& s = state_->session;
-  ServerInfo info;
-  s.await(s.api().context_get_server_info(s.context(), onServerInfo, &info), info.done,
-          "The sound server (PulseAudio) did not tell its name");
-  state_->server = info.name;
+  PulseSession::ServerInfo info = s.serverInfo();
+  state_->server = (info.name.empty() ? "sound server" : info.name) + " " + info.version;
   s.api().context_set_subscribe_callback(s.context(), onEvent, &state_->changed);
   bool subscribed = false;
   auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK_INPUT |

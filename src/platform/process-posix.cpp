@@ -1,10 +1,13 @@
 // The process table from /proc, and ending processes with signals.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -199,20 +202,44 @@ bool requestProcessEnd(int pid) {
                           std::strerror(errno));
 }
 
-void awaitProcessEnd(int pid, Deadline deadline) {
-  if (pid <= 0) return;
+ProcessFate awaitProcessGone(int pid, Deadline deadline) {
+  if (pid <= 0) return ProcessFate::Gone;
   using Clock = std::chrono::steady_clock;
+  auto left = [&] {
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(ms, 0, 24 * 3600 * 1000));
+  };
+  // A pidfd becomes readable when its process ends (a zombie has ended).
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0 && errno == ESRCH) return ProcessFate::Gone;
+  if (pidfd >= 0) {
+    pollfd ended{pidfd, POLLIN, 0};
+    int ready;
+    do ready = poll(&ended, 1, left());
+    while (ready < 0 && errno == EINTR);
+    close(pidfd);
+    if (ready > 0) return ProcessFate::Gone;
+    if (ready == 0) return isGone(pid) ? ProcessFate::Gone : ProcessFate::Running;
+  }
+  // A kernel without pidfds: the process table, looked at every few milliseconds.
   constexpr auto kPoll = std::chrono::milliseconds(10);
   while (!isGone(pid)) {
-    if (Clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      // SIGKILL cannot be refused; the wait only covers the kernel's cleanup.
-      auto killDeadline = Clock::now() + std::chrono::seconds(5);
-      while (!isGone(pid) && Clock::now() < killDeadline) std::this_thread::sleep_for(kPoll);
-      return;
-    }
-    std::this_thread::sleep_for(kPoll);
+    if (Clock::now() >= deadline) return ProcessFate::Running;
+    std::this_thread::sleep_for(std::min<Clock::duration>(kPoll, deadline - Clock::now()));
   }
+  return ProcessFate::Gone;
+}
+
+void awaitProcessEnd(int pid, Deadline deadline) {
+  if (awaitProcessGone(pid, deadline) == ProcessFate::Gone) return;
+  kill(pid, SIGKILL);
+  // SIGKILL cannot be refused; the wait covers the kernel's cleanup.
+  if (awaitProcessGone(pid, std::chrono::steady_clock::now() + kForcedEndLimit) ==
+      ProcessFate::Gone)
+    return;
+  throw failures::IOError("Process " + std::to_string(pid) + " is still there " +
+                          std::to_string(kForcedEndLimit.count()) +
+                          " s after it was killed (it may be stuck in the kernel)");
 }
 
 bool terminateProcess(int pid, int graceMilliseconds) {

@@ -179,18 +179,36 @@ bool requestProcessEnd(int pid) {
   return true;
 }
 
+namespace {
+
+DWORD millisecondsUntil(Deadline deadline) {
+  auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return static_cast<DWORD>(std::clamp<long long>(left.count(), 0, 24LL * 3600 * 1000));
+}
+
+}  // namespace
+
+ProcessFate awaitProcessGone(int pid, Deadline deadline) {
+  if (pid <= 0) return ProcessFate::Gone;
+  Handle process(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid)));
+  if (!process) return ProcessFate::Gone;
+  return WaitForSingleObject(process.get(), millisecondsUntil(deadline)) == WAIT_TIMEOUT
+             ? ProcessFate::Running
+             : ProcessFate::Gone;
+}
+
 // Termination is immediate; the wait covers the system's cleanup only.
 void awaitProcessEnd(int pid, Deadline deadline) {
   if (pid <= 0) return;
   Handle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid)));
   if (!process) return;  // gone
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
-  DWORD wait = static_cast<DWORD>(std::max<long long>(left.count(), 0));
-  if (WaitForSingleObject(process.get(), wait) == WAIT_TIMEOUT) {
-    TerminateProcess(process.get(), 1);
-    WaitForSingleObject(process.get(), 5000);
-  }
+  if (WaitForSingleObject(process.get(), millisecondsUntil(deadline)) != WAIT_TIMEOUT) return;
+  TerminateProcess(process.get(), 1);
+  auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(kForcedEndLimit);
+  if (WaitForSingleObject(process.get(), static_cast<DWORD>(limit.count())) != WAIT_TIMEOUT) return;
+  throw failures::IOError("Process " + std::to_string(pid) + " is still there " +
+                          std::to_string(kForcedEndLimit.count()) + " s after it was ended");
 }
 
 bool terminateProcess(int pid, int graceMilliseconds) {

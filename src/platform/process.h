@@ -31,9 +31,14 @@ std::optional<ProcessInfo> findProcessById(int pid);
 // Whether the process is halted by a stop signal or a tracer (POSIX SIGSTOP); never on
 // Windows, and not for a process that is gone.
 bool isProcessHalted(int pid);
+// How long a process ended by force (POSIX SIGKILL, Windows TerminateProcess) may take
+// to be gone: the system's cleanup only, unless it is stuck in the kernel.
+inline constexpr std::chrono::seconds kForcedEndLimit{5};
+
 // Ends a process and returns once it is gone: on Windows at once; on POSIX SIGTERM, then
 // SIGKILL when it is still there after `graceMilliseconds`. False when there was no such
-// process (ids of 0 and below never name one); failures::IOError when it may not be ended.
+// process (ids of 0 and below never name one); failures::IOError when it may not be ended,
+// or when it is still there kForcedEndLimit after the forced end.
 bool terminateProcess(int pid, int graceMilliseconds = 2000);
 
 // Ending in two steps, so that many processes end together: ask each, then await each.
@@ -42,8 +47,13 @@ using Deadline = std::chrono::steady_clock::time_point;
 // once. False when there was no such process; failures::IOError when it may not be ended.
 bool requestProcessEnd(int pid);
 // Returns once the process is gone. When it is still there at `deadline` it is ended by
-// force (POSIX SIGKILL) and awaited a little longer, for the system's cleanup.
+// force and awaited kForcedEndLimit more; failures::IOError when it is still there then.
 void awaitProcessEnd(int pid, Deadline deadline);
+// Waits until the process is gone (a zombie counts as gone) or `deadline` passes, without
+// ending it, and says whether it is gone; the wait ends at the process's end, not at a
+// poll. Ids of 0 and below are gone.
+enum class ProcessFate { Gone, Running };
+ProcessFate awaitProcessGone(int pid, Deadline deadline);
 
 enum class ShowWindow { Hidden, Normal };
 

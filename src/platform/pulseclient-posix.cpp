@@ -141,6 +141,22 @@ void PulseSession::await(pa_operation* op, const bool& done, const std::string& 
   fail(what, PA_ERR_TIMEOUT);
 }
 
+PulseSession::ServerInfo PulseSession::serverInfo() {
+  struct Answer {
+    ServerInfo info;
+    bool done = false;
+  } answer;
+  auto onInfo = [](pa_context*, const pa_server_info* i, void* self) {
+    auto* a = static_cast<Answer*>(self);
+    if (i)
+      a->info = {i->server_name ? i->server_name : "", i->server_version ? i->server_version : ""};
+    a->done = true;
+  };
+  await(pa_.context_get_server_info(context_, onInfo, &answer), answer.done,
+        "The sound server (PulseAudio) did not tell its name");
+  return answer.info;
+}
+
 void PulseSession::fail(const std::string& what) const { fail(what, pa_.context_errno(context_)); }
 
 void PulseSession::fail(const std::string& what, int error) const {

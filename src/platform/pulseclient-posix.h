@@ -95,6 +95,13 @@ class PulseSession {
   // connection fails meanwhile.
   void await(pa_operation* op, const bool& done, const std::string& what);
 
+  // The server's name and version ("pulseaudio", "16.1"; PipeWire's service names itself
+  // "PulseAudio (on PipeWire 0.3.65)"); throws failures::IOError when it does not tell them.
+  struct ServerInfo {
+    std::string name, version;
+  };
+  ServerInfo serverInfo();
+
   // The failure "<what>: <the server's text for the connection's last error>".
   [[noreturn]] void fail(const std::string& what) const;
   [[noreturn]] void fail(const std::string& what, int error) const;

@@ -4,6 +4,7 @@
 // monitor, tied to one sink input, with the server's peak detection, 25 values a second.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -20,6 +21,8 @@ namespace {
 constexpr auto kLevelWindow = std::chrono::milliseconds(500);
 // How long the record streams may take to start before the window begins without them.
 constexpr auto kLevelStart = std::chrono::seconds(1);
+// How long a meter that had no sample in the window may take to give its first.
+constexpr auto kLevelWait = std::chrono::seconds(3);
 constexpr std::uint32_t kPeakRate = 25;
 
 // A device as the server has it.
@@ -114,6 +117,7 @@ void onStream(pa_context*, const Info* i, int eol, void* self) {
   f.stream.direction = Side::kDirection;
   f.stream.state = i->corked ? StreamState::Corked : StreamState::Running;
   f.stream.delayMs = ms(i->buffer_usec + Side::deviceUsec(*i));
+  f.stream.muting = i->mute ? StreamMuting::Muted : StreamMuting::Audible;
   f.index = i->index;
   f.deviceIndex = Side::device(*i);
   f.processId = processIdOf(*l->pa, i->proplist);
@@ -133,16 +137,20 @@ bool owns(const StreamOwner& owner, const FoundStream& f) {
   return f.module == owner.id;
 }
 
-// A peak-detecting record stream on one playback stream, and the highest peak it read.
+// A peak-detecting record stream on one playback stream, the highest peak it read, and,
+// when it read none, what failed.
 class PeakMeter {
  public:
   PeakMeter(PulseSession& session, std::uint32_t sinkInput, const std::string& monitorSource)
-      : pa_(session.api()) {
+      : pa_(session.api()), session_(session), monitor_(monitorSource) {
     pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kPeakRate, 1};
     stream_ = pa_.stream_new(session.context(), "Ondix level", &spec, nullptr);
-    if (!stream_) return;
+    if (!stream_) {
+      setUpFailed("the record stream could not be made");
+      return;
+    }
     if (pa_.stream_set_monitor_stream(stream_, sinkInput) < 0) {
-      drop();
+      setUpFailed("the record stream could not be tied to the playback stream");
       return;
     }
     pa_buffer_attr attr;
@@ -151,14 +159,23 @@ class PeakMeter {
     auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY |
                                        PA_STREAM_DONT_MOVE | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
-    if (pa_.stream_connect_record(stream_, monitorSource.c_str(), &attr, flags) < 0) drop();
+    if (pa_.stream_connect_record(stream_, monitorSource.c_str(), &attr, flags) < 0)
+      setUpFailed("the record stream could not be connected to " + monitorSource);
   }
   ~PeakMeter() { drop(); }
   PeakMeter(const PeakMeter&) = delete;
   PeakMeter& operator=(const PeakMeter&) = delete;
 
   bool ready() const { return stream_ && pa_.stream_get_state(stream_) == PA_STREAM_READY; }
-  bool failed() const { return !stream_ || !PA_STREAM_IS_GOOD(pa_.stream_get_state(stream_)); }
+  bool failed() const {
+    if (!stream_) return true;
+    if (PA_STREAM_IS_GOOD(pa_.stream_get_state(stream_))) return false;
+    if (failure_.empty())
+      failure_ = "the level meter's record stream on " + monitor_ + " ended: " + serverError();
+    return true;
+  }
+  // Whether it has either read a value or failed: nothing more to wait for.
+  bool settled() const { return peak_ || failed(); }
 
   // Takes in what has arrived; counts only while `counting`.
   void drain(bool counting) {
@@ -182,7 +199,27 @@ class PeakMeter {
     return std::max(kQuietestDb, 20.0 * std::log10(static_cast<double>(*peak_)));
   }
 
+  // Why no peak was read, after `waited`.
+  std::string whyNoPeak(std::chrono::steady_clock::duration waited) const {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", std::chrono::duration<double>(waited).count());
+    if (failed()) return failure_;
+    if (!ready())
+      return "the level meter's record stream on " + monitor_ + " did not start within " +
+             std::string(seconds) + " s";
+    return "the sound server gave the level meter no sample of its playback stream within " +
+           std::string(seconds) + " s";
+  }
+
  private:
+  std::string serverError() const {
+    const char* text = pa_.strerror(pa_.context_errno(session_.context()));
+    return text ? text : "unknown error";
+  }
+  void setUpFailed(const std::string& what) {
+    failure_ = "the level meter could not be set up: " + what + ": " + serverError();
+    drop();
+  }
   void drop() {
     if (!stream_) return;
     if (pa_.stream_get_state(stream_) != PA_STREAM_UNCONNECTED) pa_.stream_disconnect(stream_);
@@ -191,37 +228,67 @@ class PeakMeter {
   }
 
   const PulseApi& pa_;
+  const PulseSession& session_;
+  std::string monitor_;
   pa_stream* stream_ = nullptr;
   std::optional<float> peak_;
+  mutable std::string failure_;
 };
 
-// Reads the peaks of these playback streams together into their `peakDb`.
+// Reads the peaks of these playback streams together into their `peakDb`, over the
+// window and, for a meter that has no sample yet by its end, until it has one (a meter on
+// silence gets samples of silence) or kLevelWait has passed; says in `levelNotRead` why a
+// peak was not read.
 void readPeaks(PulseSession& session, std::vector<FoundStream*>& playing,
                const std::vector<std::pair<std::uint32_t, Device>>& sinks) {
   if (playing.empty()) return;
   std::vector<std::unique_ptr<PeakMeter>> meters;
   for (FoundStream* f : playing) {
     const Device* sink = deviceAt(sinks, f->deviceIndex);
-    meters.push_back(sink && !sink->monitorSource.empty()
+    if (!sink)
+      f->stream.levelNotRead = "the sound server did not list the sink it plays to";
+    else if (sink->monitorSource.empty())
+      f->stream.levelNotRead = "its sink " + sink->name + " has no monitor to read the level at";
+    meters.push_back(f->stream.levelNotRead.empty()
                          ? std::make_unique<PeakMeter>(session, f->index, sink->monitorSource)
                          : nullptr);
   }
-  auto started = [&] {
+  auto startedAt = std::chrono::steady_clock::now();
+  session.runUntil(kLevelStart, [&] {
     return std::all_of(meters.begin(), meters.end(),
                        [](const auto& m) { return !m || m->ready() || m->failed(); });
-  };
-  session.runUntil(kLevelStart, started);
-  auto windowEnd = std::chrono::steady_clock::now() + kLevelWindow;
+  });
   // Sound that waited in the buffers before the window is not counted.
   for (auto& m : meters)
     if (m) m->drain(false);
-  session.runUntil(kLevelWindow, [&] {
+  auto drainAll = [&] {
     for (auto& m : meters)
       if (m) m->drain(true);
+  };
+  auto windowEnd = std::chrono::steady_clock::now() + kLevelWindow;
+  session.runUntil(kLevelWindow, [&] {
+    drainAll();
     return std::chrono::steady_clock::now() >= windowEnd;
   });
-  for (size_t k = 0; k < meters.size(); ++k)
-    if (meters[k]) playing[k]->stream.peakDb = meters[k]->peakDb();
+  session.runUntil(kLevelWait, [&] {
+    drainAll();
+    return std::all_of(meters.begin(), meters.end(),
+                       [](const auto& m) { return !m || m->settled(); });
+  });
+  auto waited = std::chrono::steady_clock::now() - startedAt;
+  for (size_t k = 0; k < meters.size(); ++k) {
+    if (!meters[k]) continue;
+    playing[k]->stream.peakDb = meters[k]->peakDb();
+    if (!playing[k]->stream.peakDb) playing[k]->stream.levelNotRead = meters[k]->whyNoPeak(waited);
+  }
+}
+
+// Why the server's stream delays are no measure, or "" when they are: PipeWire's
+// PulseAudio service gives every stream a delay of 0.
+std::string delaysNotToldBy(PulseSession& session) {
+  const std::string name = session.serverInfo().name;
+  if (name.find("PipeWire") == std::string::npos) return "";
+  return "the sound server, " + name + ", tells no delay of its streams";
 }
 
 }  // namespace
@@ -249,6 +316,9 @@ StreamSurvey surveySoundStreams(const std::vector<StreamOwner>& owners, LevelRea
     if (lists.sinks.failed || lists.sources.failed || lists.playback.failed || lists.capture.failed)
       session.fail(what);
 
+    const std::string delaysNotTold = delaysNotToldBy(session);
+    for (auto* list : {&lists.playback.items, &lists.capture.items})
+      for (auto& f : *list) f.stream.delayNotTold = delaysNotTold;
     for (auto& f : lists.playback.items) {
       const Device* sink = deviceAt(lists.sinks.items, f.deviceIndex);
       if (sink) f.stream.device = sink->name;
@@ -262,7 +332,8 @@ StreamSurvey surveySoundStreams(const std::vector<StreamOwner>& owners, LevelRea
     if (level == LevelReading::With) {
       std::vector<FoundStream*> playing;
       for (auto& f : lists.playback.items)
-        if (std::any_of(owners.begin(), owners.end(),
+        if (f.stream.muting == StreamMuting::Audible &&  // a muted stream needs no meter
+            std::any_of(owners.begin(), owners.end(),
                         [&](const StreamOwner& o) { return owns(o, f); }))
           playing.push_back(&f);
       readPeaks(session, playing, lists.sinks.items);

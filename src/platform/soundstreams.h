@@ -25,15 +25,23 @@ enum class StreamDirection { Capture, Playback };
 // Running, held by its owner (corked), or on a device that sleeps (suspended).
 enum class StreamState { Running, Corked, Suspended };
 
+// Whether the server plays a stream's sound or silences it (muted).
+enum class StreamMuting { Audible, Muted };
+
 // One stream as the server has it now.
 struct SoundStream {
   StreamDirection direction;
   std::string device;  // the name of the source or sink it is on
   StreamState state;
-  double delayMs = 0;  // its buffer and its device's latency
+  double delayMs = 0;  // its buffer and its device's latency (see delayNotTold)
   // The peak over the measuring window in dBFS (never below kQuietestDb); only for a
   // playback stream and only when the level was asked for and could be read.
   std::optional<double> peakDb;
+  // Why peakDb is missing on a playback stream whose level was asked for: what failed.
+  std::string levelNotRead;
+  // Why delayMs is no measure (the server tells no delay of its streams); empty when it is.
+  std::string delayNotTold;
+  StreamMuting muting = StreamMuting::Audible;
 };
 
 // The floor of peak readings: digital silence reads this.
@@ -50,9 +58,10 @@ struct StreamSurvey {
 };
 
 // Reads the streams of all these owners in one connection to the sound server; with
-// LevelReading::With, the peaks of every playback stream found are read together over
-// about 0.5 s by peak-detecting record streams at a low rate. Never throws for want of a
-// server: that is told in `notMeasured`.
+// LevelReading::With, the peaks of every audible playback stream found are read together
+// over about 0.5 s by peak-detecting record streams at a low rate (a few seconds more
+// while one has no sample yet; `levelNotRead` says what failed). Never throws for want of
+// a server: that is told in `notMeasured`.
 StreamSurvey surveySoundStreams(const std::vector<StreamOwner>& owners, LevelReading level);
 
 }  // namespace platform

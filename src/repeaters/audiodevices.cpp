@@ -3,18 +3,20 @@
 #include <exception>
 #include <optional>
 
+#include "repeaters/deviceidentity.h"
+
 namespace ondix {
 
 namespace {
 
-std::vector<std::string> listAfresh(platform::Direction direction) {
-  return platform::audioDeviceNames(direction);
+std::vector<platform::AudioDevice> listAfresh(platform::Direction direction) {
+  return platform::audioDevices(direction);
 }
 
 }  // namespace
 
 struct OneDeviceQuery::Answers {
-  std::optional<std::vector<std::string>> inputs, outputs;
+  std::optional<std::vector<platform::AudioDevice>> inputs, outputs;
   std::exception_ptr failure;
 };
 
@@ -34,7 +36,9 @@ OneDeviceQuery::~OneDeviceQuery() {
   if (answers_) activeAnswers = nullptr;
 }
 
-std::vector<std::string> deviceNameList(platform::Direction direction) {
+namespace {
+
+std::vector<platform::AudioDevice> deviceList(platform::Direction direction) {
   OneDeviceQuery::Answers* answers = activeAnswers;
   if (!answers) return listAfresh(direction);
   if (answers->failure) std::rethrow_exception(answers->failure);
@@ -48,6 +52,21 @@ std::vector<std::string> deviceNameList(platform::Direction direction) {
     }
   }
   return *names;
+}
+
+}  // namespace
+
+std::vector<std::string> deviceNameList(platform::Direction direction) {
+  std::vector<std::string> names;
+  for (auto& device : deviceList(direction)) names.push_back(std::move(device.name));
+  return names;
+}
+
+std::vector<IdentifiedDevice> identifiedDeviceList(platform::Direction direction) {
+  std::vector<IdentifiedDevice> devices;
+  for (auto& device : deviceList(direction))
+    devices.push_back({std::move(device.name), deviceIdentity(device.properties, device.monitor)});
+  return devices;
 }
 
 }  // namespace ondix

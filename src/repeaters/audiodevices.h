@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/audiodev.h"
+#include "repeaters/deviceidentity.h"
 
 namespace ondix {
 
@@ -13,6 +14,9 @@ namespace ondix {
 // a OneDeviceQuery lives on this thread, as it first had them). A failure of the system's
 // device library (on Linux, an unreachable sound server) stays a failure.
 std::vector<std::string> deviceNameList(platform::Direction direction);
+
+// The same devices with their identities (deviceidentity.h), from the same listing.
+std::vector<IdentifiedDevice> identifiedDeviceList(platform::Direction direction);
 
 // While one lives, deviceNameList on this thread asks the system once per direction and
 // answers later calls with the same names, or after a failure with that same failure at

@@ -1,6 +1,7 @@
 #include "repeaters/launchline.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "corekit/argsplit.h"
 #include "corekit/cmdline.h"
@@ -13,6 +14,87 @@ namespace ondix {
 namespace {
 
 bool isNameWord(const std::string& word) { return word.size() > 1 && word.front() == ':'; }
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The first word of a text as it stands, up to a blank.
+std::string_view firstWord(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && isBlank(text[start])) ++start;
+  std::size_t end = start;
+  while (end < text.size() && !isBlank(text[end])) ++end;
+  return text.substr(start, end - start);
+}
+
+// The places of each ": " (a colon a blank or tab follows) outside quotes; where a quote
+// is never closed (an apostrophe in a name), every one.
+std::vector<std::size_t> colonsBeforeBlanks(std::string_view text) {
+  std::vector<std::size_t> found, all;
+  char quote = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == ':' && i + 1 < text.size() && isBlank(text[i + 1])) all.push_back(i);
+    if (quote) {
+      if (c == quote)
+        quote = 0;
+      else if (quote == '"' && c == '\\')
+        ++i;
+    } else if (c == '\\') {
+      ++i;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == ':' && i + 1 < text.size() && isBlank(text[i + 1])) {
+      found.push_back(i);
+    }
+  }
+  return quote ? all : found;
+}
+
+// A name in front written with blanks and without quotes ("my desk: SoX -d spk"): the
+// text before the first ": " that a type word follows, as typed. A name shaped so that
+// its words are unclear (quotes or a backslash in it), or written with blanks before a
+// ": " that no type word follows, is refused with the quoted form, so that no part of it
+// is ever taken for the line's name or a saved repeater's. nullopt where the line has no
+// such name (the first word then tells).
+struct FrontName {
+  std::string name;
+  std::string rest;
+};
+std::optional<FrontName> blankedFrontName(std::string_view text) {
+  if (!typeWord(firstWord(text)).empty()) return std::nullopt;
+  std::vector<std::size_t> colons = colonsBeforeBlanks(text);
+  // The words before a colon; nullopt when they do not split (an unclosed quote).
+  auto wordsOf = [](std::string_view head) -> std::optional<std::vector<std::string>> {
+    try {
+      return corekit::splitArgs(head);
+    } catch (const corekit::Error&) {
+      return std::nullopt;
+    }
+  };
+  auto quoted = [](std::string_view head, std::string_view rest) {
+    return corekit::quoteWord(corekit::strip(std::string(head))) + ":" + std::string(rest);
+  };
+  for (std::size_t colon : colons) {
+    std::string_view head = text.substr(0, colon), rest = text.substr(colon + 1);
+    if (typeWord(firstWord(rest)).empty()) continue;
+    std::optional<std::vector<std::string>> words = wordsOf(head);
+    if (words && words->empty()) return std::nullopt;
+    if (words && words->size() == 1) return FrontName{words->front(), std::string(rest)};
+    if (!words || head.find_first_of("\"'\\") != std::string_view::npos)
+      throw corekit::ValueError(
+          "The name in front of the line holds blanks and quotes or a backslash: write the "
+          "whole name in double quotes, as in " +
+          quoted(head, rest));
+    return FrontName{corekit::strip(std::string(head)), std::string(rest)};
+  }
+  if (colons.empty()) return std::nullopt;
+  std::string_view head = text.substr(0, colons.front());
+  std::optional<std::vector<std::string>> words = wordsOf(head);
+  if (words && words->size() <= 1) return std::nullopt;
+  throw corekit::ValueError("No repeater type follows \"" + corekit::strip(std::string(head)) +
+                            ":\"; a name with blanks stands in double quotes, as in " +
+                            quoted(head, text.substr(colons.front() + 1)));
+}
 
 void append(std::string& out, const std::string& word) {
   if (!out.empty() && out != "!") out += ' ';
@@ -28,9 +110,13 @@ LaunchLine parseLaunchLine(std::string_view text) {
     line.state = LineState::Stopped;
     rest.erase(0, 1);
   }
-  std::vector<std::string> words = corekit::splitArgs(rest);
+  std::vector<std::string> words;
   std::size_t i = 0;
-  if (words.size() > 1 && words[0].size() > 1 && words[0].back() == ':') {
+  if (std::optional<FrontName> front = blankedFrontName(rest)) {
+    line.name = std::move(front->name);
+    words = corekit::splitArgs(front->rest);
+  } else if (words = corekit::splitArgs(rest);
+             words.size() > 1 && words[0].size() > 1 && words[0].back() == ':') {
     line.name = words[0].substr(0, words[0].size() - 1);
     i = 1;
   }

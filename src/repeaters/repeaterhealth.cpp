@@ -57,6 +57,7 @@ std::string verdictWord(Verdict v) {
 RepeaterHealth judgeHealth(const StreamPlan& plan, const std::vector<SoundStream>& streams,
                            HealthDepth depth) {
   RepeaterHealth h;
+  h.depth = depth;
   h.alive = yes();
   struct Wanted {
     StreamDirection direction;
@@ -109,8 +110,16 @@ RepeaterHealth judgeHealth(const StreamPlan& plan, const std::vector<SoundStream
 
   if (!present.empty()) {
     double delay = 0;
-    for (const SoundStream* s : present) delay += s->delayMs;
-    h.delayMs = delay;
+    for (const SoundStream* s : present) {
+      delay += s->delayMs;
+      if (!s->delayNotTold.empty()) h.delayNote = s->delayNotTold;
+    }
+    if (h.delayNote.empty()) h.delayMs = delay;
+    if (h.delayMs && plan.owner.kind == platform::StreamOwner::Kind::Process && wanted[0].found &&
+        wanted[1].found)
+      h.delayNote =
+          "in the sound server; the sound its process holds between its streams is not "
+          "counted";
   }
 
   const SoundStream* playback = wanted[1].found;
@@ -118,10 +127,15 @@ RepeaterHealth judgeHealth(const StreamPlan& plan, const std::vector<SoundStream
     h.signal = unmeasured("the level was not read");
   else if (!playback)
     h.signal = unmeasured("it has no playback stream to read the level of");
+  else if (playback->muting == platform::StreamMuting::Muted) {
+    h.levelDb = playback->peakDb;
+    h.signal = no("silent", "its playback stream is muted");
+  } else if (!playback->peakDb && wanted[0].found &&
+             wanted[0].found->muting == platform::StreamMuting::Muted)
+    h.signal = no("silent", "its capture stream is muted");
   else if (!playback->peakDb)
-    h.signal = unmeasured(
-        "no sound came through its playback stream to measure"
-        " (it may still be filling its buffer)");
+    h.signal = unmeasured(playback->levelNotRead.empty() ? "the sound server gave no level"
+                                                         : playback->levelNotRead);
   else {
     h.levelDb = playback->peakDb;
     if (*playback->peakDb > kSignalThresholdDb)
@@ -176,11 +190,12 @@ std::vector<const Repeater*> plainPointers(
 }
 
 std::string healthWord(const RepeaterHealth& h) {
-  for (const LayerReading* layer : {&h.alive, &h.connected, &h.flowing, &h.signal})
+  const LayerReading* layers[] = {&h.alive, &h.connected, &h.flowing, &h.signal};
+  for (const LayerReading* layer : layers)
     if (layer->verdict == Verdict::No) return layer->word;
-  // A level that could not be read leaves a repeater whose streams run "ok".
-  for (const LayerReading* layer : {&h.alive, &h.connected, &h.flowing})
-    if (layer->verdict != Verdict::Yes) return layer->word;
+  for (const LayerReading* layer : layers)
+    if (layer->verdict != Verdict::Yes && (layer != &h.signal || h.depth != HealthDepth::Streams))
+      return "unmeasured";
   return "ok";
 }
 
@@ -205,7 +220,11 @@ std::string healthLines(const RepeaterHealth& h) {
   }
   if (h.capturedFrom) text += "Captures from " + *h.capturedFrom + ".\n";
   if (h.playedTo) text += "Plays to " + *h.playedTo + ".\n";
-  if (h.delayMs) text += "Delay " + std::to_string(std::lround(*h.delayMs)) + " ms.\n";
+  if (h.delayMs)
+    text += "Delay " + std::to_string(std::lround(*h.delayMs)) + " ms" +
+            (h.delayNote.empty() ? "" : " " + h.delayNote) + ".\n";
+  else if (!h.delayNote.empty())
+    text += "Delay not measured (" + h.delayNote + ").\n";
   if (h.levelDb) text += "Level " + decibels(*h.levelDb) + ".\n";
   return text;
 }

@@ -30,7 +30,11 @@ struct LayerReading {
 
 struct RepeaterHealth {
   LayerReading alive, connected, flowing, signal;
-  std::optional<double> delayMs;  // through both streams
+  HealthDepth depth = HealthDepth::StreamsAndLevel;  // Streams: the signal was not asked for
+  std::optional<double> delayMs;  // through both streams, only when the server measured it
+  // What the delay leaves out (the sound a process holds between its streams), or, when
+  // there is no delay, why it was not measured; empty when there is nothing to say.
+  std::string delayNote;
   std::optional<double> levelDb;  // the playback stream's peak
   // The devices the streams are on, as the server names them (nullopt: no such stream).
   std::optional<std::string> capturedFrom, playedTo;
@@ -69,8 +73,8 @@ std::vector<RepeaterHealth> readHealth(const std::vector<const Repeater*>& repea
 std::vector<const Repeater*> plainPointers(const std::vector<std::shared_ptr<Repeater>>& repeaters);
 
 // The one word of `ls --health`: the word of the first layer that reads no (closed, lost,
-// moved, stalled, suspended, silent), else "unmeasured" when the streams were not read,
-// else "ok" (a level not read does not count against it).
+// moved, stalled, suspended, silent), else "unmeasured" when any layer read was not
+// measured (the level included, unless the reading's depth left it out), else "ok".
 std::string healthWord(const RepeaterHealth& h);
 
 // The lines `info` adds, each ending in a line end.

@@ -3,6 +3,7 @@
 #include "corekit/conf.h"
 #include "corekit/errors.h"
 #include "corekit/inifile.h"
+#include "repeaters/devicefollow.h"
 
 namespace ondix {
 
@@ -17,6 +18,25 @@ void saveRepeater(const std::string& name, const std::string& type,
   } catch (const corekit::Error& e) {
     throw corekit::IOError("The repeater " + name + " runs, but it was not saved: " + e.what());
   }
+}
+
+std::optional<corekit::IniSection> followedEntry(const std::string& name,
+                                                 const corekit::IniSection& entry) {
+  // Remembering may re-read the user file, and with it the tree `entry` belongs to: only
+  // the copy is read from here on.
+  corekit::IniSection followed = entry;
+  for (auto [key, direction] : {std::pair{"Input", platform::Direction::Input},
+                                std::pair{"Output", platform::Direction::Output}}) {
+    std::optional<std::string> device = followed.value(key);
+    if (!device || device->empty()) continue;
+    std::optional<std::string> now = followDevice(*device, direction, name);
+    if (!now) return std::nullopt;
+    if (*now == *device)
+      rememberDevice(*device, direction);
+    else
+      followed.set(key, *now);
+  }
+  return followed;
 }
 
 }  // namespace ondix

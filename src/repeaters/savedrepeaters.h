@@ -1,9 +1,14 @@
 #pragma once
 // The saved repeaters: section Repeaters of the configuration, one sub-section per name
 // with its Type and the kind's own keys.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace corekit {
+class IniSection;
+}
 
 namespace ondix {
 
@@ -15,5 +20,11 @@ inline constexpr const char* kRepeatersSection = "Repeaters";
 // cannot be changed.
 void saveRepeater(const std::string& name, const std::string& type,
                   const std::vector<std::pair<std::string, std::string>>& items);
+
+// Entry `entry` of saved repeater `name` with its Input and Output devices followed to
+// where they are now and remembered (devicefollow.h); nullopt when a choice among devices
+// came back empty. Throws what followDevice throws.
+std::optional<corekit::IniSection> followedEntry(const std::string& name,
+                                                 const corekit::IniSection& entry);
 
 }  // namespace ondix

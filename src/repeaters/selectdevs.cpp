@@ -7,6 +7,8 @@
 #include "corekit/errors.h"
 #include "corekit/select.h"
 #include "platform/audiodev.h"
+#include "repeaters/audiodevices.h"
+#include "repeaters/devicefollow.h"
 
 namespace ondix {
 
@@ -18,11 +20,22 @@ std::vector<std::string> devicesOf(const DeviceSource& context, Side side) {
   return side == Side::Source ? context.waveIns() : context.waveOuts();
 }
 
+platform::Direction directionOf(Side side) {
+  return side == Side::Source ? platform::Direction::Input : platform::Direction::Output;
+}
+
 std::optional<std::string> selectOne(const std::string& spec, const DeviceSource& context,
-                                     Side side, const EndpointRule& rule) {
+                                     Side side, const EndpointRule& rule,
+                                     const std::string& repeater) {
   EndpointShape reading = rule ? rule(spec) : EndpointShape::Device;
   if (reading == EndpointShape::Kept) return spec;
-  std::string wanted = corekit::casefold(context.translateSpecialDeviceNames(spec));
+  std::string translated = context.translateSpecialDeviceNames(spec);
+  // A device remembered under this very name is followed to where it is now.
+  OneDeviceQuery oneQuery;
+  std::optional<std::string> followed = followDevice(translated, directionOf(side), repeater);
+  if (!followed) return std::nullopt;
+  if (*followed != translated) return followed;
+  std::string wanted = corekit::casefold(translated);
   std::vector<std::string> devices;
   try {
     devices = devicesOf(context, side);
@@ -37,13 +50,12 @@ std::optional<std::string> selectOne(const std::string& spec, const DeviceSource
       matches.push_back(std::move(name));
   if (matches.empty() && reading == EndpointShape::DeviceElseKept) return spec;
   corekit::SelectOptions options;
-  options.prompt = "Select the " + platform::deviceChoiceName(side == Side::Source
-                                                                  ? platform::Direction::Input
-                                                                  : platform::Direction::Output);
+  options.prompt = "Select the " + platform::deviceChoiceName(directionOf(side));
   options.multiple = corekit::Multiple::No;
   auto chosen = corekit::selectMatch<std::string>(
       matches, [](const std::string& s) { return s; }, options);
   if (chosen.empty()) return std::nullopt;
+  rememberDevice(chosen.front(), directionOf(side));
   return chosen.front();
 }
 
@@ -51,10 +63,11 @@ std::optional<std::string> selectOne(const std::string& spec, const DeviceSource
 
 std::optional<ChosenDevices> selectDevs(const std::string& sourceSpec,
                                         const std::string& destinationSpec,
-                                        const DeviceSource& context, const EndpointRule& rule) {
-  auto source = selectOne(sourceSpec, context, Side::Source, rule);
+                                        const DeviceSource& context, const EndpointRule& rule,
+                                        const std::string& repeater) {
+  auto source = selectOne(sourceSpec, context, Side::Source, rule, repeater);
   if (!source) return std::nullopt;
-  auto destination = selectOne(destinationSpec, context, Side::Destination, rule);
+  auto destination = selectOne(destinationSpec, context, Side::Destination, rule, repeater);
   if (!destination) return std::nullopt;
   return ChosenDevices{*source, *destination};
 }

@@ -26,10 +26,14 @@ struct ChosenDevices {
 // a numbered choice. An endpoint that `rule` keeps is kept as typed; one it reads as
 // DeviceElseKept is kept when no device name of its direction contains it or the devices
 // cannot be listed. For any other spec a failure to list the devices stays a failure.
+// A spec that is exactly the name of a device remembered with its identity follows that
+// device to its name now (devicefollow.h, saying so for repeater `repeater`); a device
+// chosen from the lists has its identity remembered.
 // Throws CommandError "No matches found" or "No option selected"; nullopt when a choice
 // came back empty.
 std::optional<ChosenDevices> selectDevs(const std::string& sourceSpec,
                                         const std::string& destinationSpec,
-                                        const DeviceSource& context, const EndpointRule& rule = {});
+                                        const DeviceSource& context, const EndpointRule& rule = {},
+                                        const std::string& repeater = {});
 
 }  // namespace ondix

@@ -32,7 +32,7 @@ void SoXKind::launchLine(const LaunchLine& line, IncludeDefaults defaults) const
   if (!line.options.empty()) opts.add(line.options);
   opts.add(line.others);
 
-  auto devices = selectDevs(line.source, line.destination, *this, soxEndpointShape);
+  auto devices = selectDevs(line.source, line.destination, *this, soxEndpointShape, line.name);
   if (!devices) return;
   launch(devices->source, devices->destination, opts, line.name);
   if (!line.name.empty())

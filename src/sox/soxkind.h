@@ -46,9 +46,9 @@ class SoXKind : public RepeaterKind {
   // Starts a SoX process from `waveIn` to `waveOut` (device names, or file names and the
   // other non-device endpoints) with `opts`, which is prepared in place, so that its
   // effects afterwards give the marker's command. Fails when the process cannot be
-  // started or is gone shortly after its start. A kind may hand that last check to the
-  // open LaunchBatch (repeaters/launchbatch.h) and give nullptr, so that many launches
-  // are confirmed after one wait.
+  // started or its launch is not confirmed (sox/soxconfirm.h). A kind may hand that last
+  // check to the open LaunchBatch (repeaters/launchbatch.h) and give nullptr, so that the
+  // waits of many launches overlap.
   virtual RepeaterPtr launch(const std::string& waveIn, const std::string& waveOut,
                              SoXOptions& opts, const std::string& name) const = 0;
 };

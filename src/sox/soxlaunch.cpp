@@ -1,20 +1,20 @@
 // Starting and ending SoX processes.
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "corekit/argsplit.h"
 #include "corekit/cmdline.h"
 #include "corekit/conf.h"
 #include "corekit/errors.h"
-#include "corekit/terminal.h"
 #include "platform/audiodev.h"
 #include "platform/system.h"
 #include "repeaters/devicenames.h"
 #include "repeaters/launchbatch.h"
+#include "sox/soxconfirm.h"
 #include "sox/soxdevice.h"
 #include "sox/soxinstall.h"
 #include "sox/soxpath.h"
-#include "sox/soxprocess.h"
 #include "sox/soxrelay.h"
 #include "sox/soxrepeater.h"
 #include "sox/soxstream.h"
@@ -23,7 +23,6 @@ namespace ondix {
 
 namespace {
 
-constexpr int kSettleMilliseconds = 500;
 constexpr int kTerminateGraceMilliseconds = 2000;
 
 // The endpoint after fixing its name against the devices of its direction. Where device
@@ -82,13 +81,16 @@ std::string soxReason(const SoXOptions& prepared, const std::vector<std::string>
   return "";
 }
 
-// The failure of a SoX process that ended at once: the launch as a line, and why.
+// The failure of a SoX launch: the launch as a line, and why (SoX's words, then what
+// Ondix adds).
 corekit::ValueError runFailure(const SoXOptions& prepared, const Endpoint& in, const Endpoint& out,
-                               const std::string& name, const std::vector<std::string>& output) {
+                               const std::string& name, const std::vector<std::string>& output,
+                               const std::string& added) {
   std::string line =
       "SoX " + corekit::quoteWord(in.spec) + " " + corekit::quoteWord(out.spec) + prepared.cmd();
   if (!name.empty()) line += " :" + name;
   std::string why = soxReason(prepared, output);
+  if (!added.empty()) why += (why.empty() ? "" : "; ") + added;
   return corekit::ValueError("SoX process run failure: " + line +
                              (why.empty() ? "" : " (" + why + ")"));
 }
@@ -118,28 +120,20 @@ RepeaterPtr SoXRepeaterKind::launch(const std::string& waveIn, const std::string
   Endpoint in = fixedEndpoint(waveIn, &SoXRepeaterKind::waveIns, *this);
   Endpoint out = fixedEndpoint(waveOut, &SoXRepeaterKind::waveOuts, *this);
   auto child = start(folder, opts, in, out, name);
-  int pid = child->pid();
-  std::shared_ptr<LaunchOutput> output = relayOutput(std::move(child));
-  auto confirm = [this, pid, output, prepared = opts, in, out, name] {
-    auto process = findSoXProcessById(pid);
-    if (!process)
-      throw runFailure(prepared, in, out, name,
-                       output->take(std::chrono::milliseconds(kSettleMilliseconds)));
-    output->release();
-    return std::make_shared<SoXRepeater>(*this, std::move(*process));
+  StartedSoX started;
+  started.pid = child->pid();
+  started.started = std::chrono::steady_clock::now();
+  started.output = relayOutput(std::move(child));
+  started.failure = [prepared = opts, in, out, name](const std::vector<std::string>& output,
+                                                     const std::string& added) {
+    return runFailure(prepared, in, out, name, output, added);
   };
   if (LaunchBatch* batch = LaunchBatch::open()) {
-    batch->defer(LaunchBatch::Clock::now() + std::chrono::milliseconds(kSettleMilliseconds),
-                 [confirm] { confirm(); });
+    // Each check waits for its own event; the processes started meanwhile run on.
+    batch->defer(started.started, [this, started] { confirmLaunch(*this, started); });
     return nullptr;
   }
-  try {
-    corekit::pause(kSettleMilliseconds);
-  } catch (...) {
-    output->release();
-    throw;
-  }
-  return confirm();
+  return confirmLaunch(*this, started);
 }
 
 void SoXRepeaterKind::checkStoppable(const std::string& repeaterText) const {
@@ -154,7 +148,6 @@ void SoXRepeater::setRunning(bool) {
 void SoXRepeater::close() {
   requestClose();
   finishClose();
-  corekit::pause(kSettleMilliseconds);
 }
 
 void SoXRepeater::requestClose() {
@@ -168,8 +161,8 @@ void SoXRepeater::requestClose() {
 
 void SoXRepeater::finishClose() {
   if (!closeDeadline_) return;
-  platform::awaitProcessEnd(process_.pid, *closeDeadline_);
-  closeDeadline_.reset();
+  platform::Deadline deadline = *std::exchange(closeDeadline_, std::nullopt);
+  platform::awaitProcessEnd(process_.pid, deadline);
   closed_ = true;
 }
 

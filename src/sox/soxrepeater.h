@@ -22,11 +22,12 @@ class SoXRepeaterKind : public SoXKind {
   // Resolves the SoX folder once per run, restores device names that lost blanks at their
   // ends, starts SoX with the folder in front of PATH and its streams' identity and
   // latency aim (soxstream.h) in its environment alone, passes its output on as messages,
-  // and after 0.5 s fails with ValueError "SoX process run failure: <the launch as a line>
-  // (<SoX's one line that tells why>)" when it is gone; SoX's output is passed on only
-  // once the process has stayed. "-d" and a monitor's name need the sound server: a
-  // failure to list the devices passes on for them. While a LaunchBatch is open that
-  // check is the batch's and nullptr is returned.
+  // and confirms the launch (soxconfirm.h: its streams connected, or a process that
+  // stays), else fails with ValueError "SoX process run failure: <the launch as a line>
+  // (<SoX's one line that tells why>)"; SoX's output is passed on only once the launch is
+  // confirmed. "-d" and a monitor's name need the sound server: a failure to list the
+  // devices passes on for them. While a LaunchBatch is open that check is the batch's
+  // and nullptr is returned.
   RepeaterPtr launch(const std::string& waveIn, const std::string& waveOut, SoXOptions& opts,
                      const std::string& name) const override;
   // A SoX process runs until it is closed: throws UnsupportedError saying so.
@@ -49,7 +50,8 @@ class SoXRepeater : public Repeater {
   RepeaterStatus status() const override;
   std::string rawWaveIn() const override { return waveIn_; }
   std::string rawWaveOut() const override { return waveOut_; }
-  // Ends the process (on POSIX SIGTERM, then SIGKILL after 2 s), then waits 0.5 s.
+  // Ends the process (on POSIX SIGTERM, then SIGKILL after 2 s) and returns once it is
+  // gone (see platform::awaitProcessEnd).
   void close() override;
   // The same in two steps, without the last wait: SIGTERM (on Windows the end) at once,
   // then the wait for the process, killed when it is still there 2 s after the request.

@@ -12,6 +12,7 @@
 #include "corekit/message.h"
 #include "editor/repeaterlines.h"
 #include "platform/system.h"
+#include "repeaters/devicefollow.h"
 #include "repeaters/devicenames.h"
 #include "watch/eventline.h"
 #include "watch/lineendpoints.h"
@@ -135,6 +136,11 @@ std::optional<bool> SystemWorld::deviceExists(const std::string& type, const std
   std::string wanted = kind ? kind->deviceNameOf(type, spec) : spec;
   const std::vector<std::string>* names = deviceList(type, d);
   if (!names) return std::nullopt;
+  // A remembered device is waited for by its identity: a launch follows it to its new name.
+  if (auto now = rememberedDeviceNow(wanted, d)) {
+    if (now->whereabouts == Whereabouts::Replaced) return false;
+    if (now->whereabouts != Whereabouts::Gone) return true;
+  }
   std::string folded = corekit::casefold(wanted);
   bool found = false;
   for (const auto& n : *names) {

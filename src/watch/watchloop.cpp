@@ -99,11 +99,17 @@ void WatchLoop::readFile() {
     bool duplicate =
         std::any_of(next.begin(), next.end(), [&](const Line& l) { return l.key == fresh.key; });
     if (duplicate) continue;
+    // The same text is the same line even when its key moved with the devices (a device
+    // that came back under another name).
     auto old = std::find_if(lines_.begin(), lines_.end(),
-                            [&](const Line& l) { return l.key == fresh.key; });
+                            [&](const Line& l) { return l.text == fresh.text; });
+    if (old == lines_.end())
+      old = std::find_if(lines_.begin(), lines_.end(),
+                         [&](const Line& l) { return l.key == fresh.key; });
     if (old != lines_.end()) {
       Line kept = std::move(*old);
       lines_.erase(old);
+      kept.key = fresh.key;
       if (kept.text != fresh.text) kept.setRunningFailed = false;
       kept.text = fresh.text;
       kept.wantStopped = fresh.wantStopped;

@@ -14,7 +14,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ondixtest  # noqa: E402
 
-TYPE_FAILURE = "SyntaxError: Must specify a repeater type (MME, KS, SoX, Loop)"
+TYPE_FAILURE = "Must specify a repeater type (MME, KS, SoX, Loop)"
 DELETE_HEADING = "Select Repeaters To Delete"
 
 
@@ -173,15 +173,15 @@ class DefaultsCommand(ConfiguredTestCase):
             (["foo"], TYPE_FAILURE),
             (["-", "MME"], TYPE_FAILURE),
             (["MMEX", "/Buffers:6"], TYPE_FAILURE),
-            (["MME", "/Buffers:6", "/Foo:1"], "ValueError: Unsupported option: Foo:1"),
-            (["MME", "Buffers:6"], "ValueError: Unsupported option: Buffers:6"),
-            (["KS", "-Buffers"], "ValueError: Unsupported option: Buffers"),
-            (["KS", "/Buffers:6", "-/Nothing"], "ValueError: Unsupported option: Nothing"),
-            (["Loop", "--latency", "0"], "ValueError: A loop's latency is a whole number of "
+            (["MME", "/Buffers:6", "/Foo:1"], "Unsupported option: Foo:1"),
+            (["MME", "Buffers:6"], "Unsupported option: Buffers:6"),
+            (["KS", "-Buffers"], "Unsupported option: Buffers"),
+            (["KS", "/Buffers:6", "-/Nothing"], "Unsupported option: Nothing"),
+            (["Loop", "--latency", "0"], "A loop's latency is a whole number of "
                                          "milliseconds from 1 to 10000, not \"0\""),
-            (["Loop", "--latency"], "ValueError: --latency needs a value in milliseconds "
+            (["Loop", "--latency"], "--latency needs a value in milliseconds "
                                     "(--latency 30)"),
-            (["Loop", "vol", "0.5"], "ValueError: \"vol\" is no loop option (a loop takes "
+            (["Loop", "vol", "0.5"], "\"vol\" is no loop option (a loop takes "
                                      "--latency MS)"),
         ]
         for args, failure in cases:
@@ -197,7 +197,7 @@ class DefaultsCommand(ConfiguredTestCase):
         for args in (["KS"], ["KS", "/BufferMs:50"], []):
             with self.subTest(args=args):
                 out = lines(self.ondix("defaults", *args))
-                self.assertEqual(out[-1], "ValueError: Unsupported option: foo")
+                self.assertEqual(out[-1], "Unsupported option: foo")
         self.assertEqual(lines(self.ondix("defaults", "KS", "-")), ["KS defaults cleared"])
         self.assertEqual(lines(self.ondix("defaults", "KS")), ["Defaults KS"])
 
@@ -301,7 +301,7 @@ class DeleteCommand(ConfiguredTestCase):
     def test_invalid_expression_is_named(self):
         before = self.user_text()
         self.assertEqual(lines(self.ondix("delete", "hall", "r:(h")),
-                         ['ValueError: Invalid regular expression "(h": a group is not closed'])
+                         ['Invalid regular expression "(h": a group is not closed'])
         self.assertEqual(self.user_text(), before)
 
     def test_huge_expressions_and_names_never_crash(self):

@@ -292,7 +292,7 @@ class EditOnLinux(SoXOnPulseAudio):
         r = self.ondix("edit", plan=["wait 1", "delete", "wait 30", "exit 0"])
         self.assertLess(time.monotonic() - started, 20, "the editor was ended")
         self.assertEqual(r.returncode, 2, "a failed command")
-        self.assertRegex(flat(r.stderr), r"(?i)error.*(gone|no such file|not found)")
+        self.assertRegex(flat(r.stderr), r"(?i)\.txt: .*(gone|no such file|not found)")
         self.assertEqual(list(marked()), [pid], "nothing was closed")
         self.assertEqual(os.listdir(self.tmp), [])
 

@@ -3,17 +3,29 @@ sinks and real sox: a repeater that carries a tone reads signal yes at the tone'
 one that carries silence reads signal no, one whose sink is unloaded reads connected no
 with the device the server moved it to, a stopped SoX process reads flowing no, a
 watcher relaunches on its own device a repeater whose stream was moved elsewhere, and
-without a server only alive is read; a loop reads its module's streams the same way."""
+without a server only alive is read; a loop reads its module's streams the same way.
+On PulseAudio and on PipeWire's PulseAudio server alike: silence reads silent from the
+first reading on (never ok, never unmeasured), a stopped loop too, and the delay shown
+agrees with the real delay through the repeater (one recorder on both devices' monitors)
+or says what it leaves out, and is not shown where the server does not measure it."""
 import json
 import math
 import os
 import shutil
 import signal
+import statistics
 import subprocess
+import sys
+import tempfile
+import time
 import unittest
 
 import pulsefixture
+import test_loop_linux
 from watchfixture import Watcher
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
+import healthdelay  # noqa: E402
 
 BIN = os.environ.get("ONDIX_BIN", "")
 TARGET = os.environ.get("ONDIX_TARGET", "posix")
@@ -112,7 +124,7 @@ class HealthOfRepeaters(pulsefixture.SoXTestCase):
         for line in ("Alive: yes.", "Connected: yes.", "Flowing: yes.", "Signal: yes.",
                      f"Captures from {SINK1}.monitor.", f"Plays to {SINK2}."):
             self.assertIn(line + "\n", info)
-        self.assertRegex(info, r"Delay \d+ ms\.\nLevel -\d+\.\d dBFS\.\n")
+        self.assertRegex(info, r"Delay \d+ ms[^\n]*\.\nLevel -\d+\.\d dBFS\.\n")
 
     def test_a_loop_carrying_a_tone_reads_its_module_streams_and_level(self):
         r = self.ondix("loop", SINK1 + ".monitor", SINK2, ":ring")
@@ -207,6 +219,124 @@ class HealthOfRepeaters(pulsefixture.SoXTestCase):
         self.assertEqual(h["alive"]["value"], "yes")
         os.kill(pid, signal.SIGCONT)
         self.health_when("sleeper", lambda h: h["flowing"]["value"] == "yes")
+
+
+class SilenceAndDelay:
+    """What both servers are held to (self.env, self.exe, self.work, self.pactl)."""
+
+    def run_ondix(self, *args):
+        return subprocess.run([self.exe, *args], capture_output=True, text=True, env=self.env,
+                              cwd=self.work, timeout=60, stdin=subprocess.DEVNULL)
+
+    def healths(self):
+        """{name: health} from `ls --json --health`."""
+        r = self.run_ondix("ls", "--json", "--health")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return {o["name"]: o["health"] for o in json.loads(r.stdout)}
+
+    def test_silence_reads_silent_from_the_first_reading_on(self):
+        # A SoX repeater whose source is silent, read at once after its launch, and a
+        # stopped loop with a tone at its source: the server still hands the meter samples,
+        # of silence, so they read silent, never ok and never unmeasured.
+        tone = subprocess.Popen(["sox", "-q", "-n", "-t", "pulseaudio", SINK3, "synth", "60",
+                                 "sine", "440", "vol", str(TONE_AMPLITUDE)],
+                                env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (tone.kill(), tone.wait()))
+        r = self.run_ondix("loop", SINK3 + ".monitor", SINK2, ":muted")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.run_ondix("stop", "muted").returncode, 0)
+        r = self.run_ondix("sox", SINK1 + ".monitor", SINK2, ":hush")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for _ in range(5):
+            healths = self.healths()
+            for name in ("hush", "muted"):
+                h = healths[name]
+                self.assertEqual((h["summary"], h["signal"]["value"]), ("silent", "no"),
+                                 name + ": " + json.dumps(h))
+                if h["level_dbfs"] is not None:  # a muted stream needs no meter
+                    self.assertLessEqual(h["level_dbfs"], -60)
+
+    def test_the_delay_shown_is_the_real_delay_or_says_what_it_leaves_out(self):
+        healthdelay.make_bus(self.pactl)
+        self.assertTrue(self.wait_for(lambda: "spk" in self.pactl("list", "short", "sinks")))
+        for kind in ("loop", "sox"):
+            with self.subTest(kind=kind):
+                r = self.run_ondix(kind, "cable1.monitor", "spk", ":" + kind)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.addCleanup(self.run_ondix, "close", kind)
+                self.wait_for(lambda: self.healths()[kind]["flowing"]["value"] == "yes")
+                if not self.TELLS_DELAYS:
+                    # No delay of a stream is known: none is shown, and the note says why.
+                    for h in (self.healths()[kind] for _ in range(3)):
+                        self.assertIsNone(h["delay_ms"], h)
+                        self.assertIn("tells no delay", h["delay_note"])
+                    self.assertIn("Delay not measured (", self.run_ondix("info", kind).stdout)
+                    continue
+                delays, healths = healthdelay.measure(self.env, self.work,
+                                                      lambda: self.healths()[kind])
+                self.assertGreaterEqual(len(delays), 3, "bursts through the repeater")
+                real = statistics.median(delays)
+                for h in healths:
+                    if h["delay_ms"] is None:
+                        self.assertTrue(h["delay_note"], "no delay shown, and no reason: " +
+                                        json.dumps(h))
+                shown = [h["delay_ms"] for h in healths if h["delay_ms"] is not None]
+                self.assertTrue(shown, healths)
+                health = statistics.median(shown)
+                note = healths[-1]["delay_note"]
+                if note:
+                    self.assertIn("not counted", note)
+                    self.assertLessEqual(health, real + 20, (real, shown, note))
+                else:
+                    self.assertAlmostEqual(health, real, delta=20, msg=(real, shown))
+                self.run_ondix("close", kind)
+
+
+@unittest.skipUnless(AVAILABLE, "needs the posix build, PulseAudio and SoX")
+class SilenceAndDelayOnPulseAudio(SilenceAndDelay, pulsefixture.SoXTestCase):
+    PROGRAM = BIN
+    TEMP_PREFIX = "ondix-health-pa-"
+    TELLS_DELAYS = True
+
+    def setUp(self):
+        super().setUp()
+        self.addCleanup(self.run_ondix, "close", "all")
+
+    def pactl(self, *args):
+        return subprocess.run(["pactl", *args], capture_output=True, text=True, env=self.env,
+                              timeout=30).stdout
+
+
+@unittest.skipUnless(AVAILABLE and all(shutil.which(p) for p in test_loop_linux.PIPEWIRE),
+                     "needs the posix build, SoX and PipeWire")
+class SilenceAndDelayOnPipeWire(SilenceAndDelay, unittest.TestCase):
+    TELLS_DELAYS = False
+
+    # A private PipeWire and a copy of the program, as the loop tests have them, with this
+    # file's sinks.
+    @classmethod
+    def setUpClass(cls):
+        test_loop_linux.LoopRepeatersOnPipeWire.setUpClass.__func__(cls)
+        for sink in (SINK1, SINK2, SINK3):
+            cls.server.pactl("load-module", "module-null-sink", f"sink_name={sink}")
+        end = time.monotonic() + 10
+        while time.monotonic() < end and not all(
+                s + ".monitor" in cls.server.pactl("list", "short", "sources")
+                for s in (SINK1, SINK2, SINK3)):
+            time.sleep(0.1)
+
+    tearDownClass = classmethod(test_loop_linux.LoopRepeatersOnPipeWire.tearDownClass.__func__)
+
+    def setUp(self):
+        if pulsefixture.marked_sox():
+            self.skipTest("SoX repeaters of another Ondix are running")
+        self.work = tempfile.mkdtemp(dir=self.root)
+        self.addCleanup(self.run_ondix, "close", "all")
+
+    wait_for = pulsefixture.SoXTestCase.wait_for
+
+    def pactl(self, *args):
+        return self.server.pactl(*args)
 
 
 if __name__ == "__main__":

@@ -50,7 +50,7 @@ class ReleaseCheckFailures(ReleaseCheckCase):
         r = self.rel(trust=False)
         waited = time.monotonic() - started
         answer = unwrapped(r.stdout + r.stderr)
-        self.assertRegex(answer, "^IOError: Unable to fetch %s: no connection within 10 "
+        self.assertRegex(answer, "^Unable to fetch %s: no connection within 10 "
                          "seconds\n$" % re.escape(url))
         self.assertTrue(silent.held, "the fetch never connected")
         # TCP connected at once; only the limit of the TLS handshake could end it.

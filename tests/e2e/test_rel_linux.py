@@ -103,7 +103,7 @@ class ReleaseCheck(ReleaseCheckCase):
         r = self.rel()
         waited = time.monotonic() - started
         answer = unwrapped(r.stdout + r.stderr)
-        self.assertRegex(answer, "^IOError: Unable to fetch %s: no complete answer within 40 "
+        self.assertRegex(answer, "^Unable to fetch %s: no complete answer within 40 "
                          "seconds\n$" % re.escape(url))
         # The connection was secured at once; only the whole fetch's limit could end it.
         self.assertGreaterEqual(waited, 40, answer)
@@ -155,7 +155,7 @@ class RedirectToHttp(ReleaseCheckCase):
                         "the stand-in libcurl is not built")
         to_http = self.url(self.good, "/to-http.htm")
         page = self.url(self.good, "/ondix/ondix.htm")
-        fetch = "^IOError: Unable to fetch %s: " % re.escape(to_http)
+        fetch = "^Unable to fetch %s: " % re.escape(to_http)
         redirected = (fetch + "not a valid https:// address \\(the server redirected to an "
                       "address that is not https://\\)\\n$")
         refusing = (fetch.replace(re.escape(to_http), "%s") + "no HTTPS client \\(this libcurl "

@@ -67,11 +67,12 @@ class OneCommandMode(ShellTestCase):
             # The escape command and print take their arguments as text, as typed.
             (["script", "7 / 2"], 0, "3.5\n", ""),
             (["print", "My Rep", 'say "hi"', "it's"], 0, 'My Rep say "hi" it\'s\n', ""),
-            # A failed command: status 2 and its error line on the error output alone.
+            # A failed command: status 2 and its error line on the error output alone,
+            # without the failure's kind name (at the prompt it has one).
             ([""], 2, "", "*** Unknown syntax: ''\n"),
             (["nosuch", "x"], 2, "", "*** Unknown syntax: nosuch x\n"),
-            (["alias", "-"], 2, "", "SyntaxError: Must specify an alias to remove\n"),
-            (["!1/0"], 2, "", "ValueError: division by zero\n"),
+            (["alias", "-"], 2, "", "Must specify an alias to remove\n"),
+            (["!1/0"], 2, "", "division by zero\n"),
             (["launch", "nosuch"], 2, "", "No saved repeater named nosuch\n"),
             # (Other programs' tests may have repeaters loaded.)
             (["close", "nosuch"], 2, "", ("No repeaters to choose from.\n", "No matches found\n")),
@@ -88,6 +89,23 @@ class OneCommandMode(ShellTestCase):
                     self.assertEqual(r.err, err)
                 self.assertNotIn(BANNER_LINE, r.out)
                 self.assertNotIn("Ondix> ", r.out)
+
+    def test_a_failed_command_gives_its_text_alone_on_the_error_output(self):
+        """Every failed command's line goes to the error output without a failure kind's
+        name in front; apply of a file it cannot read keeps its status of 1."""
+        cases = [
+            # arguments, status, a piece of the error line
+            (["apply", "missing.txt"], 1, "missing.txt"),
+            (["alias", "-"], 2, "Must specify an alias to remove"),
+            (["defaults", "foo"], 2, "Must specify a repeater type"),
+            (["!1/0"], 2, "division by zero"),
+        ]
+        for args, status, shown in cases:
+            with self.subTest(args=args):
+                r = self.inst.run(*args)
+                self.assertEqual((r.status, r.out), (status, ""), r.err)
+                self.assertEqual(len(r.err.splitlines()), 1, r.err)
+                self.assertTrue(r.err.startswith(shown), r.err)
 
     def test_each_argument_reaches_the_command_as_its_word(self):
         words = ["a b", 'dq"x', "Bob's", "back\\slash", "50%", "!x", ":my desk", "#c", "a;b",

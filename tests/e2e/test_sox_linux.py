@@ -321,8 +321,10 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         self.assertEqual(desk["type"], "SoX")
         self.assertEqual(desk["status"], "Running")
         self.assertEqual(desk["description"], "Running   SoX  desk")
-        self.assertEqual(desk["source"], {"full": SINK1 + ".monitor", "short": SINK1 + ".monitor"})
-        self.assertEqual(desk["destination"], {"full": SINK2, "short": SINK2})
+        self.assertEqual(desk["source"], {"full": SINK1 + ".monitor", "short": SINK1 + ".monitor",
+                                         "identity": None})
+        self.assertEqual(desk["destination"], {"full": SINK2, "short": SINK2,
+                                              "identity": None})
         self.assertEqual(desk["handle"]["kind"], "process")
         recorder = by_name[None]
         self.assertEqual(recorder["destination"]["full"], take)
@@ -607,7 +609,10 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
             r = self.ondix("sox", sinks[i % 3] + ".monitor", take)
             self.assertEqual(r.stdout, "")
         self.assertEqual(len(marked_pids()), len(takes))
-        time.sleep(1.0)
+        # Sound reaches a recorder in the server's fragments: each file has some before the
+        # close (a WAV header alone is 44 bytes).
+        self.assertTrue(self.wait_for(lambda: all(os.path.getsize(t) > 44 for t in takes)),
+                        [os.path.getsize(t) for t in takes])
         r = self.ondix("close", "all")
         self.assertEqual(r.stdout, "Closing all repeaters\n")
         self.assertEqual(marked_pids(), [])

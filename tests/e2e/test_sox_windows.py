@@ -1,6 +1,7 @@
 """SoX repeaters in the Windows build, run under Wine: a stand-in sox.exe of our own
 (it prints its command line, then runs until ended) found through SoXPath. Launch,
-listing from a second ondix.exe, close, and a process that ends at once."""
+listing from a second ondix.exe, close, a process that ends at once, and names with blanks
+in front of apply's lines."""
 import os
 import shutil
 import subprocess
@@ -75,6 +76,16 @@ class SoXRepeatersOnWindows(unittest.TestCase):
                       listing)
         self.assertEqual(self.ondix("close", "D\u00c9SK"), "Closing Running   SoX  D\u00e9sk\n")
         self.assertIn("Loaded repeaters (1):", self.ondix("ls"))
+
+    def test_names_with_blanks_in_front_launch_whole_through_apply(self):
+        with open(os.path.join(self.root, "names.txt"), "w") as f:
+            f.write("my desk: SoX in.wav out.wav\nb b: sox in.wav other.wav vol 2\n")
+        out = self.ondix("apply", "names.txt")
+        self.assertNotIn("No saved repeater", out)
+        listing = self.ondix("ls")
+        self.assertIn("Loaded repeaters (2):", listing)
+        self.assertIn("Running   SoX  my desk\n", listing)
+        self.assertIn("Running   SoX  b b\n", listing)
 
     def test_process_that_ends_at_once_is_a_run_failure(self):
         # A failed launch: status 2, and one error line (on the error output, merged here)

@@ -22,6 +22,7 @@ AVAILABLE = TARGET == "posix" and bool(BIN) and all(
     shutil.which(p) for p in ("pulseaudio", "pactl", "sox"))
 
 
+SINK1 = "ondix_test_sink_1"
 SINK2 = "ondix_test_sink_2"
 
 
@@ -45,18 +46,36 @@ def volumes():
     return sorted(found)
 
 
+# Commands of the sound server's native protocol (pulse's native-common.h) that tell a
+# device-list query from the rest: a list of sinks or sources without their streams.
+CMD_GET_SINK_INFO_LIST = 22
+CMD_GET_SOURCE_INFO_LIST = 24
+CMD_GET_SINK_INPUT_INFO_LIST = 30
+CMD_GET_SOURCE_OUTPUT_INFO_LIST = 32
+
+
 class CountingProxy:
-    """A socket in front of the sound server's that passes every connection on and counts
-    them: each time a program asks the server something on a connection of its own."""
+    """A socket in front of the sound server's that passes every connection on and notes
+    the commands each connection's client sends, so that a test can count the
+    connections that ask for a device list (sinks or sources, but not their streams), as
+    a device choice does, apart from those that read streams (the health reading that
+    confirms a launch) and the repeaters' own."""
 
     def __init__(self, server, folder):
         self.server = server
         self.path = os.path.join(folder, "proxy")
-        self.count = 0
+        self.commands = []  # a set of command numbers a connection
         self.listener = socket.socket(socket.AF_UNIX)
         self.listener.bind(self.path)
         self.listener.listen(64)
         threading.Thread(target=self.serve, daemon=True).start()
+
+    @property
+    def device_lists(self):
+        """How many connections asked for a device list and for no streams."""
+        lists = {CMD_GET_SINK_INFO_LIST, CMD_GET_SOURCE_INFO_LIST}
+        streams = {CMD_GET_SINK_INPUT_INFO_LIST, CMD_GET_SOURCE_OUTPUT_INFO_LIST}
+        return sum(1 for c in self.commands if c & lists and not c & streams)
 
     def serve(self):
         while True:
@@ -64,17 +83,36 @@ class CountingProxy:
                 client, _ = self.listener.accept()
             except OSError:
                 return
-            self.count += 1
+            commands = set()
+            self.commands.append(commands)
             upstream = socket.socket(socket.AF_UNIX)
             upstream.connect(self.server)
-            for a, b in ((client, upstream), (upstream, client)):
-                threading.Thread(target=self.pump, args=(a, b), daemon=True).start()
+            threading.Thread(target=self.pump, args=(client, upstream, commands),
+                             daemon=True).start()
+            threading.Thread(target=self.pump, args=(upstream, client, None),
+                             daemon=True).start()
 
     @staticmethod
-    def pump(source, sink):
+    def pump(source, sink, commands):
+        """Passes bytes on; where `commands` is a set, reads the frames (a 20-byte header
+        whose first word is the payload's length and second its channel, -1 for a
+        command) and adds each command's number."""
+        pending = b""
         try:
             while data := source.recv(65536):
                 sink.sendall(data)
+                if commands is None:
+                    continue
+                pending += data
+                while len(pending) >= 20:
+                    length = int.from_bytes(pending[0:4], "big")
+                    channel = int.from_bytes(pending[4:8], "big")
+                    if len(pending) < 20 + length:
+                        break
+                    payload = pending[20:20 + length]
+                    pending = pending[20 + length:]
+                    if channel == 0xFFFFFFFF and len(payload) >= 5 and payload[0] == ord("L"):
+                        commands.add(int.from_bytes(payload[1:5], "big"))
         except OSError:
             pass
         finally:
@@ -190,8 +228,8 @@ class TakingTurns(pulsefixture.SoXTestCase):
         self.assertEqual(volumes(), ["0.801", "0.803"])
 
     def test_an_apply_asks_the_server_for_its_devices_once(self):
-        """Lines that name a device (each SoX waits for its input before it opens the
-        device): ten of them connect to the server as often as one."""
+        """Lines that name devices: ten of them ask the server for its device lists as
+        often as one (their launches' own readings of their streams aside)."""
         proxy = CountingProxy(self.env["PULSE_SERVER"].removeprefix("unix:"), self.work)
         self.addCleanup(proxy.close)
         # The proxy passes bytes, not the shared-memory descriptors a client may send.
@@ -202,14 +240,15 @@ class TakingTurns(pulsefixture.SoXTestCase):
         connections = {}
         for count in (1, 10):
             path = self.file(f"devices{count}.txt",
-                             [f'SoX "|exec sleep 900" {SINK2} vol 0.{count:02d}{i:02d}'
+                             [f'SoX {SINK1}.monitor {SINK2} vol 0.{count:02d}{i:02d}'
                               for i in range(count)])
-            before = proxy.count
+            before = proxy.device_lists
             r = subprocess.run([self.exe, "apply", path], capture_output=True, text=True,
                                env=env, cwd=self.work, timeout=120, stdin=subprocess.DEVNULL)
             self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-            connections[count] = proxy.count - before
+            connections[count] = proxy.device_lists - before
             self.assertEqual(len(volumes()), count)
+        self.assertGreater(connections[1], 0, connections)
         self.assertEqual(connections[10], connections[1], connections)
 
     def test_a_launch_that_ends_without_a_word_gives_how_it_ended(self):

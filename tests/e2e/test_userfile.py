@@ -70,7 +70,7 @@ class LockHeldByAnother(UserFileTestCase):
         path = ondixtest.target_path(self.user_file)
         self.assertEqual((r.status, r.stdout), (2, ""))
         self.assertEqual(unwrapped(r.stderr), unwrapped(
-            "IOError: Unable to change " + path + ": the lock file " + path +
+            "Unable to change " + path + ": the lock file " + path +
             ".lock is held by another process; gave up after 5 s"))
         self.assertEqual(self.user_text(), before)
         # Reading needs no lock, and once the lock is free the change goes through.
@@ -92,7 +92,7 @@ class ReadOnlyFile(UserFileTestCase):
         r = self.run_ondix("alias", "mine", "print", "mine")
         self.assertEqual((r.status, r.stdout), (2, ""))
         self.assertEqual(unwrapped(r.stderr), unwrapped(
-            "IOError: " + ondixtest.target_path(self.user_file) +
+            ondixtest.target_path(self.user_file) +
             ": the file is read-only; the change was not saved"))
         self.assertEqual(self.user_text(), before)
         self.assertEqual(stat.S_IMODE(os.stat(self.user_file).st_mode), 0o444)

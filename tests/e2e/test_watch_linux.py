@@ -18,6 +18,7 @@ from watchfixture import STAMP, Watcher
 
 BIN = os.environ.get("ONDIX_BIN", "")
 TARGET = os.environ.get("ONDIX_TARGET", "posix")
+FIXTURES = os.environ.get("ONDIX_FIXTURES", "")
 NEEDED = ("pulseaudio", "pactl", "sox")
 AVAILABLE = TARGET == "posix" and bool(BIN) and all(shutil.which(p) for p in NEEDED)
 SINK1, SINK2, SINK3 = "ondix_test_sink_1", "ondix_test_sink_2", "ondix_test_sink_3"
@@ -144,19 +145,14 @@ class WatchOnPulseAudio(pulsefixture.SoXTestCase):
     def test_ctrl_c_during_a_launch_ends_watching(self):
         # A stand-in SoX that, once started, sends Ctrl+C's signal to the process group of
         # the Ondix that started it (which leads a group of its own here): the signal
-        # comes while that launch is in progress.
-        folder = os.path.join(self.work, "sox")
-        os.makedirs(folder)
+        # comes while that launch waits for its streams, which never come.
+        fake = os.path.join(FIXTURES, "slow", "sox")
+        if not os.access(fake, os.X_OK):
+            self.skipTest("the slow stand-in is not built: " + fake)
         marks = os.path.join(self.work, "marks")
         os.makedirs(marks)
-        with open(os.path.join(folder, "sox"), "w") as f:
-            f.write("#!/bin/sh\n"
-                    f"touch '{marks}/started-'$$\n"
-                    "kill -INT -$PPID\n"
-                    "exec sleep 60\n")
-        os.chmod(os.path.join(folder, "sox"), 0o755)
         with open(self.user_file, "w") as f:
-            f.write(f"[Global]\nSoXPath = {folder}\n")
+            f.write(f"[Global]\nSoXPath = {os.path.dirname(fake)}\n")
         self.addCleanup(lambda: open(self.user_file, "w").close())
 
         def kill_stand_ins():
@@ -169,7 +165,8 @@ class WatchOnPulseAudio(pulsefixture.SoXTestCase):
 
         path = os.path.join(self.work, "rooms.txt")
         self.write(path, [f"SoX {SINK1}.monitor {SINK2} :r3"])
-        w = Watcher(self.exe, path, self.env, self.work, new_group=True)
+        env = dict(self.env, ONDIX_SLOW_MARKS=marks, ONDIX_SLOW_INTERRUPT="1")
+        w = Watcher(self.exe, path, env, self.work, new_group=True)
         self.addCleanup(w.stop)
         w.expect(r"^stopped watching .*; the repeaters keep running$")
         self.assertEqual(w.proc.wait(timeout=20), 0)

@@ -264,13 +264,14 @@ TEST_F(ShellTest, OneCommandModeExitStatus) {
       {{"give", "false"}, 0, "", ""},
       {{"give"}, 0, "", ""},
       {{"about"}, 0, "", ""},
-      // A failed command: its error line on the error output, and a status of its own.
-      {{"give", "bad"}, 2, "", "ValueError: bad value\n"},
+      // A failed command: its error line on the error output, without the failure's kind
+      // name, and a status of its own.
+      {{"give", "bad"}, 2, "", "bad value\n"},
       {{"give", "user"}, 2, "", "No option selected\n"},
       {{"give", "stop"}, 2, "", "Keyboard interrupt\n"},
       {{"nosuch", "x"}, 2, "", "*** Unknown syntax: nosuch x\n"},
       {{""}, 2, "", "*** Unknown syntax: ''\n"},
-      {{"alias", "-"}, 2, "", "SyntaxError: Must specify an alias to remove\n"},
+      {{"alias", "-"}, 2, "", "Must specify an alias to remove\n"},
       // Each argument arrives as one word, whatever it holds; a command of text gets the
       // arguments as typed.
       {{"say", "My Rep", "a\"b", "it's"}, 0, "'My Rep' 'a\"b' 'it'\"'\"'s'\n", ""},
@@ -288,7 +289,7 @@ TEST_F(ShellTest, OneCommandModeExitStatus) {
     EXPECT_EQ(out.str(), c.out) << c.args[0];
     EXPECT_EQ(errs.str(), c.err) << c.args[0];
   }
-  // At the prompt error lines stay with the rest of the output.
+  // At the prompt error lines stay with the rest of the output, the kind name in front.
   EXPECT_EQ(run("give bad"), "ValueError: bad value\n");
   EXPECT_EQ(run("nosuch"), "*** Unknown syntax: nosuch\n");
   EXPECT_EQ(errs.str(), "");

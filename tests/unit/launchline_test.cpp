@@ -121,6 +121,76 @@ TEST_F(LineGrammarTest, ReadsOptionsNameAndStateWhereverTheyStand) {
     EXPECT_THROW(ondix::parseLaunchLine(bad), corekit::ValueError) << bad;
 }
 
+// A name in front with blanks, written without quotes as a user writes it: everything
+// before the first ": " that a type word follows is the name; where that is unclear the
+// line is refused with the quoted form, and no part of the name is ever taken alone.
+TEST_F(LineGrammarTest, ANameWithBlanksInFrontIsTakenWholeOrRefused) {
+  struct Case {
+    std::string text;
+    LaunchLine line;
+  };
+  const Case taken[] = {
+      {"my desk: SoX -d spk", {"SoX", "-d", "spk", {}, {}, "my desk"}},
+      {"b b: KS v1 v2", {"KS", "v1", "v2", {}, {}, "b b"}},
+      {"!b b: KS v1 v2", {"KS", "v1", "v2", {}, {}, "b b", LineState::Stopped}},
+      {"  my  desk\t: sox -d spk vol 0.5", {"SoX", "-d", "spk", {}, {"vol", "0.5"}, "my  desk"}},
+      {"a: b c: MME l1 mapper", {"MME", "l1", "mapper", {}, {}, "a: b c"}},
+      {"my desk: SoX -d spk :x", {"SoX", "-d", "spk", {}, {":x"}, "my desk"}},
+      {"caf\xc3\xa9 du coin: MME /BufferMs:50 l1 mapper",
+       {"MME", "l1", "mapper", {"/BufferMs:50"}, {}, "caf\xc3\xa9 du coin"}},
+      {"desk : SoX -d spk", {"SoX", "-d", "spk", {}, {}, "desk"}},
+      // As before: one word in front, quoted or not; a type first; no ": " at all.
+      {"\"my desk\": SoX -d spk", {"SoX", "-d", "spk", {}, {}, "my desk"}},
+      {"\"my desk:\" SoX -d spk", {"SoX", "-d", "spk", {}, {}, "my desk"}},
+      {"desk: kitchen", {"", "", "", {}, {"kitchen"}, "desk"}},
+      {"SoX \"|sox a: SoX\" -n vol 2", {"SoX", "|sox a: SoX", "-n", {}, {"vol", "2"}, ""}},
+      {"MME l1 mapper my: KS", {"MME", "l1", "mapper", {}, {"my:", "KS"}, ""}},
+      {"desk kitchen", {"", "", "", {}, {"desk", "kitchen"}, ""}},
+  };
+  for (const Case& c : taken) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ondix::parseLaunchLine(c.text), c.line);
+    EXPECT_EQ(ondix::watch::lineName(c.text), c.line.name);
+    // The written form reads back to the same line.
+    EXPECT_EQ(ondix::parseLaunchLine(ondix::canonicalLineText(c.text)).name, c.line.name);
+  }
+  struct Refused {
+    std::string text;
+    std::string shown;  // the quoted form the message offers
+  };
+  const Refused refused[] = {
+      {"my \"big\" desk: SoX -d spk", "\"my \\\"big\\\" desk\": SoX -d spk"},
+      {"Bob's desk: SoX -d spk", "\"Bob's desk\": SoX -d spk"},
+      {"back\\slash name: KS v1 v2", "\"back\\\\slash name\": KS v1 v2"},
+      {"my desk: kitchen", "\"my desk\": kitchen"},
+      {"!my desk: hall /BufferMs:20", "\"my desk\": hall /BufferMs:20"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.text);
+    try {
+      ondix::parseLaunchLine(r.text);
+      ADD_FAILURE() << "read without a word";
+    } catch (const corekit::ValueError& e) {
+      EXPECT_NE(std::string(e.what()).find(r.shown), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ondix::watch::lineName(r.text), "");
+    EXPECT_FALSE(ondix::watch::lineEndpoints(r.text));
+  }
+
+  // Launched at the prompt and by apply under the whole name; a refused line launches
+  // nothing and looks up no saved repeater.
+  ondix::OndixCmd cmd(corekit::conf());
+  ondix::launch("my desk: SoX -d \"Speakers (USB)\"", ondix::IncludeDefaults::No);
+  ASSERT_EQ(sox->launches.size(), 1u);
+  EXPECT_EQ(sox->launches.back().name, "my desk");
+  ondix::ApplyResult result = ondix::applyText(
+      cmd, "b b: SoX -d \"Speakers (USB)\"\nmy desk: kitchen\n", ondix::ApplyMode::Act);
+  EXPECT_EQ(result.failed, 1);
+  ASSERT_EQ(sox->launches.size(), 2u);
+  EXPECT_EQ(sox->launches.back().name, "b b");
+  EXPECT_EQ(term.output().find("No saved repeater"), std::string::npos) << term.output();
+}
+
 TEST_F(LineGrammarTest, SpellingsOfOneRepeaterHaveOneWrittenForm) {
   const std::vector<std::vector<std::string>> same = {
       {"o1: MME /BufferMs:50 l1 mapper", "MME l1 mapper /BufferMs:50 :o1",

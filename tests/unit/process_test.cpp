@@ -279,6 +279,25 @@ TEST(Process, EndingInTwoStepsAsksAllBeforeAwaitingAny) {
   EXPECT_FALSE(platform::requestProcessEnd(0));
 }
 
+TEST(Process, AwaitingAnEndReturnsAtTheEndWithoutEndingIt) {
+  SpawnRequest r;
+  r.program = "/bin/sh";
+  r.args = {"sh", "-c", "echo ready; while :; do sleep 0.05; done"};
+  auto child = platform::spawnWithOutputPipe(r);
+  ASSERT_EQ(child->readLine(), "ready");
+  auto soon = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+  EXPECT_EQ(platform::awaitProcessGone(child->pid(), soon), platform::ProcessFate::Running);
+  EXPECT_TRUE(findProcessById(child->pid())) << "the wait leaves it running";
+  // Its end ends the wait (a deadline an hour away would hold the test to its timeout);
+  // not yet waited for, it is a zombie, which has ended.
+  ASSERT_TRUE(platform::requestProcessEnd(child->pid()));
+  auto hour = std::chrono::steady_clock::now() + std::chrono::hours(1);
+  EXPECT_EQ(platform::awaitProcessGone(child->pid(), hour), platform::ProcessFate::Gone);
+  child->wait();
+  EXPECT_EQ(platform::awaitProcessGone(child->pid(), hour), platform::ProcessFate::Gone);
+  EXPECT_EQ(platform::awaitProcessGone(0, hour), platform::ProcessFate::Gone);
+}
+
 TEST(Process, FindOnPathSearchesThePathAndTakesOnlyExecutables) {
   EXPECT_EQ(platform::findOnPath("/bin/sh"), "/bin/sh");
   EXPECT_EQ(platform::findOnPath("/"), "") << "a folder is no program";

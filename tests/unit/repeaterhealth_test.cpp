@@ -31,6 +31,11 @@ SoundStream playback(std::string device, std::optional<double> peakDb = -6.0,
   return {StreamDirection::Playback, std::move(device), state, delayMs, peakDb};
 }
 
+SoundStream muted(SoundStream s) {
+  s.muting = platform::StreamMuting::Muted;
+  return s;
+}
+
 StreamPlan plan(std::optional<std::string> in, std::optional<std::string> out,
                 OwnerRun run = OwnerRun::Running) {
   return {kOwner, std::move(in), std::move(out), run};
@@ -138,13 +143,13 @@ TEST(JudgeHealth, LayersAndWordFromStreamFacts) {
        Verdict::Yes,
        Verdict::Yes,
        "ok"},
-      {"a file as destination: no level to read, still ok",
+      {"a file as destination: no level to read, so not ok",
        plan("cable.monitor", std::nullopt),
        {capture("cable.monitor")},
        Verdict::Yes,
        Verdict::Yes,
        Verdict::NotMeasured,
-       "ok"},
+       "unmeasured"},
       {"files at both ends: nothing the server can tell",
        plan(std::nullopt, std::nullopt),
        {},
@@ -152,13 +157,34 @@ TEST(JudgeHealth, LayersAndWordFromStreamFacts) {
        Verdict::NotMeasured,
        Verdict::NotMeasured,
        "unmeasured"},
-      {"a level the server did not give",
+      {"a level the server did not give: never ok",
        plan("cable.monitor", "speakers"),
        {capture("cable.monitor"), playback("speakers", std::nullopt)},
        Verdict::Yes,
        Verdict::Yes,
        Verdict::NotMeasured,
-       "ok"},
+       "unmeasured"},
+      {"a moved stream whose level was not read: the failure wins",
+       plan("cable.monitor", "speakers"),
+       {capture("cable.monitor"), playback("headset", std::nullopt)},
+       Verdict::No,
+       Verdict::Yes,
+       Verdict::NotMeasured,
+       "moved"},
+      {"a muted playback stream is silent whatever its meter read",
+       plan("cable.monitor", "speakers"),
+       {capture("cable.monitor"), muted(playback("speakers", -6.0))},
+       Verdict::Yes,
+       Verdict::Yes,
+       Verdict::No,
+       "silent"},
+      {"a muted capture stream and no sample at the meter: silent",
+       plan("cable.monitor", "speakers"),
+       {muted(capture("cable.monitor")), playback("speakers", std::nullopt)},
+       Verdict::Yes,
+       Verdict::Yes,
+       Verdict::No,
+       "silent"},
       {"two playback streams, one on the wanted device",
        plan("cable.monitor", "speakers"),
        {capture("cable.monitor"), playback("headset"), playback("speakers")},
@@ -202,17 +228,61 @@ TEST(JudgeHealth, DelayAddsTheWantedStreamsAndLevelIsTheirPlaybacksPeak) {
   ASSERT_TRUE(h.levelDb);
   EXPECT_DOUBLE_EQ(*h.levelDb, -20.25);
   std::string lines = ondix::healthLines(h);
-  EXPECT_NE(lines.find("Delay 53 ms."), std::string::npos) << lines;
+  EXPECT_NE(lines.find("Delay 53 ms in the sound server; the sound its process holds between "
+                       "its streams is not counted.\n"),
+            std::string::npos)
+      << lines;
   EXPECT_NE(lines.find("Level -20.2 dBFS."), std::string::npos) << lines;
 }
 
-TEST(JudgeHealth, WithoutTheLevelSignalIsNotMeasuredAndDoesNotCountAgainstOk) {
-  auto h = judgeHealth(plan("cable.monitor", "speakers"),
-                       {capture("cable.monitor"), playback("speakers", std::nullopt)},
-                       HealthDepth::Streams);
+// The delay is shown only where the server measured it, and says what it leaves out: a
+// process holds sound between its streams that the server never sees; a module does not.
+TEST(JudgeHealth, DelayIsShownOnlyWhenMeasuredAndSaysWhatItLeavesOut) {
+  StreamPlan module = plan("cable.monitor", "speakers");
+  module.owner = {platform::StreamOwner::Kind::Module, 7};
+  auto h = judgeHealth(module, {capture("cable.monitor"), playback("speakers")},
+                       HealthDepth::StreamsAndLevel);
+  ASSERT_TRUE(h.delayMs);
+  EXPECT_EQ(h.delayNote, "");
+  EXPECT_NE(ondix::healthLines(h).find("Delay 50 ms.\n"), std::string::npos);
+
+  const std::string notTold = "the sound server, PipeWire, tells no delay of its streams";
+  for (const StreamPlan& p : {module, plan("cable.monitor", "speakers")}) {
+    SoundStream in = capture("cable.monitor", StreamState::Running, 0);
+    SoundStream out = playback("speakers", -6.0, StreamState::Running, 0);
+    in.delayNotTold = out.delayNotTold = notTold;
+    h = judgeHealth(p, {in, out}, HealthDepth::StreamsAndLevel);
+    EXPECT_FALSE(h.delayMs);
+    EXPECT_EQ(h.delayNote, notTold);
+    std::string lines = ondix::healthLines(h);
+    EXPECT_NE(lines.find("Delay not measured (" + notTold + ").\n"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("Delay 0"), std::string::npos) << lines;
+  }
+}
+
+// A level that could not be read says what failed, and the summary is never ok; a reading
+// that did not ask for it judges the layers it read.
+TEST(JudgeHealth, ALevelThatCouldNotBeReadSaysWhyAndIsNeverOk) {
+  SoundStream out = playback("speakers", std::nullopt);
+  out.levelNotRead =
+      "the level meter could not be set up: the record stream could not be "
+      "made: Bad state";
+  auto h = judgeHealth(plan("cable.monitor", "speakers"), {capture("cable.monitor"), out},
+                       HealthDepth::StreamsAndLevel);
   EXPECT_EQ(h.signal.verdict, Verdict::NotMeasured);
+  EXPECT_EQ(h.signal.reason, out.levelNotRead);
+  EXPECT_EQ(ondix::healthWord(h), "unmeasured");
+
+  h = judgeHealth(plan("cable.monitor", "speakers"),
+                  {capture("cable.monitor"), playback("speakers", std::nullopt)},
+                  HealthDepth::Streams);
+  EXPECT_EQ(h.signal.verdict, Verdict::NotMeasured);
+  EXPECT_EQ(h.signal.reason, "the level was not read");
   EXPECT_FALSE(h.levelDb);
+  // A reading that did not ask for the level (watch, top's own meter) judges the rest.
   EXPECT_EQ(ondix::healthWord(h), "ok");
+  h.flowing = {Verdict::NotMeasured, "unmeasured", "why"};
+  EXPECT_EQ(ondix::healthWord(h), "unmeasured");
 }
 
 // Repeaters whose kind gives no stream plan, or that are closed, are never surveyed.

@@ -54,8 +54,8 @@ TEST(JsonListing, OneObjectPerRepeaterWithEveryFieldInFindAllOrder) {
                {"name", "hall"},
                {"status", "Stopped"},
                {"description", "Stopped   KS   hall"},
-               {"source", {{"full", kLine1}, {"short", "l1"}}},
-               {"destination", {{"full", kMapper}, {"short", "mapper"}}},
+               {"source", {{"full", kLine1}, {"short", "l1"}, {"identity", nullptr}}},
+               {"destination", {{"full", kMapper}, {"short", "mapper"}, {"identity", nullptr}}},
                {"handle", {{"kind", "window"}, {"id", 133660}}},
                {"volume", nullptr}};
   EXPECT_EQ(list[0], hall);
@@ -63,7 +63,8 @@ TEST(JsonListing, OneObjectPerRepeaterWithEveryFieldInFindAllOrder) {
   EXPECT_TRUE(list[1]["name"].is_null());
   EXPECT_EQ(list[1]["handle"], json::parse(R"({"kind": "process", "id": 4242})"));
   EXPECT_EQ(list[1]["source"]["short"], "l1");
-  EXPECT_EQ(list[1]["destination"], json::parse(R"({"full": "take.wav", "short": "take.wav"})"));
+  EXPECT_EQ(list[1]["destination"],
+            json::parse(R"({"full": "take.wav", "short": "take.wav", "identity": null})"));
 }
 
 TEST(JsonListing, KeysKeepTheirDocumentedOrder) {
@@ -191,7 +192,7 @@ TEST(JsonListing, HealthAddsAnObjectOnlyWhenAskedAndKeepsTheFilters) {
   auto ordered = nlohmann::ordered_json::parse(*ondix::jsonListing("--health --json"));
   for (const auto& [key, value] : ordered[0]["health"].items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"summary", "alive", "connected", "flowing", "signal",
-                                            "delay_ms", "level_dbfs", "devices"}));
+                                            "delay_ms", "delay_note", "level_dbfs", "devices"}));
   EXPECT_EQ(h["summary"], "unmeasured");
   EXPECT_EQ(h["alive"], (json{{"value", "yes"}, {"reason", nullptr}}));
   EXPECT_EQ(h["connected"],
