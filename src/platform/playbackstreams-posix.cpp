@@ -13,15 +13,6 @@ struct Gathered {
   bool failed = false;
 };
 
-std::optional<std::uint32_t> processIdIn(const PulseApi& pa, const pa_proplist* props) {
-  const char* text = props ? pa.proplist_gets(props, PA_PROP_APPLICATION_PROCESS_ID) : nullptr;
-  if (!text || !*text) return std::nullopt;
-  char* end = nullptr;
-  unsigned long id = std::strtoul(text, &end, 10);
-  if (*end) return std::nullopt;
-  return static_cast<std::uint32_t>(id);
-}
-
 struct StreamListing {
   const PulseApi* pa;
   Gathered<PlaybackStream> g;
@@ -38,7 +29,7 @@ void onSinkInput(pa_context*, const pa_sink_input_info* i, int eol, void* self) 
   PlaybackStream s;
   s.index = i->index;
   s.sink = i->sink;
-  s.processId = processIdIn(*l->pa, i->proplist);
+  s.processId = processIdOf(*l->pa, i->proplist);
   if (i->owner_module != PA_INVALID_INDEX) s.module = i->owner_module;
   s.volume = i->volume;
   s.muted = i->mute != 0;

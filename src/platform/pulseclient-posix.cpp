@@ -1,5 +1,6 @@
 #include "platform/pulseclient-posix.h"
 
+#include <cstdlib>
 #include <optional>
 
 #include "failures/failures.h"
@@ -56,6 +57,15 @@ const PulseApi& requirePulseApi(const std::string& what) {
     throw failures::IOError(what + ": the PulseAudio client library (" + kPulseLibraryName +
                             ") cannot be loaded");
   return *pa;
+}
+
+std::optional<std::uint32_t> processIdOf(const PulseApi& pa, const pa_proplist* props) {
+  const char* text = props ? pa.proplist_gets(props, PA_PROP_APPLICATION_PROCESS_ID) : nullptr;
+  if (!text || !*text) return std::nullopt;
+  char* end = nullptr;
+  unsigned long id = std::strtoul(text, &end, 10);
+  if (*end) return std::nullopt;
+  return static_cast<std::uint32_t>(id);
 }
 
 PulseSession::PulseSession(Unconnected) : pa_(requirePulseApi("Cannot reach the sound server")) {}

@@ -5,7 +5,9 @@
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -47,6 +49,10 @@ const PulseApi* pulseApi();
 // The library, or failures::IOError "<what>: the PulseAudio client library (...) cannot be
 // loaded".
 const PulseApi& requirePulseApi(const std::string& what);
+
+// The process id a stream's or client's properties name (application.process.id), or
+// nothing when they name none or not a number.
+std::optional<std::uint32_t> processIdOf(const PulseApi& pa, const pa_proplist* props);
 
 // A private main loop and connection to the default server, run synchronously: each call
 // runs the loop until its answer has come or its time is up. Never starts a server.

@@ -48,15 +48,6 @@ struct Listing {
   bool failed = false;
 };
 
-std::optional<std::uint32_t> processIdOf(const PulseApi& pa, const pa_proplist* props) {
-  const char* text = props ? pa.proplist_gets(props, PA_PROP_APPLICATION_PROCESS_ID) : nullptr;
-  if (!text || !*text) return std::nullopt;
-  char* end = nullptr;
-  unsigned long id = std::strtoul(text, &end, 10);
-  if (*end) return std::nullopt;
-  return static_cast<std::uint32_t>(id);
-}
-
 std::optional<std::uint32_t> moduleOf(std::uint32_t owner) {
   if (owner == PA_INVALID_INDEX) return std::nullopt;
   return owner;
