@@ -228,9 +228,11 @@ class VACRepeatersOnWindows(unittest.TestCase):
     def test_missing_program_is_reported(self):
         with open(os.path.join(self.prog, "ondix.ini"), "w", newline="\r\n") as f:
             f.write("[Global]\nVACPath = %s\n" % host_path(os.path.join(self.root, "none")))
-        out = self.ondix("mme")
+        env = {k: v for k, v in os.environ.items() if k != "ONDIX_FAKE_VAC_MODE"}
+        status, out = winfixture.run_program_status(self.exe, ["mme"], cwd=self.root, env=env)
+        self.assertEqual(status, 2, out)
+        self.assertIn('Cannot start "', out)
         self.assertIn("audiorepeater.exe", out)
-        self.assertIn("Error", out)
 
     @unittest.skipUnless(os.path.exists(FAKE_SOX), "needs the stand-in sox.exe")
     def test_vac_and_sox_repeaters_listed_together(self):
