@@ -62,6 +62,9 @@ struct FrontName {
 };
 std::optional<FrontName> blankedFrontName(std::string_view text) {
   if (!typeWord(firstWord(text)).empty()) return std::nullopt;
+  // A line that begins with a quote writes its name in the quoted form ("my desk:" or
+  // "my desk":), whatever ": " comes later among its effects.
+  if (!text.empty() && (text.front() == '"' || text.front() == '\'')) return std::nullopt;
   std::vector<std::size_t> colons = colonsBeforeBlanks(text);
   // The words before a colon; nullopt when they do not split (an unclosed quote).
   auto wordsOf = [](std::string_view head) -> std::optional<std::vector<std::string>> {
@@ -101,6 +104,22 @@ void append(std::string& out, const std::string& word) {
   out += word;
 }
 
+// A word as written where a colon at its end would be followed by a blank: in double
+// quotes when it ends in a colon, else as corekit::quoteWord writes it.
+std::string writtenWord(const std::string& word) {
+  if (word.empty() || word.back() != ':') return corekit::quoteWord(word);
+  std::string out = "\"";
+  for (char c : word) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+namespace {
+std::string writeLineAs(const LaunchLine& line, NamePlace place);
 }  // namespace
 
 LaunchLine parseLaunchLine(std::string_view text) {
@@ -162,6 +181,21 @@ LaunchLine parseLaunchLine(std::string_view text) {
 }
 
 std::string writeLaunchLine(const LaunchLine& line, NamePlace place) {
+  // A name at the end that an option would take for its value goes in front instead.
+  if (place == NamePlace::End && !line.name.empty()) {
+    std::string atEnd = writeLineAs(line, NamePlace::End);
+    try {
+      if (parseLaunchLine(atEnd) == line) return atEnd;
+    } catch (const corekit::ValueError&) {
+    }
+    place = NamePlace::Front;
+  }
+  return writeLineAs(line, place);
+}
+
+namespace {
+// The line written with its name where `place` says, where the grammar allows it.
+std::string writeLineAs(const LaunchLine& line, NamePlace place) {
   std::string out = line.state == LineState::Stopped ? "!" : "";
   // Both endpoints are written ("" for an empty one) where a word follows in their place.
   int endpoints = line.type.empty()                                   ? 0
@@ -183,10 +217,18 @@ std::string writeLaunchLine(const LaunchLine& line, NamePlace place) {
   if (endpoints >= 1) append(out, corekit::quoteWord(line.source));
   if (endpoints >= 2) append(out, corekit::quoteWord(line.destination));
   if (endpoints >= 2) options();
-  for (const auto& word : line.others) append(out, corekit::quoteWord(word));
+  // In a line without a type, a word that ends in a colon and has a word after it stands
+  // in double quotes (unless it leads the line), so that it never reads as a name with
+  // blanks in front.
+  for (std::size_t k = 0; k < line.others.size(); ++k) {
+    const std::string& word = line.others[k];
+    bool inside = !out.empty() && out != "!" && k + 1 < line.others.size();
+    append(out, line.type.empty() && inside ? writtenWord(word) : corekit::quoteWord(word));
+  }
   if (named && place == NamePlace::End) append(out, corekit::quoteWord(":" + line.name));
   return out;
 }
+}  // namespace
 
 LaunchLine canonicalLine(LaunchLine line) {
   if (const RepeaterKind* kind = repeaterRegistry().kindOfType(line.type))

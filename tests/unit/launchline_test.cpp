@@ -142,6 +142,8 @@ TEST_F(LineGrammarTest, ANameWithBlanksInFrontIsTakenWholeOrRefused) {
       // As before: one word in front, quoted or not; a type first; no ": " at all.
       {"\"my desk\": SoX -d spk", {"SoX", "-d", "spk", {}, {}, "my desk"}},
       {"\"my desk:\" SoX -d spk", {"SoX", "-d", "spk", {}, {}, "my desk"}},
+      {"\"my desk:\" SoX -d spk vol esk: rim",
+       {"SoX", "-d", "spk", {}, {"vol", "esk:", "rim"}, "my desk"}},
       {"desk: kitchen", {"", "", "", {}, {"kitchen"}, "desk"}},
       {"SoX \"|sox a: SoX\" -n vol 2", {"SoX", "|sox a: SoX", "-n", {}, {"vol", "2"}, ""}},
       {"MME l1 mapper my: KS", {"MME", "l1", "mapper", {}, {"my:", "KS"}, ""}},
