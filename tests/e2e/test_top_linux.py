@@ -214,14 +214,19 @@ class TopAndVolume(TopCase, pulsefixture.SoXTestCase):
     def test_the_view_meters_acts_on_keys_and_follows_repeaters_from_outside(self):
         self.ok("sox", SINK1 + ".monitor", SINK2, ":deskview")
         view = self.view()
-        lines = view.wait_frame(lambda l: (row_of(l, "deskview") or [0] * 6)[5] == "silent",
-                                "desk never read silent")
+        # A frame whose meter read no peak (the server late under load) shows no level:
+        # the frame checked is one that says silent with a level read.
+        lines = view.wait_frame(
+            lambda l: (row_of(l, "deskview") or [0] * 6)[5] == "silent"
+            and row_of(l, "deskview")[2] is not None, "desk never read silent with a level")
         self.assertIn("1 repeater", lines[0])
         self.assertIn("Source -> destination", lines[1])
         selected, status, level, delay, volume, _ = row_of(lines, "deskview")
         self.assertEqual((selected, status, volume), (True, "Running", "100%"))
         self.assertLess(level, -60)
-        self.assertGreater(int(delay), 0)
+        # The delay is what the server tells of the streams' buffers at that moment: it is
+        # there, but may be 0 ms when they are empty (as they are now and then on null sinks).
+        self.assertIsNotNone(delay, "no delay shown")
         self.assertIn("q quit", lines[-1])
 
         self.tone(SINK1)
