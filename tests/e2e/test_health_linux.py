@@ -107,7 +107,9 @@ class HealthOfRepeaters(pulsefixture.SoXTestCase):
         self.assertEqual(h["alive"]["value"], "yes")
         self.assertEqual(h["connected"]["value"], "yes", h)
         self.assertEqual(h["devices"], {"capture": SINK1 + ".monitor", "playback": SINK2})
-        self.assertGreater(h["delay_ms"], 0)
+        # Measured: a figure, which may be 0 at the moment the server is asked.
+        self.assertIsNotNone(h["delay_ms"], h)
+        self.assertGreaterEqual(h["delay_ms"], 0, h)
         # Nothing plays into the source: the null sink's monitor gives digital silence.
         self.assertEqual(h["signal"]["value"], "no", h)
         self.assertLess(h["level_dbfs"], -60)
@@ -136,7 +138,9 @@ class HealthOfRepeaters(pulsefixture.SoXTestCase):
         self.assertEqual(h["flowing"]["value"], "yes", h)
         self.assertEqual(h["devices"], {"capture": SINK1 + ".monitor", "playback": SINK2})
         self.assertAlmostEqual(h["level_dbfs"], TONE_DB, delta=3, msg=h)
-        self.assertGreater(h["delay_ms"], 0)
+        # Measured: a figure, which may be 0 at the moment the server is asked.
+        self.assertIsNotNone(h["delay_ms"], h)
+        self.assertGreaterEqual(h["delay_ms"], 0, h)
 
     def test_plain_listing_reads_no_health(self):
         self.launch(SINK1 + ".monitor", SINK2, "plain")
