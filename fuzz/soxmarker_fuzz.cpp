@@ -21,8 +21,8 @@ void checkReadsBack(const SoXOptions& read, const std::string& what, const std::
   FUZZ_CHECK(m.appname == "Ondix", what);
   FUZZ_CHECK(m.name == name, what + " name " + show(m.name));
   FUZZ_CHECK(m.cmd == cmd, what + " cmd " + show(m.cmd));
-  FUZZ_CHECK(read.waveIn() == in, what + " waveIn " + show(read.waveIn()));
-  FUZZ_CHECK(read.waveOut() == out, what + " waveOut " + show(read.waveOut()));
+  FUZZ_CHECK(read.source() == in, what + " waveIn " + show(read.source()));
+  FUZZ_CHECK(read.destination() == out, what + " waveOut " + show(read.destination()));
   FUZZ_CHECK(read.effects() == cmd, what + " effects " + show(read.effects()));
 }
 
@@ -31,10 +31,10 @@ void readAnything(const std::vector<std::string>& commandLine) {
   SoXOptions read(commandLine, OptionsMode::CommandLine);
   try {
     read.marker();
-    read.waveIn();
-    read.waveOut();
-    read.waveInKind();
-    read.waveOutKind();
+    read.source();
+    read.destination();
+    read.sourceKind();
+    read.destinationKind();
     read.effects();
   } catch (const corekit::Error&) {
   }

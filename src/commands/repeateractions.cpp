@@ -153,8 +153,8 @@ std::string identityLines(const Repeater& r) {
   OneDeviceQuery devices;
   std::string lines;
   for (auto [what, name, direction] :
-       {std::tuple{"Source", r.rawWaveIn(), platform::Direction::Input},
-        std::tuple{"Destination", r.rawWaveOut(), platform::Direction::Output}})
+       {std::tuple{"Source", r.rawSource(), platform::Direction::Input},
+        std::tuple{"Destination", r.rawDestination(), platform::Direction::Output}})
     if (std::string identity = identityNow(name, direction); !identity.empty())
       lines += std::string(what) + " identity: " + identity + "\n";
   return lines;

@@ -89,8 +89,8 @@ ordered_json objectFor(const Repeater& r, JsonDetail detail,
   j["name"] = name.empty() ? ordered_json(nullptr) : ordered_json(name);
   j["status"] = std::string(statusWord(r.status()));
   j["description"] = repeaterLine(r);
-  j["source"] = endpoint(r.rawWaveIn(), r.waveIn(), platform::Direction::Input);
-  j["destination"] = endpoint(r.rawWaveOut(), r.waveOut(), platform::Direction::Output);
+  j["source"] = endpoint(r.rawSource(), r.source(), platform::Direction::Input);
+  j["destination"] = endpoint(r.rawDestination(), r.destination(), platform::Direction::Output);
   j["handle"] = handleJson(r.handle());
   if (volume) j["volume"] = *volume;
   if (detail == JsonDetail::Info) {

@@ -48,9 +48,10 @@ ListFilter parseListFilter(const std::vector<std::string>& words) {
 }
 
 std::optional<std::string> listingLineOf(const Repeater& r, const ListFilter& filter) {
-  if (filter.from && r.rawWaveIn() != r.translateSpecialDeviceNames(*filter.from))
+  if (filter.from && r.rawSource() != r.translateSpecialDeviceNames(*filter.from))
     return std::nullopt;
-  if (filter.to && r.rawWaveOut() != r.translateSpecialDeviceNames(*filter.to)) return std::nullopt;
+  if (filter.to && r.rawDestination() != r.translateSpecialDeviceNames(*filter.to))
+    return std::nullopt;
   std::string line = repeaterLine(r);
   for (const auto& w : filter.words)
     if (!lineHolds(line, w)) return std::nullopt;

@@ -61,7 +61,7 @@ TopRow rowOf(const Repeater& r, const RepeaterHealth& h,
   row.status = std::string(statusWord(r.status()));
   row.type = r.type();
   row.name = r.name();
-  row.route = r.waveIn() + " -> " + r.waveOut();
+  row.route = r.source() + " -> " + r.destination();
   row.delayMs = h.delayMs;
   row.volume = volumeCell(volume);
   row.health = healthWord(h);

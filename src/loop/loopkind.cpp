@@ -44,7 +44,7 @@ bool looksLikeSoXEndpoint(const std::string& spec) {
 
 // Chooses the devices as SoX does, but says that a loop joins two devices where a word
 // matches none and reads as a file or one of SoX's own endpoints (-d, -n, -).
-std::optional<ChosenDevices> selectLoopDevices(const LaunchLine& line, const DeviceSource& kind) {
+std::optional<ChosenDevices> selectLoopDevices(const LaunchLine& line, const DeviceLister& kind) {
   try {
     return selectDevs(line.source, line.destination, kind, {}, line.name);
   } catch (const corekit::CommandError& e) {
@@ -63,7 +63,7 @@ std::optional<ChosenDevices> selectLoopDevices(const LaunchLine& line, const Dev
 
 LaunchLine LoopRepeaterKind::canonicalLine(LaunchLine line) const {
   line.options = canonicalOptions(std::move(line.options));
-  auto resolve = [&](std::string& spec, std::vector<std::string> (DeviceSource::*list)() const) {
+  auto resolve = [&](std::string& spec, std::vector<std::string> (DeviceLister::*list)() const) {
     if (spec.empty()) return;
     try {
       spec = resolvedDevice(translateSpecialDeviceNames(spec), (this->*list)());
@@ -71,8 +71,8 @@ LaunchLine LoopRepeaterKind::canonicalLine(LaunchLine line) const {
       // No device list: the words stay as written, and a launch says why.
     }
   };
-  resolve(line.source, &DeviceSource::waveIns);
-  resolve(line.destination, &DeviceSource::waveOuts);
+  resolve(line.source, &DeviceLister::sourceDevices);
+  resolve(line.destination, &DeviceLister::destinationDevices);
   return line;
 }
 

@@ -60,16 +60,16 @@ RepeaterStatus LoopRepeater::status() const {
   return module_.sound == LoopSound::Muted ? RepeaterStatus::Stopped : RepeaterStatus::Running;
 }
 
-std::string LoopRepeater::rawWaveIn() const {
+std::string LoopRepeater::rawSource() const {
   return module_.currentSource.empty() ? module_.loop.source : module_.currentSource;
 }
 
-std::string LoopRepeater::rawWaveOut() const {
+std::string LoopRepeater::rawDestination() const {
   return module_.currentSink.empty() ? module_.loop.sink : module_.currentSink;
 }
 
 bool LoopRepeater::moved() const {
-  return rawWaveIn() != module_.loop.source || rawWaveOut() != module_.loop.sink;
+  return rawSource() != module_.loop.source || rawDestination() != module_.loop.sink;
 }
 
 void LoopRepeater::close() {
@@ -87,8 +87,8 @@ void LoopRepeater::setRunning(bool wantRunning) {
 std::string LoopRepeater::userCommand() const {
   LaunchLine line;
   line.type = type();
-  line.source = waveIn();
-  line.destination = waveOut();
+  line.source = source();
+  line.destination = destination();
   line.options = loopLatencyWords(module_.loop.latencyMs);
   line.name = name();
   return writeLaunchLine(line, NamePlace::End);
@@ -96,8 +96,8 @@ std::string LoopRepeater::userCommand() const {
 
 std::string LoopRepeater::info() const {
   std::string shownName = name().empty() ? "<no name>" : name();
-  std::string text = description() + "\nName " + shownName + ", from " + waveIn() + " to " +
-                     waveOut() + ".\nModule " + std::to_string(module_.index) +
+  std::string text = description() + "\nName " + shownName + ", from " + source() + " to " +
+                     destination() + ".\nModule " + std::to_string(module_.index) +
                      " of the sound server.\nLatency set " +
                      std::to_string(module_.loop.latencyMs) + " ms, measured ";
   if (module_.measuredLatencyMs)

@@ -69,8 +69,8 @@ class LoopRepeater : public Repeater {
   RepeaterStatus status() const override;
   // The devices its streams are on (those it was loaded with while its streams are not
   // there), so that a loop the server moved reads as another line than its own.
-  std::string rawWaveIn() const override;
-  std::string rawWaveOut() const override;
+  std::string rawSource() const override;
+  std::string rawDestination() const override;
   // Unloads the module.
   void close() override;
   // Unmutes (true) or mutes (false) both of its streams.

@@ -16,11 +16,11 @@ std::string RepeaterKind::translateSpecialDeviceNames(const std::string& spec) c
   return ondix::translateSpecialDeviceNames(spec);
 }
 
-std::vector<std::string> RepeaterKind::waveIns() const {
+std::vector<std::string> RepeaterKind::sourceDevices() const {
   return deviceNameList(platform::Direction::Input);
 }
 
-std::vector<std::string> RepeaterKind::waveOuts() const {
+std::vector<std::string> RepeaterKind::destinationDevices() const {
   return deviceNameList(platform::Direction::Output);
 }
 
@@ -146,17 +146,17 @@ RepeaterHealth Repeater::health(HealthDepth depth) const {
   return readHealth({this}, depth).front();
 }
 
-std::string Repeater::waveIn() const {
-  return ondix::translateSpecialDeviceNames(rawWaveIn(), Direction::Reverse);
+std::string Repeater::source() const {
+  return ondix::translateSpecialDeviceNames(rawSource(), Direction::Reverse);
 }
 
-std::string Repeater::waveOut() const {
-  return ondix::translateSpecialDeviceNames(rawWaveOut(), Direction::Reverse);
+std::string Repeater::destination() const {
+  return ondix::translateSpecialDeviceNames(rawDestination(), Direction::Reverse);
 }
 
 std::string Repeater::description() const {
   std::string shown = name();
-  if (shown.empty()) shown = waveIn() + " to " + waveOut();
+  if (shown.empty()) shown = source() + " to " + destination();
   std::string t = type();
   if (t.size() < 3) t.resize(3, ' ');
   return std::string(statusWord(status())) + "   " + t + "  " + shown;
@@ -195,8 +195,10 @@ std::string Repeater::translateSpecialDeviceNames(const std::string& spec) const
   return kind().translateSpecialDeviceNames(spec);
 }
 
-std::vector<std::string> Repeater::waveIns() const { return kind().waveIns(); }
-std::vector<std::string> Repeater::waveOuts() const { return kind().waveOuts(); }
+std::vector<std::string> Repeater::sourceDevices() const { return kind().sourceDevices(); }
+std::vector<std::string> Repeater::destinationDevices() const {
+  return kind().destinationDevices();
+}
 
 void Repeater::noSupportFor(std::string_view member) const {
   throw corekit::UnsupportedError(std::string(member) + " not defined or supported for " +

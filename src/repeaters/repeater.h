@@ -29,14 +29,14 @@ std::string_view statusWord(RepeaterStatus status);
 std::optional<RepeaterStatus> statusOfWord(std::string_view word);
 
 // What device selection asks of a kind or of one repeater object.
-class DeviceSource {
+class DeviceLister {
  public:
-  virtual ~DeviceSource() = default;
+  virtual ~DeviceLister() = default;
   // Short name to full device name (forward translation), by this source's own rule.
   virtual std::string translateSpecialDeviceNames(const std::string& spec) const = 0;
   // The allowed input and output device names, enumerated afresh at every call.
-  virtual std::vector<std::string> waveIns() const = 0;
-  virtual std::vector<std::string> waveOuts() const = 0;
+  virtual std::vector<std::string> sourceDevices() const = 0;
+  virtual std::vector<std::string> destinationDevices() const = 0;
 };
 
 // What the system knows a loaded repeater by: the process of a SoX repeater, the dialog
@@ -66,7 +66,7 @@ using RepeaterPtr = std::shared_ptr<Repeater>;
 // One kind of repeater ("SoXRepeater", "VACRepeater"): its class-level operations,
 // everything the commands need to know of it. Adding a kind is a folder that implements
 // this and one registration line.
-class RepeaterKind : public DeviceSource {
+class RepeaterKind : public DeviceLister {
  public:
   // Here unless the kind says otherwise.
   virtual Availability availability() const { return Availability::Here; }
@@ -95,8 +95,8 @@ class RepeaterKind : public DeviceSource {
   // Defaults shared by the kinds: the system's device lists and the translation without
   // a type.
   std::string translateSpecialDeviceNames(const std::string& spec) const override;
-  std::vector<std::string> waveIns() const override;
-  std::vector<std::string> waveOuts() const override;
+  std::vector<std::string> sourceDevices() const override;
+  std::vector<std::string> destinationDevices() const override;
   // Launches a new repeater from a line of one of this kind's types (`line.type`): the
   // type's defaults first when `defaults` says so, the line's options, endpoints chosen
   // among the kind's devices, and a line with a name saved in section Repeaters of the
@@ -180,7 +180,7 @@ class ScopedRegistry {
 };
 
 // One loaded repeater of some kind. Every property is read afresh from the outside.
-class Repeater : public DeviceSource {
+class Repeater : public DeviceLister {
  public:
   // Registry shortcuts: append a kind; every loaded repeater of every kind.
   static void registerClass(std::shared_ptr<RepeaterKind> kind);
@@ -194,12 +194,12 @@ class Repeater : public DeviceSource {
   virtual RepeaterStatus status() const = 0;
   bool isRunning() const;
   // Source and destination as the repeater holds them.
-  virtual std::string rawWaveIn() const = 0;
-  virtual std::string rawWaveOut() const = 0;
+  virtual std::string rawSource() const = 0;
+  virtual std::string rawDestination() const = 0;
   // The same, shortened by the reverse translation ("l1", "mapper", ...).
-  std::string waveIn() const;
-  std::string waveOut() const;
-  // "status   type  name", with "waveIn to waveOut" for an unnamed repeater.
+  std::string source() const;
+  std::string destination() const;
+  // "status   type  name", with "source to destination" for an unnamed repeater.
   std::string description() const;
 
   // Closes the repeater and returns once it is gone.
@@ -231,8 +231,8 @@ class Repeater : public DeviceSource {
 
   // Per-object device source; the base asks the kind. A kind may replace these.
   std::string translateSpecialDeviceNames(const std::string& spec) const override;
-  std::vector<std::string> waveIns() const override;
-  std::vector<std::string> waveOuts() const override;
+  std::vector<std::string> sourceDevices() const override;
+  std::vector<std::string> destinationDevices() const override;
 
  protected:
   // Throws UnsupportedError "<member> not defined or supported for <ClassName> repeaters.".

@@ -16,15 +16,15 @@ namespace {
 
 enum class Side { Source, Destination };
 
-std::vector<std::string> devicesOf(const DeviceSource& context, Side side) {
-  return side == Side::Source ? context.waveIns() : context.waveOuts();
+std::vector<std::string> devicesOf(const DeviceLister& context, Side side) {
+  return side == Side::Source ? context.sourceDevices() : context.destinationDevices();
 }
 
 platform::Direction directionOf(Side side) {
   return side == Side::Source ? platform::Direction::Input : platform::Direction::Output;
 }
 
-std::optional<std::string> selectOne(const std::string& spec, const DeviceSource& context,
+std::optional<std::string> selectOne(const std::string& spec, const DeviceLister& context,
                                      Side side, const EndpointRule& rule,
                                      const std::string& repeater) {
   EndpointShape reading = rule ? rule(spec) : EndpointShape::Device;
@@ -63,7 +63,7 @@ std::optional<std::string> selectOne(const std::string& spec, const DeviceSource
 
 std::optional<ChosenDevices> selectDevs(const std::string& sourceSpec,
                                         const std::string& destinationSpec,
-                                        const DeviceSource& context, const EndpointRule& rule,
+                                        const DeviceLister& context, const EndpointRule& rule,
                                         const std::string& repeater) {
   auto source = selectOne(sourceSpec, context, Side::Source, rule, repeater);
   if (!source) return std::nullopt;

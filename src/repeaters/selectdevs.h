@@ -33,7 +33,7 @@ struct ChosenDevices {
 // came back empty.
 std::optional<ChosenDevices> selectDevs(const std::string& sourceSpec,
                                         const std::string& destinationSpec,
-                                        const DeviceSource& context, const EndpointRule& rule = {},
+                                        const DeviceLister& context, const EndpointRule& rule = {},
                                         const std::string& repeater = {});
 
 }  // namespace ondix

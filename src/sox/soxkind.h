@@ -43,13 +43,13 @@ class SoXKind : public RepeaterKind {
   // listed.
   EndpointWait endpointWait(const std::string& type, const std::string& spec) const override;
 
-  // Starts a SoX process from `waveIn` to `waveOut` (device names, or file names and the
+  // Starts a SoX process from `source` to `destination` (device names, or file names and the
   // other non-device endpoints) with `opts`, which is prepared in place, so that its
   // effects afterwards give the marker's command. Fails when the process cannot be
   // started or its launch is not confirmed (sox/soxconfirm.h). A kind may hand that last
   // check to the open LaunchBatch (repeaters/launchbatch.h) and give nullptr, so that the
   // waits of many launches overlap.
-  virtual RepeaterPtr launch(const std::string& waveIn, const std::string& waveOut,
+  virtual RepeaterPtr launch(const std::string& source, const std::string& destination,
                              SoXOptions& opts, const std::string& name) const = 0;
 };
 

@@ -114,11 +114,11 @@ std::unique_ptr<platform::ChildProcess> start(const std::string& folder, SoXOpti
 
 }  // namespace
 
-RepeaterPtr SoXRepeaterKind::launch(const std::string& waveIn, const std::string& waveOut,
+RepeaterPtr SoXRepeaterKind::launch(const std::string& source, const std::string& destination,
                                     SoXOptions& opts, const std::string& name) const {
   std::string folder = soxFolder();
-  Endpoint in = fixedEndpoint(waveIn, &SoXRepeaterKind::waveIns, *this);
-  Endpoint out = fixedEndpoint(waveOut, &SoXRepeaterKind::waveOuts, *this);
+  Endpoint in = fixedEndpoint(source, &SoXRepeaterKind::sourceDevices, *this);
+  Endpoint out = fixedEndpoint(destination, &SoXRepeaterKind::destinationDevices, *this);
   auto child = start(folder, opts, in, out, name);
   StartedSoX started;
   started.pid = child->pid();

@@ -79,16 +79,16 @@ const std::string& SoXOptions::elementAt(size_t index) const {
   return elements_[index];
 }
 
-std::string SoXOptions::waveIn() const { return elementAt(marker().idxIn); }
-std::string SoXOptions::waveOut() const { return elementAt(marker().idxOut); }
+std::string SoXOptions::source() const { return elementAt(marker().idxIn); }
+std::string SoXOptions::destination() const { return elementAt(marker().idxOut); }
 
-EndpointKind SoXOptions::waveInKind() const {
+EndpointKind SoXOptions::sourceKind() const {
   size_t i = marker().idxIn;
   elementAt(i);
   return kindAt(elements_, i);
 }
 
-EndpointKind SoXOptions::waveOutKind() const {
+EndpointKind SoXOptions::destinationKind() const {
   size_t i = marker().idxOut;
   elementAt(i);
   return kindAt(elements_, i);

@@ -113,11 +113,11 @@ class SoXOptions {
   std::string name() const { return marker().name; }
   std::string cmd() const { return marker().cmd; }
   // The endpoints at the marker's indexes (corekit::LookupError when beyond the list).
-  std::string waveIn() const;
-  std::string waveOut() const;
+  std::string source() const;
+  std::string destination() const;
   // Device when the endpoint follows "-t" and the device type, else by isNonDeviceEndpoint.
-  EndpointKind waveInKind() const;
-  EndpointKind waveOutKind() const;
+  EndpointKind sourceKind() const;
+  EndpointKind destinationKind() const;
 
   // The options and effects as the user might have typed them: the marker's command, or
   // when that is empty, the list without "-q", the marker and the endpoints.

@@ -17,8 +17,8 @@ SoXRepeater::SoXRepeater(const SoXRepeaterKind& kind, platform::ProcessInfo proc
       process_(std::move(process)),
       options_(process_.args, OptionsMode::CommandLine),
       name_(options_.name()),
-      waveIn_(options_.waveIn()),
-      waveOut_(options_.waveOut()) {
+      source_(options_.source()),
+      destination_(options_.destination()) {
   // info shows the effects; a marker whose effects cannot be read is no repeater of ours.
   options_.effects();
 }
@@ -31,7 +31,7 @@ RepeaterStatus SoXRepeater::status() const {
 
 std::string SoXRepeater::info() const {
   std::string shownName = name().empty() ? "<no name>" : name();
-  return description() + "\nName " + shownName + ", from " + waveIn() + " to " + waveOut() +
+  return description() + "\nName " + shownName + ", from " + source() + " to " + destination() +
          ".\nProcessID " + std::to_string(process_.pid) +
          ".\nOptions/effects: " + options_.effects() + "\n";
 }
@@ -43,8 +43,8 @@ std::optional<StreamPlan> SoXRepeater::streamPlan() const {
     return std::nullopt;
   };
   StreamPlan plan{{platform::StreamOwner::Kind::Process, static_cast<std::uint32_t>(process_.pid)},
-                  device(waveIn_, options_.waveInKind()),
-                  device(waveOut_, options_.waveOutKind())};
+                  device(source_, options_.sourceKind()),
+                  device(destination_, options_.destinationKind())};
   if (platform::isProcessHalted(process_.pid)) plan.run = OwnerRun::Halted;
   return plan;
 }
@@ -57,8 +57,8 @@ std::string SoXRepeater::userCommand() const {
     corekit::safePrint(std::string("Failed to get cmd for repeater: ") + e.what());
     options = options_.effects();
   }
-  std::string typed =
-      "SoX " + corekit::quoteWord(waveIn()) + " " + corekit::quoteWord(waveOut()) + " " + options;
+  std::string typed = "SoX " + corekit::quoteWord(source()) + " " +
+                      corekit::quoteWord(destination()) + " " + options;
   LaunchLine line;
   try {
     line = parseLaunchLine(typed);

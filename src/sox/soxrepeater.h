@@ -28,7 +28,7 @@ class SoXRepeaterKind : public SoXKind {
   // confirmed. "-d" and a monitor's name need the sound server: a failure to list the
   // devices passes on for them. While a LaunchBatch is open that check is the batch's
   // and nullptr is returned.
-  RepeaterPtr launch(const std::string& waveIn, const std::string& waveOut, SoXOptions& opts,
+  RepeaterPtr launch(const std::string& source, const std::string& destination, SoXOptions& opts,
                      const std::string& name) const override;
   // A SoX process runs until it is closed: throws UnsupportedError saying so.
   void checkStoppable(const std::string& repeaterText) const override;
@@ -48,8 +48,8 @@ class SoXRepeater : public Repeater {
   std::string type() const override { return "SoX"; }
   std::string name() const override;
   RepeaterStatus status() const override;
-  std::string rawWaveIn() const override { return waveIn_; }
-  std::string rawWaveOut() const override { return waveOut_; }
+  std::string rawSource() const override { return source_; }
+  std::string rawDestination() const override { return destination_; }
   // Ends the process (on POSIX SIGTERM, then SIGKILL after 2 s) and returns once it is
   // gone (see platform::awaitProcessEnd).
   void close() override;
@@ -79,8 +79,8 @@ class SoXRepeater : public Repeater {
   platform::ProcessInfo process_;
   SoXOptions options_;
   std::string name_;
-  std::string waveIn_;
-  std::string waveOut_;
+  std::string source_;
+  std::string destination_;
   bool closed_ = false;
   std::optional<platform::Deadline> closeDeadline_;  // set while a close request is out
 };

@@ -132,8 +132,8 @@ std::string VACRepeater::userCommand() const {
   if (text.empty()) throw corekit::ValueError("VAC process command line retrieval failure 3");
   LaunchLine line;
   line.type = type();
-  line.source = waveIn();
-  line.destination = waveOut();
+  line.source = source();
+  line.destination = destination();
   line.options = corekit::splitArgs(vacUserOptions(text));
   line.name = name();
   return writeLaunchLine(line, NamePlace::End);

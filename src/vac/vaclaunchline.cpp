@@ -67,8 +67,8 @@ void VACRepeaterKind::launchLine(const LaunchLine& line, IncludeDefaults default
       repeater->close();
       return;
     }
-    repeater->setRawWaveIn(devices->source);
-    repeater->setRawWaveOut(devices->destination);
+    repeater->setRawSource(devices->source);
+    repeater->setRawDestination(devices->destination);
     repeater->setRunning(true);
     if (!name.empty()) {
       opts.set("Input", devices->source);

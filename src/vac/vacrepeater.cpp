@@ -77,11 +77,13 @@ ComboBox VACRepeater::waveOutControl() const {
   return ComboBox(desktop(), desktop().dialogItem(hwndRoot, kWaveOutCombo));
 }
 
-void VACRepeater::setRawWaveIn(const std::string& device) { waveInControl().select(device); }
-void VACRepeater::setRawWaveOut(const std::string& device) { waveOutControl().select(device); }
+void VACRepeater::setRawSource(const std::string& device) { waveInControl().select(device); }
+void VACRepeater::setRawDestination(const std::string& device) { waveOutControl().select(device); }
 
-std::vector<std::string> VACRepeater::waveIns() const { return waveInControl().items(); }
-std::vector<std::string> VACRepeater::waveOuts() const { return waveOutControl().items(); }
+std::vector<std::string> VACRepeater::sourceDevices() const { return waveInControl().items(); }
+std::vector<std::string> VACRepeater::destinationDevices() const {
+  return waveOutControl().items();
+}
 
 std::string VACRepeater::translateSpecialDeviceNames(const std::string& spec) const {
   return ondix::translateSpecialDeviceNames(spec, Direction::Forward, cableNamingOf(type()));
@@ -125,7 +127,7 @@ void VACRepeater::show() { desktop().showWindow(hwndRoot, SW_Restore); }
 void VACRepeater::hide() { desktop().showWindow(hwndRoot, SW_Minimize); }
 
 std::string VACRepeater::info() const {
-  return description() + "\nName " + name() + ", from " + waveIn() + " to " + waveOut() +
+  return description() + "\nName " + name() + ", from " + source() + " to " + destination() +
          ".\nWindow root " + std::to_string(hwndRoot) + ", process ID " +
          std::to_string(processId()) + ".\n";
 }

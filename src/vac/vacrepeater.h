@@ -107,16 +107,16 @@ class VACRepeater : public Repeater {
   std::string type() const override;
   std::string name() const override;
   RepeaterStatus status() const override;
-  std::string rawWaveIn() const override { return windowText(kWaveInCombo); }
-  std::string rawWaveOut() const override { return windowText(kWaveOutCombo); }
+  std::string rawSource() const override { return windowText(kWaveInCombo); }
+  std::string rawDestination() const override { return windowText(kWaveOutCombo); }
   // Select the item with exactly this text; ValueError when there is none.
-  void setRawWaveIn(const std::string& device);
-  void setRawWaveOut(const std::string& device);
+  void setRawSource(const std::string& device);
+  void setRawDestination(const std::string& device);
   ComboBox waveInControl() const;
   ComboBox waveOutControl() const;
   // The items of the dialog's own device lists.
-  std::vector<std::string> waveIns() const override;
-  std::vector<std::string> waveOuts() const override;
+  std::vector<std::string> sourceDevices() const override;
+  std::vector<std::string> destinationDevices() const override;
   // The shared short-name rule with this repeater's own type.
   std::string translateSpecialDeviceNames(const std::string& spec) const override;
 

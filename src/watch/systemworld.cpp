@@ -118,7 +118,8 @@ const std::vector<std::string>* SystemWorld::deviceList(const std::string& type,
     std::optional<std::vector<std::string>> names;
     try {
       if (const RepeaterKind* kind = repeaterRegistry().kindOfType(type))
-        names = d == platform::Direction::Input ? kind->waveIns() : kind->waveOuts();
+        names =
+            d == platform::Direction::Input ? kind->sourceDevices() : kind->destinationDevices();
     } catch (const std::exception& e) {
       if (corekit::passesThrough(e)) throw;
       // No sound server: no device exists. Not kept, so that the next look sees the

@@ -13,10 +13,10 @@ namespace editorfakes {
 // ("launch in>out name", then what the repeater does).
 class ListingSoXKind : public fakes::FakeSoXKind {
  public:
-  ondix::RepeaterPtr launch(const std::string& waveIn, const std::string& waveOut,
+  ondix::RepeaterPtr launch(const std::string& source, const std::string& destination,
                             ondix::SoXOptions& opts, const std::string& name) const override {
-    FakeSoXKind::launch(waveIn, waveOut, opts, name);
-    if (log) log->push_back("launch " + waveIn + ">" + waveOut + " " + name);
+    FakeSoXKind::launch(source, destination, opts, name);
+    if (log) log->push_back("launch " + source + ">" + destination + " " + name);
     if (ondix::LaunchBatch* batch = ondix::LaunchBatch::open(); batch && defersChecks) {
       // As the real kind does: the check that the launch took is the batch's.
       batch->defer(ondix::LaunchBatch::Clock::now(), [this, name] {
@@ -26,7 +26,7 @@ class ListingSoXKind : public fakes::FakeSoXKind {
       });
     }
     if (!listsLaunched) return nullptr;
-    return store->add({.type = "SoX", .name = name, .rawIn = waveIn, .rawOut = waveOut}, log);
+    return store->add({.type = "SoX", .name = name, .rawIn = source, .rawOut = destination}, log);
   }
   std::vector<ondix::RepeaterPtr> findAll() const override { return store->findAll(); }
 

@@ -68,8 +68,8 @@ class FakeRepeater : public ondix::Repeater {
   ondix::RepeaterStatus status() const override {
     return ondix::statusOfWord(spec_.status).value();
   }
-  std::string rawWaveIn() const override { return spec_.rawIn; }
-  std::string rawWaveOut() const override { return spec_.rawOut; }
+  std::string rawSource() const override { return spec_.rawIn; }
+  std::string rawDestination() const override { return spec_.rawOut; }
   void close() override {
     record("close");
     markClosed();
@@ -159,8 +159,8 @@ class FakeKind : public ondix::RepeaterKind {
       if (r->status() != ondix::RepeaterStatus::Closed) loaded.push_back(r);
     return loaded;
   }
-  std::vector<std::string> waveIns() const override { return ins; }
-  std::vector<std::string> waveOuts() const override { return outs; }
+  std::vector<std::string> sourceDevices() const override { return ins; }
+  std::vector<std::string> destinationDevices() const override { return outs; }
   // A fake kind launches nothing, as a kind not available here, and keeps no defaults.
   void launchLine(const ondix::LaunchLine& line, ondix::IncludeDefaults) const override {
     throw corekit::UnsupportedError(line.type + " repeaters are not available on this system");
@@ -331,8 +331,8 @@ class ScopedEnv {
 
 // One launch as the kind received it, with the arguments it prepared.
 struct SoXLaunch {
-  std::string waveIn;
-  std::string waveOut;
+  std::string source;
+  std::string destination;
   std::string name;
   std::vector<std::string> arguments;  // the prepared list, without the program
 };
@@ -345,12 +345,12 @@ class FakeSoXKind : public ondix::SoXKind {
   std::string className() const override { return "SoXRepeater"; }
   std::vector<std::string> typeWords() const override { return {"SoX"}; }
   std::vector<ondix::RepeaterPtr> findAll() const override { return {}; }
-  std::vector<std::string> waveIns() const override { return ins; }
-  std::vector<std::string> waveOuts() const override { return outs; }
-  ondix::RepeaterPtr launch(const std::string& waveIn, const std::string& waveOut,
+  std::vector<std::string> sourceDevices() const override { return ins; }
+  std::vector<std::string> destinationDevices() const override { return outs; }
+  ondix::RepeaterPtr launch(const std::string& source, const std::string& destination,
                             ondix::SoXOptions& opts, const std::string& name) const override {
-    opts.prepareCommandLine("/opt/sox", waveIn, waveOut, name);
-    launches.push_back({waveIn, waveOut, name, opts.elements()});
+    opts.prepareCommandLine("/opt/sox", source, destination, name);
+    launches.push_back({source, destination, name, opts.elements()});
     if (failLaunch) throw corekit::ValueError("SoX process run failure");
     return nullptr;
   }

@@ -75,8 +75,8 @@ TEST_F(LaunchTest, SoXTypeWordInAnyLetterCase) {
     ondix::launch(line, IncludeDefaults::Yes);
   ASSERT_EQ(sox->launches.size(), 3u);
   for (const auto& l : sox->launches) {
-    EXPECT_EQ(l.waveIn, "in.wav");
-    EXPECT_EQ(l.waveOut, "out.wav");
+    EXPECT_EQ(l.source, "in.wav");
+    EXPECT_EQ(l.destination, "out.wav");
     EXPECT_EQ(l.name, "");
   }
 }
@@ -165,7 +165,7 @@ TEST_F(LaunchTest, NamedLaunchSavesChosenDevicesAndEffects) {
   start("[DefaultSoXOptions]\nall = --buffer 1024\n");
   ondix::launch("sox -d l1 :night vol 2", IncludeDefaults::Yes);
   ASSERT_EQ(sox->launches.size(), 1u);
-  EXPECT_EQ(sox->launches[0].waveOut, "Line 1 (Virtual Audio Cable)");
+  EXPECT_EQ(sox->launches[0].destination, "Line 1 (Virtual Audio Cable)");
   const corekit::IniSection* night = saved("night");
   ASSERT_NE(night, nullptr);
   EXPECT_EQ(night->value("Type"), "SoX");
@@ -340,12 +340,12 @@ TEST_F(LaunchTest, FileShapedSpecsAreDevicesWhenADeviceNameHoldsThem) {
 // command's failure, not "No matches found". A file needs no list: a name that may be a
 // device or a file is a file when the devices cannot be listed.
 TEST_F(LaunchTest, DeviceListFailureStaysAFailureForDevices) {
-  struct FailingDevices : ondix::DeviceSource {
+  struct FailingDevices : ondix::DeviceLister {
     std::string translateSpecialDeviceNames(const std::string& s) const override { return s; }
-    std::vector<std::string> waveIns() const override {
+    std::vector<std::string> sourceDevices() const override {
       throw corekit::IOError("The sound server (PulseAudio) cannot be reached: Timeout");
     }
-    std::vector<std::string> waveOuts() const override { return waveIns(); }
+    std::vector<std::string> destinationDevices() const override { return sourceDevices(); }
   } failing;
   EXPECT_THROW(ondix::selectDevs("sink", "-n", failing, ondix::soxEndpointShape), corekit::IOError);
   EXPECT_THROW(ondix::selectDevs("-d", "sink", failing, ondix::soxEndpointShape), corekit::IOError);
@@ -373,8 +373,8 @@ TEST_F(LaunchTest, SavedSoXRepeaterLaunchesAsSavedWithoutDefaults) {
   ondix::launch("night /ignored", IncludeDefaults::Yes);
   ASSERT_EQ(sox->launches.size(), 1u);
   const auto& l = sox->launches[0];
-  EXPECT_EQ(l.waveIn, "-d");
-  EXPECT_EQ(l.waveOut, "Speakers");
+  EXPECT_EQ(l.source, "-d");
+  EXPECT_EQ(l.destination, "Speakers");
   EXPECT_EQ(l.name, "night");
   EXPECT_TRUE(holds(l.arguments, "vol"));
   EXPECT_FALSE(holds(l.arguments, "--buffer"));

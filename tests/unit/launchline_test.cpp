@@ -396,7 +396,7 @@ TEST_F(LineGrammarTest, ASecondLineOfOneNameIsRefused) {
   EXPECT_EQ(result.failed, 1);
   auto loaded = ondix::Repeater::findAll();
   ASSERT_EQ(loaded.size(), 1u);
-  EXPECT_EQ(loaded[0]->waveIn(), "l1");
+  EXPECT_EQ(loaded[0]->source(), "l1");
 }
 
 }  // namespace

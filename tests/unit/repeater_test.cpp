@@ -84,8 +84,8 @@ TEST(Repeater, ShortenedDeviceNamesAndRunningState) {
   auto r = f.addVac({.status = "Running",
                      .rawIn = "S/PDIF 3 (Virtual Audio Cable)",
                      .rawOut = "Mic 12 (Virtual Audio Cable) x"});
-  EXPECT_EQ(r->waveIn(), "s3");
-  EXPECT_EQ(r->waveOut(), "Mic 12 (Virtual Audio Cable) x");
+  EXPECT_EQ(r->source(), "s3");
+  EXPECT_EQ(r->destination(), "Mic 12 (Virtual Audio Cable) x");
   EXPECT_TRUE(r->isRunning());
   for (const char* status : {"Stopped", "Frozen", "Closed"}) {
     auto other = f.addVac({.status = status});
@@ -123,8 +123,8 @@ TEST(Repeater, DeviceSourceAsksTheKindUnlessReplacedPerObject) {
   f.sox->ins = {"in A", "in B"};
   f.sox->outs = {"out A"};
   auto sox = f.addSox({});
-  EXPECT_EQ(sox->waveIns(), f.sox->ins);
-  EXPECT_EQ(sox->waveOuts(), f.sox->outs);
+  EXPECT_EQ(sox->sourceDevices(), f.sox->ins);
+  EXPECT_EQ(sox->destinationDevices(), f.sox->outs);
   // The kind's rule has no type: v2 has no full form.
   EXPECT_EQ(f.sox->translateSpecialDeviceNames("v2"), "v2");
   EXPECT_EQ(sox->translateSpecialDeviceNames("l2"), "Line 2 (Virtual Audio Cable)");

@@ -230,7 +230,7 @@ TEST_F(LaunchLineTest, FailsInsteadOfAskingAmongDevices) {
   // Where questions are allowed, the same line asks and takes the answer.
   ondix::launchLine(cmd, "SoX mic speakers", ondix::Questions::Allowed);
   ASSERT_EQ(sox->launches.size(), 1u);
-  EXPECT_EQ(sox->launches[0].waveIn, "Mic A");
+  EXPECT_EQ(sox->launches[0].source, "Mic A");
 }
 
 TEST_F(LaunchLineTest, BangLaunchesThenStopsTheNewRepeater) {

@@ -300,10 +300,10 @@ TEST(SoXOptions, PreparesTheArgumentList) {
     o.prepareCommandLine(kFolder, c.in, c.out, c.name);
     EXPECT_EQ(elementsOf(o), c.result) << c.options;
     SoXOptions back = readBack(o);
-    EXPECT_EQ(back.waveIn(), c.in.spec) << c.options;
-    EXPECT_EQ(back.waveOut(), c.out.spec) << c.options;
-    EXPECT_EQ(back.waveInKind(), c.in.kind) << c.options;
-    EXPECT_EQ(back.waveOutKind(), c.out.kind) << c.options;
+    EXPECT_EQ(back.source(), c.in.spec) << c.options;
+    EXPECT_EQ(back.destination(), c.out.spec) << c.options;
+    EXPECT_EQ(back.sourceKind(), c.in.kind) << c.options;
+    EXPECT_EQ(back.destinationKind(), c.out.kind) << c.options;
     EXPECT_EQ(back.name(), c.name) << c.options;
     EXPECT_EQ(back.cmd(), SoXOptions(c.options).stringForm()) << c.options;
     EXPECT_EQ(back.effects(), SoXOptions(c.options).stringForm()) << c.options;
@@ -424,8 +424,8 @@ TEST(SoXOptions, ExpandsShortcutsAsSeparateArguments) {
     o.prepareCommandLine(kFolder, c.in, c.out);
     EXPECT_EQ(elementsOf(o), c.result) << SoXOptions(c.options).stringForm();
     SoXOptions back = readBack(o);
-    EXPECT_EQ(back.waveIn(), c.in.spec);
-    EXPECT_EQ(back.waveOut(), c.out.spec);
+    EXPECT_EQ(back.source(), c.in.spec);
+    EXPECT_EQ(back.destination(), c.out.spec);
     EXPECT_EQ(back.effects(), SoXOptions(c.options).stringForm());
     // The Windows text keeps every argument whole, runs of blanks included.
     Words args = platform::splitWindowsCommandLine(o.commandLine());
@@ -455,8 +455,8 @@ TEST(SoXOptions, CommandLineModeTakesTheProgramOff) {
   ASSERT_TRUE(fromText.path());
   EXPECT_EQ(*fromText.path(), "/usr/bin/sox");
   EXPECT_EQ(fromText.program(), "/usr/bin/sox");
-  EXPECT_EQ(fromText.waveIn(), "-d");
-  EXPECT_EQ(fromText.waveOut(), "x.wav");
+  EXPECT_EQ(fromText.source(), "-d");
+  EXPECT_EQ(fromText.destination(), "x.wav");
   EXPECT_EQ(fromText.name(), "n");
   EXPECT_EQ(fromText.arguments(),
             (Words{"/usr/bin/sox", "-q", "-d", "--comment=Ondix|n|1|3|", "x.wav"}));
@@ -489,8 +489,8 @@ TEST(SoXOptions, ReadsMarkers) {
     o.add(c.line);
     EXPECT_EQ(o.name(), c.name);
     EXPECT_EQ(o.cmd(), c.cmd);
-    EXPECT_EQ(o.waveIn(), c.in);
-    EXPECT_EQ(o.waveOut(), c.out);
+    EXPECT_EQ(o.source(), c.in);
+    EXPECT_EQ(o.destination(), c.out);
     EXPECT_EQ(o.marker().appname, "Ondix");
   }
 }
@@ -499,19 +499,19 @@ TEST(SoXOptions, UnreadableMarkersFailEveryReader) {
   SoXOptions none(Words{"-q", "-d", "x.wav"});
   EXPECT_THROW(none.name(), corekit::LookupError);
   EXPECT_THROW(none.effects(), corekit::LookupError);
-  EXPECT_THROW(none.waveIn(), corekit::LookupError);
+  EXPECT_THROW(none.source(), corekit::LookupError);
   for (const char* bad : {"--comment=Ondix|n|1", "--comment=Ondix", "--comment=Ondix|n|a|3|",
                           "--comment=Ondix|n|1|-3|", "--comment=Ondix|n| 1|3|",
                           "--comment=Ondix|n|99999999999999999999|3|"}) {
     SoXOptions o(Words{"-q", "-d", bad, "x.wav"});
     EXPECT_THROW(o.name(), corekit::ValueError) << bad;
     EXPECT_THROW(o.cmd(), corekit::ValueError) << bad;
-    EXPECT_THROW(o.waveOut(), corekit::ValueError) << bad;
+    EXPECT_THROW(o.destination(), corekit::ValueError) << bad;
     EXPECT_THROW(o.effects(), corekit::ValueError) << bad;
   }
   SoXOptions beyond(Words{"-q", "-d", "--comment=Ondix|n|1|9|", "x.wav"});
-  EXPECT_EQ(beyond.waveIn(), "-d");
-  EXPECT_THROW(beyond.waveOut(), corekit::LookupError);
+  EXPECT_EQ(beyond.source(), "-d");
+  EXPECT_THROW(beyond.destination(), corekit::LookupError);
   EXPECT_THROW(beyond.effects(), corekit::LookupError);
 }
 
@@ -563,10 +563,10 @@ TEST(SoXOptions, EffectsCheckTheDeviceGroups) {
 
 TEST(SoXOptions, EndpointKindsReadBack) {
   SoXOptions o(Words{"-q", "-t", T, "cable1.monitor", "--comment=Ondix||3|5|", "out.wav"});
-  EXPECT_EQ(o.waveInKind(), EndpointKind::Device);
-  EXPECT_EQ(o.waveOutKind(), EndpointKind::NonDevice);
+  EXPECT_EQ(o.sourceKind(), EndpointKind::Device);
+  EXPECT_EQ(o.destinationKind(), EndpointKind::NonDevice);
   SoXOptions bare(Words{"-q", "Speakers", "--comment=Ondix||1|3|", "take.wav"});
-  EXPECT_EQ(bare.waveInKind(), EndpointKind::Device);
+  EXPECT_EQ(bare.sourceKind(), EndpointKind::Device);
 }
 
 TEST(SoXOptions, NonDeviceEndpoints) {

@@ -60,8 +60,8 @@ TEST_F(SoXRepeaterTest, NamedRepeaterReadsItsMarker) {
   EXPECT_EQ(r.type(), "SoX");
   EXPECT_EQ(r.name(), "Desk");
   EXPECT_EQ(ondix::statusWord(r.status()), "Running");
-  EXPECT_EQ(r.rawWaveIn(), "Mic In (Example Card)");
-  EXPECT_EQ(r.rawWaveOut(), "Speakers (Example Card)");
+  EXPECT_EQ(r.rawSource(), "Mic In (Example Card)");
+  EXPECT_EQ(r.rawDestination(), "Speakers (Example Card)");
   EXPECT_EQ(r.description(), "Running   SoX  Desk");
   EXPECT_EQ(r.info(),
             "Running   SoX  Desk\nName Desk, from Mic In (Example Card) to Speakers (Example "

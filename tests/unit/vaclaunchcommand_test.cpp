@@ -105,8 +105,8 @@ TEST_F(VACLaunchCommandTest, NamedLaunchWithDevicesStartsAndSaves) {
     EXPECT_EQ(sys->starts.back().window, platform::StartWindow::MinimisedNoActivate);
     auto r = lastRepeater();
     EXPECT_EQ(ondix::statusWord(r.status()), "Running") << line;
-    EXPECT_EQ(r.rawWaveIn(), "Line 1 (Virtual Audio Cable)");
-    EXPECT_EQ(r.rawWaveOut(), "Microsoft Sound Mapper");
+    EXPECT_EQ(r.rawSource(), "Line 1 (Virtual Audio Cable)");
+    EXPECT_EQ(r.rawDestination(), "Microsoft Sound Mapper");
     EXPECT_EQ(r.description(), "Running   MME  hall");
     const corekit::IniSection* entry = saved("hall");
     ASSERT_NE(entry, nullptr) << line;
@@ -120,7 +120,7 @@ TEST_F(VACLaunchCommandTest, UnnamedLaunchWithDevicesSavesNothing) {
   launch("mme mic \"speakers (usb\"");
   auto r = lastRepeater();
   EXPECT_EQ(ondix::statusWord(r.status()), "Running");
-  EXPECT_EQ(r.rawWaveIn(), "Microphone (USB Audio)");
+  EXPECT_EQ(r.rawSource(), "Microphone (USB Audio)");
   EXPECT_EQ(r.description(), "Running   MME  Microphone (USB Audio) to Speakers (USB Audio)");
   EXPECT_EQ(saved("mic"), nullptr);
   EXPECT_EQ(corekit::readIniFile(dir / "app/ondix.ini").section("Repeaters"), nullptr);
@@ -131,8 +131,8 @@ TEST_F(VACLaunchCommandTest, KSUsesItsOwnShortNamesAndTheWindowsOwnLists) {
   sys->outs = {"Virtual Cable 10", "Virtual Cable 2"};
   launch("ks m1 v2 :k");
   auto r = lastRepeater();
-  EXPECT_EQ(r.rawWaveIn(), "Virtual Cable 1");
-  EXPECT_EQ(r.rawWaveOut(), "Virtual Cable 2");
+  EXPECT_EQ(r.rawSource(), "Virtual Cable 1");
+  EXPECT_EQ(r.rawDestination(), "Virtual Cable 2");
   EXPECT_EQ(saved("k")->value("Options"), "/Input:\"Virtual Cable 1\" /Output:\"Virtual Cable 2\"");
   EXPECT_EQ(saved("k")->value("Type"), "KS");
 }
@@ -145,7 +145,7 @@ TEST_F(VACLaunchCommandTest, SeveralMatchesAreOfferedForChoice) {
 #else
   EXPECT_NE(term->output().find("Select the PulseAudio sink"), std::string::npos);
 #endif
-  EXPECT_EQ(lastRepeater().rawWaveOut(), "Speakers (HDMI)");
+  EXPECT_EQ(lastRepeater().rawDestination(), "Speakers (HDMI)");
 }
 
 TEST_F(VACLaunchCommandTest, AnyFailureAfterTheLaunchClosesTheNewRepeater) {

@@ -105,7 +105,7 @@ TEST_F(VACTest, ClosedWindowAnswersEmptyAndDoesNothing) {
   EXPECT_FALSE(r.isValid());
   EXPECT_EQ(r.name(), "");
   EXPECT_EQ(r.type(), "");
-  EXPECT_EQ(r.rawWaveIn(), "");
+  EXPECT_EQ(r.rawSource(), "");
   EXPECT_EQ(r.description(), "Closed         to ");
   r.setRunning(true);
   r.toggleRunning();
@@ -160,14 +160,15 @@ TEST_F(VACTest, ShowRestoresAndHideMinimises) {
 TEST_F(VACTest, DevicesAreTheSelectedItemsOfTheDialogsLists) {
   WindowHandle d = dialog();
   auto r = repeater(d);
-  EXPECT_EQ(r.rawWaveIn(), "");  // nothing selected
-  EXPECT_EQ(r.waveIns(), (std::vector<std::string>{"Line 1 (Virtual Audio Cable)", "Mic A"}));
-  EXPECT_EQ(r.waveOuts(), (std::vector<std::string>{"Microsoft Sound Mapper", "Speakers (USB)"}));
-  r.setRawWaveIn("Line 1 (Virtual Audio Cable)");
-  r.setRawWaveOut("Microsoft Sound Mapper");
-  EXPECT_EQ(r.rawWaveIn(), "Line 1 (Virtual Audio Cable)");
-  EXPECT_EQ(r.waveIn(), "l1");
-  EXPECT_EQ(r.waveOut(), "mapper");
+  EXPECT_EQ(r.rawSource(), "");  // nothing selected
+  EXPECT_EQ(r.sourceDevices(), (std::vector<std::string>{"Line 1 (Virtual Audio Cable)", "Mic A"}));
+  EXPECT_EQ(r.destinationDevices(),
+            (std::vector<std::string>{"Microsoft Sound Mapper", "Speakers (USB)"}));
+  r.setRawSource("Line 1 (Virtual Audio Cable)");
+  r.setRawDestination("Microsoft Sound Mapper");
+  EXPECT_EQ(r.rawSource(), "Line 1 (Virtual Audio Cable)");
+  EXPECT_EQ(r.source(), "l1");
+  EXPECT_EQ(r.destination(), "mapper");
   EXPECT_EQ(r.description(), "Stopped   MME  hall");
 }
 
@@ -175,9 +176,9 @@ TEST_F(VACTest, SelectingNeedsTheExactItemText) {
   WindowHandle d = dialog();
   auto r = repeater(d);
   for (const char* text : {"Line 1", "line 1 (virtual audio cable)", "Mic A ", ""})
-    EXPECT_THROW(r.setRawWaveIn(text), corekit::ValueError) << text;
+    EXPECT_THROW(r.setRawSource(text), corekit::ValueError) << text;
   EXPECT_EQ(desk.at(desk.control(d, 1001)).selected, -1);
-  r.setRawWaveIn("Mic A");
+  r.setRawSource("Mic A");
   EXPECT_EQ(desk.at(desk.control(d, 1001)).selected, 1);
 }
 
@@ -185,8 +186,8 @@ TEST_F(VACTest, LongItemTextsAreReadWhole) {
   std::string longName(3000, 'x');
   WindowHandle d = desk.addDialog(5, "hall:MME", {longName}, {});
   auto r = repeater(d);
-  r.setRawWaveIn(longName);
-  EXPECT_EQ(r.rawWaveIn(), longName);
+  r.setRawSource(longName);
+  EXPECT_EQ(r.rawSource(), longName);
 }
 
 TEST_F(VACTest, ControlTextByClass) {
