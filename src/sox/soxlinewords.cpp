@@ -9,19 +9,33 @@ namespace ondix {
 
 namespace {
 
-// SoX's options that take the next word as their value (global and format options).
-constexpr std::array<std::string_view, 24> kWithValue = {"--buffer",      "--input-buffer",
-                                                         "--combine",     "--effects-file",
-                                                         "--plot",        "--replay-gain",
-                                                         "--temp",        "-b",
-                                                         "--bits",        "-c",
-                                                         "--channels",    "-e",
-                                                         "--encoding",    "-r",
-                                                         "--rate",        "-t",
-                                                         "--type",        "-C",
-                                                         "--compression", "-v",
-                                                         "--volume",      "--add-comment",
-                                                         "--comment",     "--comment-file"};
+// SoX's options that take the next word as their value (global and format options), and
+// Ondix's bound on the delay.
+constexpr std::array<std::string_view, 25> kWithValue = {"--delay-bound",
+                                                         "--buffer",
+                                                         "--input-buffer",
+                                                         "--combine",
+                                                         "--effects-file",
+                                                         "--plot",
+                                                         "--replay-gain",
+                                                         "--temp",
+                                                         "-b",
+                                                         "--bits",
+                                                         "-c",
+                                                         "--channels",
+                                                         "-e",
+                                                         "--encoding",
+                                                         "-r",
+                                                         "--rate",
+                                                         "-t",
+                                                         "--type",
+                                                         "-C",
+                                                         "--compression",
+                                                         "-v",
+                                                         "--volume",
+                                                         "--add-comment",
+                                                         "--comment",
+                                                         "--comment-file"};
 
 bool isNumber(std::string_view word) {
   return word.size() > 1 && word.find_first_not_of("-+.0123456789") == std::string_view::npos;
