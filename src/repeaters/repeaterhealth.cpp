@@ -233,16 +233,15 @@ std::string healthLines(const RepeaterHealth& h) {
   }
   if (h.capturedFrom) text += "Captures from " + *h.capturedFrom + ".\n";
   if (h.playedTo) text += "Plays to " + *h.playedTo + ".\n";
-  std::string bound =
-      h.delayBoundMs ? "its bound " + std::to_string(*h.delayBoundMs) + " ms" : "no bound";
+  std::string bound = h.delayBoundMs ? "its bound " + std::to_string(*h.delayBoundMs) + " ms" : "";
   if (h.delayMs) {
     text += "Delay " + std::to_string(std::lround(*h.delayMs)) + " ms" +
-            (h.delayNote.empty() ? "" : " " + h.delayNote) + "; " +
-            (overBound(h) ? "over " : "within ") + bound + ".\n";
+            (h.delayNote.empty() ? "" : " " + h.delayNote) +
+            (bound.empty() ? "" : (overBound(h) ? "; over " : "; within ") + bound) + ".\n";
     if (overBound(h) && !h.lateNote.empty()) text += h.lateNote + ".\n";
   } else if (!h.delayNote.empty()) {
     text +=
-        "Delay not measured (" + h.delayNote + ")" + (h.delayBoundMs ? "; " + bound : "") + ".\n";
+        "Delay not measured (" + h.delayNote + ")" + (bound.empty() ? "" : "; " + bound) + ".\n";
   }
   if (h.levelDb) text += "Level " + decibels(*h.levelDb) + ".\n";
   return text;

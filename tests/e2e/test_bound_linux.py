@@ -99,7 +99,7 @@ class BoundOnNullSinks(BoundCase):
         self.ok("loop", f"{SINK2}.monitor", SINK3, "--delay-bound=700", ":hall")
         self.ok("sox", f"{SINK3}.monitor", SINK1, ":plain")
         saved = self.read_user()
-        self.assertIn("Options = --delay-bound 800", saved)
+        self.assertRegex(saved, r'\[\[desk\]\][^[]*Options = "? ?--delay-bound 800"?\n')
         self.assertIn("Options = --latency 30 --delay-bound 700", saved)
         self.assertFalse(any("delay-bound" in w for w in self.sox_args("desk")[1:-1]
                              if not w.startswith("--comment=")),

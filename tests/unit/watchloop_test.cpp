@@ -591,28 +591,25 @@ TEST_F(WatchLoopTest, ARepeaterThatStaysOverItsBoundIsRelaunchedWithOneLine) {
 TEST_F(WatchLoopTest, ARepeaterThatKeepsComingBackOverItsBoundIsBackedOff) {
   world.file = {kDesk};
   world.launchesDelay = DelayReading{2000.0, 500};  // every launch of it is late at once
-  passes(11);
-  EXPECT_EQ(
-      world.takeEvents(),
-      (std::vector<std::string>{
-          "launched desk", "relaunched desk (delay 2000 ms, over its bound of 500 ms for 10 s)"}));
-  passes(11);
-  EXPECT_EQ(
-      world.takeEvents(),
-      std::vector<std::string>{"backing off desk: closed, delay 2000 ms, over its bound of "
-                               "500 ms for 10 s, again 11 s after the last time, next try in 1 s"});
+  const std::string late = "delay 2000 ms, over its bound of 500 ms for 10 s";
+  passes(12);  // launched at 0 s, read over from 1 s to 11 s
+  EXPECT_EQ(world.takeEvents(),
+            (std::vector<std::string>{"launched desk", "relaunched desk (" + late + ")"}));
+  passes(11);  // read over from 12 s to 22 s
+  EXPECT_EQ(world.takeEvents(),
+            std::vector<std::string>{"backing off desk: closed, " + late +
+                                     ", again 11 s after the last time, next try in 1 s"});
   EXPECT_FALSE(world.rep(kDesk));
   passes(1);
-  EXPECT_EQ(world.takeEvents(),
-            std::vector<std::string>{
-                "relaunched desk (delay 2000 ms, over its bound of 500 ms for 10 s)"});
+  EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"relaunched desk (" + late + ")"});
   passes(11);
-  EXPECT_TRUE(anyEventStartsWith(world.takeEvents(), "backing off desk: closed, delay 2000 ms"));
-  EXPECT_FALSE(world.rep(kDesk));
+  EXPECT_EQ(world.takeEvents(),
+            std::vector<std::string>{"backing off desk: closed, " + late +
+                                     ", again 12 s after the last time, next try in 2 s"});
   passes(1);
   EXPECT_FALSE(world.rep(kDesk)) << "the second pause is 2 s";
   passes(1);
-  EXPECT_TRUE(world.rep(kDesk));
+  ASSERT_TRUE(world.rep(kDesk));
   // Once it has kept within its bound for a while, a late repeater is relaunched at once.
   world.delays[world.rep(kDesk)->id] = {100.0, 500};
   world.takeEvents();
@@ -620,7 +617,7 @@ TEST_F(WatchLoopTest, ARepeaterThatKeepsComingBackOverItsBoundIsBackedOff) {
   EXPECT_TRUE(world.takeEvents().empty());
   world.delays[world.rep(kDesk)->id] = {2000.0, 500};
   passes(11);
-  EXPECT_TRUE(anyEventStartsWith(world.takeEvents(), "relaunched desk (delay 2000 ms"));
+  EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"relaunched desk (" + late + ")"});
 }
 
 TEST_F(WatchLoopTest, AStoppedLineIsNotRelaunchedForItsDelay) {
