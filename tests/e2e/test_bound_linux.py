@@ -5,6 +5,7 @@ a rig of two clocks: a module-pipe-source fed by bench/pacer.py 2 % fast against
 module-pipe-sink drained on the machine's clock."""
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -185,7 +186,10 @@ class BoundOnTwoClocks(BoundCase):
         # spk's pipe alone holds 341 ms: a bound of 100 ms is crossed from the start.
         self.ok("sox", "mic", "spk", "--delay-bound", "100", ":drifty")
         self.assertTrue(self.wait_for(lambda: self.health()["drifty"]["late"]))
-        self.assertRegex(self.ok("ls", "--health"), r"drifty.*\blate$")
+        # The word reads `silent` while the level falls in the drift signal's pauses (half
+        # a second in four): the layers that read no come first.
+        self.assertTrue(self.wait_for(
+            lambda: re.search(r"(?m)\bdrifty\s+late$", self.ok("ls", "--health"))))
         info = self.ok("info", "drifty")
         self.assertRegex(info, r"Delay \d+ ms .*; over its bound 100 ms\.")
         self.assertIn("not corrected for the drift between the clocks of its two devices", info)
