@@ -21,6 +21,8 @@ std::string whereNow(const RememberedDevice& device) {
     case Whereabouts::Moved: return "now " + found->names.front();
     case Whereabouts::Ambiguous: return std::to_string(found->names.size()) + " devices";
     case Whereabouts::Replaced: return "gone, its name taken by another device";
+    case Whereabouts::Shadowed:
+      return "listed as " + found->names.front() + ", after another device of that name";
     case Whereabouts::Gone: break;
   }
   return "gone";

@@ -65,7 +65,8 @@ std::vector<std::string> deviceNameList(platform::Direction direction) {
 std::vector<IdentifiedDevice> identifiedDeviceList(platform::Direction direction) {
   std::vector<IdentifiedDevice> devices;
   for (auto& device : deviceList(direction))
-    devices.push_back({std::move(device.name), deviceIdentity(device.properties, device.monitor)});
+    devices.push_back({std::move(device.name), deviceIdentity(device.properties, device.monitor),
+                       std::move(device.fullName)});
   return devices;
 }
 
