@@ -9,8 +9,24 @@ namespace ondix {
 
 namespace {
 
+thread_local const StandInDevices* standIn = nullptr;
+
+}  // namespace
+
+StandInDevices::StandInDevices(Lists lists) : lists_(std::move(lists)), outer_(standIn) {
+  standIn = this;
+}
+
+StandInDevices::~StandInDevices() { standIn = outer_; }
+
+std::vector<platform::AudioDevice> StandInDevices::list(platform::Direction direction) {
+  return standIn ? standIn->lists_(direction) : platform::audioDevices(direction);
+}
+
+namespace {
+
 std::vector<platform::AudioDevice> listAfresh(platform::Direction direction) {
-  return platform::audioDevices(direction);
+  return StandInDevices::list(direction);
 }
 
 }  // namespace

@@ -88,10 +88,11 @@ std::optional<std::string> followDevice(const std::string& name, platform::Direc
           who + name + " is another device now, not the one launched on it (" + identity +
           "); \"devices forget " + name + "\" lets repeaters use it");
     case Whereabouts::Shadowed:
-      throw corekit::CommandError(who + "the device launched on " + name + " (" + identity +
-                                  ") is listed as " + found->names.front() +
-                                  ", after another device of that name, which a repeater " +
-                                  "would open instead; rename one of them");
+      throw corekit::CommandError(
+          who + "the device launched on " + name + " (" + identity + ") is listed " +
+          (found->names.front() == name ? "" : "as " + found->names.front() + " ") +
+          "after another device of that name, which a repeater would open instead; rename "
+          "one of them");
     case Whereabouts::Moved: break;
     case Whereabouts::Ambiguous: {
       if (corekit::NoQuestions::active()) {
