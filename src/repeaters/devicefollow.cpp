@@ -58,10 +58,10 @@ namespace {
 std::optional<std::string> chooseSharedName(const std::vector<IdentifiedDevice>& named,
                                             platform::Direction direction) {
   const std::string& name = named.front().name;
+  // Their whole names tell them apart.
   auto chosen = corekit::selectMatch<IdentifiedDevice>(
       named, shownName,
-      corekit::SelectOptions{std::to_string(named.size()) + " devices share the name " + name +
-                                 "; select the " + platform::deviceChoiceName(direction),
+      corekit::SelectOptions{"Select the " + platform::deviceChoiceName(direction),
                              corekit::Multiple::No, corekit::AskOnSingle::No});
   if (chosen.empty()) return std::nullopt;
   checkOpenedByName(chosen.front(), named);
