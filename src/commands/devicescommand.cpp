@@ -62,7 +62,8 @@ corekit::CommandResult do_devices(RepeaterShell&, const std::string& args) {
 const char* const kDevicesHelp =
     "Show the devices Ondix remembers, or forget some: devices [forget NAME...].\n"
     "When a repeater is launched on a device, Ondix remembers what identifies the device "
-    "(its serial, port or Bluetooth address), so that a launch, apply or watch finds it "
+    "(its serial, port or Bluetooth address; on Windows its endpoint id), so that a launch, apply "
+    "or watch finds it "
     "again when it comes back under another name.\n"
     "Without arguments, lists each remembered device name with its identity and where it "
     "is now.\n"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/launchcommand.h"
+#include "commands/repeatershell.h"
 #include "corekit/conf.h"
 #include "corekit/errors.h"
 #include "corekit/inifile.h"
@@ -19,6 +20,7 @@
 #include "fakes.h"
 #include "platform/audiodev.h"
 #include "repeaters/audiodevices.h"
+#include "watch/systemworld.h"
 
 namespace {
 
@@ -203,6 +205,33 @@ TEST_F(WindowsFollowTest, LaunchesFollowTheEndpointAndNeverGuessASharedName) {
     }
     std::string after = c.rememberedAfter.empty() ? "" : "endpoint " + c.rememberedAfter;
     EXPECT_EQ(remembered(c.destination.empty() ? kShared : c.destination), after);
+  }
+}
+
+// watch waits for a remembered device by its endpoint id: back under another MME name is
+// back (its launch then follows it as above); its old name held by another device is not.
+TEST_F(WindowsFollowTest, WatchWaitsForTheEndpointNotTheName) {
+  struct Case {
+    const char* what;
+    std::vector<AudioDevice> outputs;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"there as named", {front}, {}},
+      {"renamed 2-, the old name another's", {rear, frontRenamed}, {}},
+      {"gone, the old name another's", {rear}, {kShared}},
+      {"gone", {}, {kShared}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start(std::string("[Devices]\n[[Outputs]]\n") + kShared + " = endpoint " + kFront + "\n",
+          c.outputs);
+    fakes::ScriptedTerminal term;
+    ondix::RepeaterShell cmd(corekit::conf());
+    ondix::watch::SystemWorld world(cmd, "rooms.txt");
+    EXPECT_EQ(
+        world.absentDevices(std::string("desk: SoX \"Microphone (Acme)\" \"") + kShared + "\""),
+        c.absent);
   }
 }
 
