@@ -53,8 +53,9 @@ class IdentityOnWindows(unittest.TestCase):
         self.pulse.start()
         self.addCleanup(self.pulse.stop)
         self.env = dict(os.environ, **self.pulse.env)
-        self.addCleanup(self.ondix, "close", "all")
+        # Closed as a user closes them, then whatever is left ended.
         self.addCleanup(winfixture.kill_from, self.root)
+        self.addCleanup(self.ondix, "close", "all")
 
     def ondix(self, *args, answer=None):
         """Exit status and output (error lines included) of one run; `answer` is typed
@@ -83,17 +84,21 @@ class IdentityOnWindows(unittest.TestCase):
         self.assertEqual(status, 0, out)
         return json.loads(out[out.index("{"):])
 
+    def apply_desk(self):
+        """`apply` of one line: desk from the short sink's monitor to the shared MME name."""
+        path = os.path.join(self.root, "desk.txt")
+        with open(path, "w") as f:
+            f.write(f'desk: SoX "Monitor of {SHORT}" "{SHARED}"\n')
+        return self.ondix("apply", host_path(path))
+
     def remembered(self):
         with open(os.path.join(self.prog, "ondix.ini"), encoding="utf-8") as f:
             return f.read()
 
     def test_two_devices_of_one_name_are_asked_for_and_never_guessed(self):
         self.sink("acme_rear", REAR)
-        apply_file = os.path.join(self.root, "desk.txt")
-        with open(apply_file, "w") as f:
-            f.write(f'desk: SoX "Monitor of {SHORT}" "{SHARED}"\n')
         # Where no question may be asked: refused, naming both by their whole names.
-        status, out = self.ondix("apply", host_path(apply_file))
+        status, out = self.apply_desk()
         self.assertEqual(status, 1, out)
         self.assertIn(f'"{SHARED} [{FRONT}]", "{SHARED} [{REAR}]"', out)
         self.assertNotIn("fake sox", out)
@@ -159,10 +164,7 @@ class IdentityOnWindows(unittest.TestCase):
             ["sox", f"Monitor of {SHORT}", "Acme", ":desk"], "desk")
         # A line of apply with the old name follows too, without a question.
         self.ondix("close", "all")
-        apply_file = os.path.join(self.root, "desk.txt")
-        with open(apply_file, "w") as f:
-            f.write(f'desk: SoX "Monitor of {SHORT}" "{SHARED}"\n')
-        status, out = self.ondix("apply", host_path(apply_file))
+        status, out = self.apply_desk()
         self.assertEqual(status, 0, out)
         self.assertIn(f"desk: {SHARED} is now {RENAMED}, the same device ({identity})", out)
         self.assertEqual(self.repeater("desk")["destination"]["full"], RENAMED)
