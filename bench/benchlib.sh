@@ -1,4 +1,14 @@
 # Set-up shared by the benchmarks; source it once `root` names the source tree.
+#   bench_usage SCRIPT     prints the comment at the head of SCRIPT (its usage) and exits 2
+#   bench_private_namespace SCRIPT ARGS...  re-starts SCRIPT with ARGS as root in a PID
+#                          namespace of its own (`unshare -pf --mount-proc`), so that the
+#                          SoX processes of other users of the machine are neither counted
+#                          nor touched; returns inside it
+#   bench_need TOOL...     fails unless every TOOL is on PATH
+#   device_clock           the words to put before a pacer (the devices' hardware clocks
+#                          stand-in): real-time priority 20 where the system grants it,
+#                          above the sound server (5) and SoX repeaters (4), as a sound
+#                          card's clock is above any program's load; else none
 #   bench_program [PATH]   sets bin: PATH, or build-native/ondix (built when missing)
 #   bench_private_folder   sets work to a new folder, removed at exit (a later trap of the
 #                          caller replaces that), with APPDATA inside it, so that a run
@@ -8,6 +18,32 @@
 #                          closed and the server stopped; fails when SoX repeaters run
 #                          already (they would be counted as the run's)
 #   bench_toned_repeaters N  N SoX repeaters carrying a tone (see below)
+bench_usage() {
+  sed -n '2,/^set -euo/p' "$1" | sed '$d; s/^# \{0,1\}//' >&2
+  exit 2
+}
+
+bench_private_namespace() {
+  local script="$1"
+  shift
+  [ "${ONDIX_BENCH_NAMESPACE:-}" != yes ] || return 0
+  if [ "$(id -u)" != 0 ]; then
+    echo "$(basename "$script"): run it as root (it needs a private PID namespace)" >&2
+    exit 1
+  fi
+  exec env ONDIX_BENCH_NAMESPACE=yes unshare -pf --mount-proc bash "$script" "$@"
+}
+
+bench_need() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
+  done
+}
+
+device_clock=()
+if chrt -r 20 true 2>/dev/null; then device_clock=(chrt -r 20); fi
+
 bench_program() {
   bin="${1:-${ONDIX_BUILD_NATIVE:-$root/build-native}/ondix}"
   if [ ! -x "$bin" ]; then
