@@ -7,7 +7,7 @@
 # is read straight from the frame counts (pacer.py tells how).
 #
 #   bench/drift.sh [--program PATH] [--seconds S] [--ppm "E..."] [--rows "loop sox bare"]
-#                  [--every S]
+#                  [--every S] [--server pulseaudio|pipewire]
 #
 # Every row of every E runs at the same time, side by side, each with its own pacer:
 # `ondix loop` and `ondix sox` at their defaults, and bare sox, each carrying S seconds of
@@ -18,14 +18,15 @@
 # (least squares over every tone onset), dropouts (silences of 2 ms or more inside a tone),
 # and rig: frames the pacer could not take from spk in time (the rig's own hiccups under
 # load, not the repeater's; written as silence). The load average is read every 30 s.
-# Defaults: S 600, E "+1000 -1000".
+# Defaults: S 600, E "+1000 -1000", the server PulseAudio (pipewire: PipeWire's PulseAudio
+# server, whose pipe devices follow its graph's one clock instead, as the rig check shows).
 # Runs as root in a private PID namespace (as bench/latency.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/bench/benchlib.sh"
 bench_private_namespace "$0" "$@"
 
-program="" seconds=600 ppms="+1000 -1000" groups="loop sox bare" every=30
+program="" seconds=600 ppms="+1000 -1000" groups="loop sox bare" every=30 server=pulseaudio
 while [ $# -gt 0 ]; do
   case "$1" in
     --program) program="$2"; shift 2 ;;
@@ -33,13 +34,19 @@ while [ $# -gt 0 ]; do
     --ppm) ppms="$2"; shift 2 ;;
     --rows) groups="$2"; shift 2 ;;
     --every) every="$2"; shift 2 ;;
+    --server) server="$2"; shift 2 ;;
     *) bench_usage "$0" ;;
   esac
 done
 
 bench_need sox parec pactl python3
 bench_program "$program"
-bench_sound_server "clock=Machine_Clock"
+case "$server" in
+  pulseaudio) bench_sound_server "clock=Machine_Clock" ;;
+  pipewire) bench_need pipewire wireplumber pipewire-pulse dbus-daemon
+    bench_pipewire_server clock ;;
+  *) bench_usage "$0" ;;
+esac
 pacer="$root/bench/pacer.py"
 
 # A background command without the exit trap (a killed subshell would run it).
@@ -84,7 +91,7 @@ for e in $ppms; do
   done
 done
 
-echo "drift.sh: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $seconds s, rows" \
+echo "drift.sh: $server, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $seconds s, rows" \
   "side by side: ${kinds[*]} at ${ppms}" >&2
 pacers=()
 for e in $ppms; do
