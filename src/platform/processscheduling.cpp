@@ -54,4 +54,20 @@ std::optional<ProcessScheduling> parseProcessStat(std::string_view stat) {
   return ProcessScheduling{policyOf(*policy), static_cast<int>(*priority), static_cast<int>(*nice)};
 }
 
+namespace {
+constexpr int kRealtimePriority = 4;
+constexpr int kRaisedNice = -10;
+}  // namespace
+
+int realtimePriorityAsked(std::optional<unsigned long> limit) {
+  if (limit && *limit >= 1 && *limit < kRealtimePriority) return static_cast<int>(*limit);
+  return kRealtimePriority;
+}
+
+int raisedNiceAsked(std::optional<unsigned long> limit) {
+  if (limit && *limit > 20 && *limit <= 40 && 20 - static_cast<int>(*limit) > kRaisedNice)
+    return 20 - static_cast<int>(*limit);
+  return kRaisedNice;
+}
+
 }  // namespace platform

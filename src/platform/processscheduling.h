@@ -16,6 +16,14 @@ struct ProcessScheduling {
 // may hold anything, blanks and parentheses too); nullopt when the text has not its shape.
 std::optional<ProcessScheduling> parseProcessStat(std::string_view stat);
 
+// The real-time priority a child asks for (below the sound server's own, 5), lowered to
+// the soft RLIMIT_RTPRIO `limit` where that grants less but some (unlimited: nullopt).
+int realtimePriorityAsked(std::optional<unsigned long> limit);
+
+// The nice value a child asks for (-10, above the sound server's own -11), raised to what
+// the soft RLIMIT_NICE `limit` grants (down to 20 - limit) where that is less but some.
+int raisedNiceAsked(std::optional<unsigned long> limit);
+
 // The scheduling of the process `pid` (its main thread); nullopt when it is gone or the
 // system does not tell (Windows).
 std::optional<ProcessScheduling> processScheduling(int pid);

@@ -32,6 +32,7 @@
 #include "platform/childreaper-posix.h"
 #include "platform/linereader.h"
 #include "platform/process.h"
+#include "platform/processscheduling.h"
 #include "platform/spawnsetup-posix.h"
 #include "platform/syserror.h"
 #include "platform/wincmdline.h"
@@ -88,28 +89,16 @@ int waitForChild(pid_t pid) {
 // to what it was.
 std::mutex spawnMutex;
 
-// The real-time priority asked for: below PulseAudio's own default (5), so that the sound
-// server still runs first; lower where RLIMIT_RTPRIO grants less (root is not bound by it).
-constexpr int kRealtimePriority = 4;
-// The nice value asked for: above PulseAudio's own default (-11), below ordinary programs'.
-constexpr int kRaisedNice = -10;
-
-int realtimePriority() {
+// The soft value of a resource limit; nullopt when unlimited or unreadable.
+std::optional<unsigned long> softLimit(int resource) {
   struct rlimit limit;
-  if (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur >= 1 &&
-      limit.rlim_cur < kRealtimePriority)
-    return static_cast<int>(limit.rlim_cur);
-  return kRealtimePriority;
+  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return static_cast<unsigned long>(limit.rlim_cur);
 }
 
-// RLIMIT_NICE of r grants nice values down to 20 - r.
-int raisedNice() {
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      limit.rlim_cur > 20 && 20 - static_cast<int>(limit.rlim_cur) > kRaisedNice)
-    return 20 - static_cast<int>(limit.rlim_cur);
-  return kRaisedNice;
-}
+int realtimePriority() { return platform::realtimePriorityAsked(softLimit(RLIMIT_RTPRIO)); }
+
+int raisedNice() { return platform::raisedNiceAsked(softLimit(RLIMIT_NICE)); }
 
 Scheduling lower(Scheduling s) {
   return s == Scheduling::Realtime ? Scheduling::Raised : Scheduling::Normal;

@@ -110,15 +110,8 @@ class SoXPriority(pulsefixture.SoXTestCase):
             ("nice", (0, 0), (SCHED_OTHER, 0, 0), "Priority: normal (nice 0)."),
         ])
 
-    def test_without_cap_sys_nice_the_highest_that_the_limits_grant(self):
-        # Raising a hard limit for the child needs CAP_SYS_RESOURCE: skipped without it.
-        self.without_cap_sys_nice([
-            ("realtime", (2, 0), (SCHED_RR, 2, 0), "Priority: real-time (round-robin 2)."),
-            ("realtime", (0, 30), (SCHED_OTHER, 0, -10), "Priority: raised (nice -10)."),
-            ("realtime", (0, 25), (SCHED_OTHER, 0, -5), "Priority: raised (nice -5)."),
-            ("nice", (10, 0), (SCHED_OTHER, 0, 0), "Priority: normal (nice 0)."),
-            ("normal", (10, 30), (SCHED_OTHER, 0, 0), "Priority: normal (nice 0)."),
-        ])
+    # What raised limits grant (RLIMIT_RTPRIO 2 -> round-robin 2, RLIMIT_NICE 25 -> nice -5)
+    # is a unit table: raising a hard limit for a child needs CAP_SYS_RESOURCE.
 
     def test_a_bad_value_is_refused_with_the_setting_name_before_sox_starts(self):
         for value in ["fast", "real-time", "-10"]:

@@ -136,3 +136,34 @@ TEST(ProcessScheduling, ReadsARunningProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SoXPriorityLimits, TheAskIsLoweredToWhatTheLimitGrants) {
+  struct Case {
+    std::optional<unsigned long> limit;
+    int realtime;  // asked under RLIMIT_RTPRIO = limit
+    int nice;      // asked under RLIMIT_NICE = limit
+  };
+  const Case cases[] = {
+      {std::nullopt, 4, -10},  // unlimited
+      {0, 4, -10},             // nothing granted: asked anyway (root is not bound)
+      {1, 1, -10},
+      {2, 2, -10},
+      {3, 3, -10},
+      {4, 4, -10},
+      {99, 4, -10},
+      {20, 4, -10},  // RLIMIT_NICE 20 grants nothing below 0: asked anyway
+      {25, 4, -5},
+      {30, 4, -10},
+      {40, 4, -10},
+      {41, 4, -10},  // out of range: not taken as a grant
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit ? std::to_string(*c.limit) : "unlimited");
+    EXPECT_EQ(platform::realtimePriorityAsked(c.limit), c.realtime);
+    EXPECT_EQ(platform::raisedNiceAsked(c.limit), c.nice);
+  }
+}
+
+}  // namespace
