@@ -10,6 +10,7 @@
 #include "repeaters/devicenames.h"
 #include "repeaters/launchline.h"
 #include "sox/soxoptionwords.h"
+#include "sox/soxpriority.h"
 #include "sox/soxprocess.h"
 
 namespace ondix {
@@ -33,9 +34,12 @@ RepeaterStatus SoXRepeater::status() const {
 
 std::string SoXRepeater::info() const {
   std::string shownName = name().empty() ? "<no name>" : name();
+  // Read from the process, so it holds for a repeater that another Ondix started too.
+  std::string priority = soxSchedulingText(platform::processScheduling(process_.pid));
+  if (!priority.empty()) priority += "\n";
   return description() + "\nName " + shownName + ", from " + source() + " to " + destination() +
          ".\nProcessID " + std::to_string(process_.pid) +
-         ".\nOptions/effects: " + options_.effects() + "\n";
+         ".\nOptions/effects: " + options_.effects() + "\n" + priority;
 }
 
 std::optional<StreamPlan> SoXRepeater::streamPlan() const {
