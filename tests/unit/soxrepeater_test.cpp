@@ -54,9 +54,14 @@ class SoXRepeaterTest : public ::testing::Test {
   fakes::ScriptedTerminal term;
 };
 
+// Above the highest process id a system can give (4194304), so that what info reads of
+// the process (its scheduling) is never a real process's.
+constexpr int kNoSuchPid = 9999991;
+
 TEST_F(SoXRepeaterTest, NamedRepeaterReadsItsMarker) {
-  ondix::SoXRepeater r(kind, record(4242, prepared("Mic In (Example Card)",
-                                                   "Speakers (Example Card)", "vol 2", "Desk")));
+  ondix::SoXRepeater r(
+      kind, record(kNoSuchPid,
+                   prepared("Mic In (Example Card)", "Speakers (Example Card)", "vol 2", "Desk")));
   EXPECT_EQ(r.type(), "SoX");
   EXPECT_EQ(r.name(), "Desk");
   EXPECT_EQ(ondix::statusWord(r.status()), "Running");
@@ -65,19 +70,20 @@ TEST_F(SoXRepeaterTest, NamedRepeaterReadsItsMarker) {
   EXPECT_EQ(r.description(), "Running   SoX  Desk");
   EXPECT_EQ(r.info(),
             "Running   SoX  Desk\nName Desk, from Mic In (Example Card) to Speakers (Example "
-            "Card).\nProcessID 4242.\nOptions/effects:  vol 2\n");
+            "Card).\nProcessID 9999991.\nOptions/effects:  vol 2\n");
   EXPECT_EQ(r.userCommand(),
             "SoX \"Mic In (Example Card)\" \"Speakers (Example Card)\" vol 2 :Desk");
 }
 
 TEST_F(SoXRepeaterTest, UnnamedRepeaterWithoutOptions) {
-  ondix::SoXRepeater r(kind,
-                       record(7, prepared("Line 1 (Virtual Audio Cable)", "out.wav", "", "")));
+  ondix::SoXRepeater r(
+      kind, record(kNoSuchPid + 1, prepared("Line 1 (Virtual Audio Cable)", "out.wav", "", "")));
   EXPECT_EQ(r.name(), "");
   EXPECT_EQ(r.description(), "Running   SoX  l1 to out.wav");
-  EXPECT_EQ(r.info(),
-            "Running   SoX  l1 to out.wav\nName <no name>, from l1 to out.wav.\nProcessID 7.\n"
-            "Options/effects: \n");
+  EXPECT_EQ(
+      r.info(),
+      "Running   SoX  l1 to out.wav\nName <no name>, from l1 to out.wav.\nProcessID 9999992.\n"
+      "Options/effects: \n");
   EXPECT_EQ(r.userCommand(), "SoX l1 out.wav");
 }
 
