@@ -17,6 +17,8 @@ import shlex
 import shutil
 import subprocess
 import tempfile
+import time
+import unittest
 from typing import NamedTuple
 
 BIN = os.environ.get("ONDIX_BIN", "")
@@ -102,6 +104,28 @@ def run(args=(), stdin=None, env=None, program=None, cwd=None, timeout=DEFAULT_T
                           preexec_fn=_address_space_limit(memory_limit)
                           if memory_limit and not UNDER_WINE and not SANITIZED else None)
     return Result(proc.returncode, _decode(proc.stdout), _decode(proc.stderr))
+
+
+def wait_until(condition, timeout, what):
+    """Looks at `condition()` ten times a second until it is true; fails naming `what`
+    after `timeout` seconds."""
+    end = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > end:
+            raise AssertionError(f"{what}: not within {timeout} s")
+        time.sleep(0.1)
+
+
+def start_or_skip(server):
+    """Starts a private sound server of the fixtures (available, start, stop, name) and
+    gives it back; where it is not installed or does not start here, skips the class."""
+    if not server.available():
+        raise unittest.SkipTest(f"{server.name} is not installed")
+    try:
+        return server.start()
+    except Exception as e:  # noqa: BLE001 - a server that cannot start here skips
+        server.stop()
+        raise unittest.SkipTest(f"{server.name} did not start here: {e}")
 
 
 class Sandbox:
