@@ -117,10 +117,11 @@ def wait_until(condition, timeout, what):
 
 
 def start_or_skip(server):
-    """Starts a private sound server of the fixtures (available, start, stop, name) and
+    """Starts a private sound server of the fixtures (missing, start, stop, name) and
     gives it back; where it is not installed or does not start here, skips the class."""
-    if not server.available():
-        raise unittest.SkipTest(f"{server.name} is not installed")
+    missing = server.missing()
+    if missing:
+        raise unittest.SkipTest(f"{server.name} is not installed: " + ", ".join(missing))
     try:
         return server.start()
     except Exception as e:  # noqa: BLE001 - a server that cannot start here skips

@@ -40,9 +40,6 @@ class PipeWireServer:
         """The programs it needs that are not installed."""
         return [p for p in NEEDED if not shutil.which(p)]
 
-    def available(self):
-        return not self.missing()
-
     def start(self):
         self.root = tempfile.mkdtemp(prefix="ondix-pw-")
         self.run = os.path.join(self.root, "run")

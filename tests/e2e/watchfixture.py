@@ -106,8 +106,10 @@ class PulseAudioServer:
         self.dir = None
         self.env = {}
 
-    def available(self):
-        return all(shutil.which(p) for p in ("pulseaudio", "pactl"))
+    @staticmethod
+    def missing():
+        """The programs it needs that are not installed."""
+        return [p for p in ("pulseaudio", "pactl") if not shutil.which(p)]
 
     def start(self):
         self.dir = tempfile.mkdtemp(prefix="ondix-restart-pulse-")
