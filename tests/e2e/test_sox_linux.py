@@ -429,6 +429,7 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
                 r = self.ondix("defaults", "SoX", *words)
                 self.assertEqual(" ".join(r.stdout.split()), "Defaults SoX " + stored)
                 r = self.ondix("sox", SINK1 + ".monitor", SINK2, f":d{n}")
+                self.assertEqual((r.returncode, r.stderr), (0, ""), r.stdout)
                 self.assertNotIn("failure", r.stdout + r.stderr)
                 self.assertNotIn("usage", r.stdout + r.stderr)
                 self.assertEqual(list(pulsefixture.marked_sox().values()), [f"d{n}"])
@@ -675,6 +676,7 @@ class OtherUsersRepeaters(unittest.TestCase):
                           os.path.join(home, label + ".wav"),
                           "-r", "8000", "-e", "signed", "-b", "16", "-c", "1", "-t", "raw",
                           "waveIn", "waveOut")
+        self.assertEqual((r.returncode, r.stderr), (0, ""), r.stdout)
         self.assertNotIn("failure", r.stdout + r.stderr)
 
     def owners(self):
