@@ -676,7 +676,8 @@ class OtherUsersRepeaters(unittest.TestCase):
                           os.path.join(home, label + ".wav"),
                           "-r", "8000", "-e", "signed", "-b", "16", "-c", "1", "-t", "raw",
                           "waveIn", "waveOut")
-        self.assertEqual((r.returncode, r.stderr), (0, ""), r.stdout)
+        # (The first run of a user says on the error output that it made the user folder.)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertNotIn("failure", r.stdout + r.stderr)
 
     def owners(self):
