@@ -72,12 +72,6 @@ class SoXOnPulseAudio(pulsefixture.SoXTestCase):
         self.write_user("editorTerminal = no\n")
         self.addCleanup(self.close_all)
 
-    def close_all(self):
-        if marked():
-            self.ondix("close", "all")
-        for pid in marked():
-            os.kill(pid, signal.SIGKILL)
-
     # ---- helpers ----
 
     def write_user(self, global_extra="", rest=""):

@@ -22,7 +22,7 @@ def flat(text):
 
 @unittest.skipUnless(AVAILABLE, "needs the Windows build, the stand-in editor, Audio Repeaters "
                                 "and sox.exe, and (under Wine) a display")
-class EditOnWindows(unittest.TestCase):
+class EditOnWindows(winfixture.ProgramRuns, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.root = tempfile.mkdtemp(prefix="ondix-editwin-")
@@ -55,8 +55,12 @@ class EditOnWindows(unittest.TestCase):
     def end_stand_ins(cls):
         winfixture.kill_from(cls.root)
 
+    TIMEOUT = 180
+    # The stand-in editor traces its steps on the error output.
+    STAND_IN_LINES = "editor: "
+
     @classmethod
-    def plan_env(cls, plan):
+    def run_env(cls, plan=None):
         """The environment that gives the stand-in editor the steps `plan` (None: none)."""
         env = dict(os.environ)
         if plan is not None:
@@ -67,19 +71,6 @@ class EditOnWindows(unittest.TestCase):
                 f.write("".join(step + "\n" for step in ["wait 1"] + plan))
             env["ONDIX_FAKE_EDITOR_PLAN"] = host_path(plan_file)
         return env
-
-    @classmethod
-    def ondix(cls, *args, plan=None, timeout=180):
-        """The output and the error output together."""
-        return winfixture.run_program(cls.exe, args, cwd=cls.root, env=cls.plan_env(plan),
-                                      timeout=timeout)
-
-    @classmethod
-    def ok(cls, *args, plan=None):
-        """The output of a command that must succeed (status 0, no error line; the stand-in
-        editor traces its steps on the error output)."""
-        return winfixture.run_program_ok(cls.exe, args, cwd=cls.root, env=cls.plan_env(plan),
-                                         timeout=180, stand_in_lines="editor: ")
 
     def edit_text(self):
         """The pad's bytes as the editor got them."""

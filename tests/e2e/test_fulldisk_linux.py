@@ -6,7 +6,6 @@ cannot be written there says which file and why, and leaves none."""
 import os
 import re
 import shutil
-import signal
 import subprocess
 import unittest
 
@@ -70,11 +69,7 @@ class FullDisk(unittest.TestCase):
         self.addCleanup(self.kill_ours)
 
     def kill_ours(self):
-        for pid in set(pulsefixture.marked_sox()) - self.foreign:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        pulsefixture.kill(set(pulsefixture.marked_sox()) - self.foreign)
 
     def run_script(self, script, folder):
         """Runs `script` in the mount namespace with `folder` (to mount on), the program and

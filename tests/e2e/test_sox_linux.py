@@ -153,12 +153,6 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         super().setUp()
         self.addCleanup(self.close_all)
 
-    def close_all(self):
-        if marked_pids():
-            self.ondix("close", "all")
-        for pid in marked_pids():
-            os.kill(pid, signal.SIGKILL)
-
     # ---- helpers ----
 
     def ondix(self, *args, input=None, env=None):
@@ -653,8 +647,7 @@ class OtherUsersRepeaters(unittest.TestCase):
             os.mkfifo(os.path.join(home, "silence.raw"))
 
     def kill_marked(self):
-        for pid in marked_pids():
-            os.kill(pid, signal.SIGKILL)
+        pulsefixture.kill(marked_pids())
 
     def home(self, uid):
         return os.path.join(self.root, f"user{uid}")

@@ -16,7 +16,7 @@ AVAILABLE = TARGET == "win32" and bool(BIN) and os.path.exists(FAKE_SOX)
 
 
 @unittest.skipUnless(AVAILABLE, "needs the Windows build and its stand-in sox.exe")
-class SoXRepeatersOnWindows(unittest.TestCase):
+class SoXRepeatersOnWindows(winfixture.ProgramRuns, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.root = tempfile.mkdtemp(prefix="ondix-soxwin-")
@@ -33,19 +33,16 @@ class SoXRepeatersOnWindows(unittest.TestCase):
         cls.ondix("close", "all")
         shutil.rmtree(cls.root, ignore_errors=True)
 
-    ENV = dict(os.environ, ONDIX_PROBE_VARIABLES="PATH")
+    @classmethod
+    def run_env(cls):
+        return dict(os.environ, ONDIX_PROBE_VARIABLES="PATH")
 
     @classmethod
     def ondix(cls, *args):
         """The program's output; its error stream is left out (under Wine a started sox.exe
         keeps the program's own output pipe open, so it goes through a file)."""
-        return winfixture.run_program(cls.exe, args, cwd=cls.root, env=cls.ENV,
-                                      stderr=subprocess.DEVNULL, timeout=120)
-
-    @classmethod
-    def ok(cls, *args):
-        """The output of a command that must succeed (status 0, no error line)."""
-        return winfixture.run_program_ok(cls.exe, args, cwd=cls.root, env=cls.ENV, timeout=120)
+        return winfixture.run_program(cls.exe, args, cwd=cls.root, env=cls.run_env(),
+                                      stderr=subprocess.DEVNULL, timeout=cls.TIMEOUT)
 
     def tearDown(self):
         self.ondix("close", "all")
@@ -95,9 +92,7 @@ class SoXRepeatersOnWindows(unittest.TestCase):
     def test_process_that_ends_at_once_is_a_run_failure(self):
         # A failed launch: status 2, and one error line on the error output with the
         # repeater's line and what SoX said.
-        r = winfixture.run_program_result(
-            self.exe, ["sox", "in.wav", "out.wav", "--fake-exit", ":gone"], cwd=self.root,
-            env=self.ENV, timeout=120)
+        r = self.result("sox", "in.wav", "out.wav", "--fake-exit", ":gone")
         self.assertEqual(r.status, 2, r)
         flat = " ".join(r.stderr.split())
         self.assertIn("SoX process run failure: SoX in.wav out.wav --fake-exit :gone (fake sox: ",

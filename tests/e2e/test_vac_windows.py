@@ -29,7 +29,7 @@ def flat(text):
 
 @unittest.skipUnless(AVAILABLE, "needs the Windows build, its stand-in Audio Repeaters and "
                                 "(under Wine) a display")
-class VACRepeatersOnWindows(unittest.TestCase):
+class VACRepeatersOnWindows(winfixture.ProgramRuns, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.root = tempfile.mkdtemp(prefix="ondix-vacwin-")
@@ -76,31 +76,14 @@ class VACRepeatersOnWindows(unittest.TestCase):
     def end_stand_ins(cls):
         winfixture.kill_from(cls.vacdir, "audiorepeater")
 
-    @staticmethod
-    def stand_in_env(mode):
+    @classmethod
+    def run_env(cls, mode=None):
+        """The stand-ins behave as `mode` says (None: as the real programs)."""
         env = dict(os.environ)
         env.pop("ONDIX_FAKE_VAC_MODE", None)
         if mode:
             env["ONDIX_FAKE_VAC_MODE"] = mode
         return env
-
-    @classmethod
-    def ondix(cls, *args, mode=None, timeout=120):
-        """The output and the error output together."""
-        return winfixture.run_program(cls.exe, args, cwd=cls.root, env=cls.stand_in_env(mode),
-                                      timeout=timeout)
-
-    @classmethod
-    def ok(cls, *args, mode=None):
-        """The output of a command that must succeed (status 0, no error line)."""
-        return winfixture.run_program_ok(cls.exe, args, cwd=cls.root,
-                                         env=cls.stand_in_env(mode), timeout=120)
-
-    @classmethod
-    def result(cls, *args, mode=None):
-        """The status, output and error output apart."""
-        return winfixture.run_program_result(cls.exe, args, cwd=cls.root,
-                                             env=cls.stand_in_env(mode), timeout=120)
 
     @classmethod
     def minimised(cls, title):

@@ -50,11 +50,7 @@ class ServerRestart:
 
     @classmethod
     def kill_ours(cls):
-        for pid in set(pulsefixture.marked_sox()) - cls.foreign:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        pulsefixture.kill(set(pulsefixture.marked_sox()) - cls.foreign)
 
     def setUp(self):
         if self.foreign:

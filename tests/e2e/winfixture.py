@@ -87,6 +87,34 @@ def run_program_ok(exe, args, cwd, env=None, timeout=180, stand_in_lines=None):
     return r.stdout
 
 
+class ProgramRuns:
+    """Runs of a test class's program (cls.exe, in cls.root): `ondix` gives the output and
+    the error output together, `ok` the output of a run that must succeed, `result` both
+    streams apart. The keyword options of a run go to run_env, which gives its environment;
+    STAND_IN_LINES starts the lines that a stand-in writes on the error output."""
+    TIMEOUT = 120
+    STAND_IN_LINES = None
+
+    @classmethod
+    def run_env(cls):
+        return dict(os.environ)
+
+    @classmethod
+    def ondix(cls, *args, timeout=None, **options):
+        return run_program(cls.exe, args, cwd=cls.root, env=cls.run_env(**options),
+                           timeout=timeout or cls.TIMEOUT)
+
+    @classmethod
+    def ok(cls, *args, **options):
+        return run_program_ok(cls.exe, args, cwd=cls.root, env=cls.run_env(**options),
+                              timeout=cls.TIMEOUT, stand_in_lines=cls.STAND_IN_LINES)
+
+    @classmethod
+    def result(cls, *args, **options):
+        return run_program_result(cls.exe, args, cwd=cls.root, env=cls.run_env(**options),
+                                  timeout=cls.TIMEOUT)
+
+
 def pids_from(folder, word=""):
     """The host processes whose command line names `folder` (and holds `word`): only the
     ones a test started from its own folder."""
