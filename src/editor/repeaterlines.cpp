@@ -65,8 +65,7 @@ std::vector<std::string> editorLines(const std::string& text) {
 }
 
 RepeaterPtr findRepeaterOfLine(const std::string& line, const std::vector<RepeaterPtr>& loaded) {
-  if (corekit::strip(line).empty())
-    throw corekit::ValueError("Seeking repeater with null command line");
+  if (corekit::strip(line).empty()) throw corekit::ValueError("An empty line names no repeater");
   std::string wanted = canonicalLineText(line);
   for (const auto& r : loaded)
     if (canonicalLineText(r->userCommand()) == wanted) return r;

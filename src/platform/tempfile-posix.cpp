@@ -32,16 +32,19 @@ std::string createTempTextFile(std::string_view prefix, std::string_view suffix,
   std::string path(name.data());
   fcntl(fd, F_SETFD, FD_CLOEXEC);
   size_t done = 0;
+  int error = 0;
   while (done < utf8Text.size()) {
     ssize_t n = ::write(fd, utf8Text.data() + done, utf8Text.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  bool closed = ::close(fd) == 0;
-  if (done < utf8Text.size() || !closed) {
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (done < utf8Text.size() || error != 0) {
     ::unlink(path.c_str());
-    throw failures::IOError("File not completely written");
+    throw failures::IOError("Cannot write the temporary file " + path + ": " +
+                            (error != 0 ? systemErrorText(error) : "the system took no more"));
   }
   return path;
 }

@@ -64,16 +64,19 @@ std::string createTempTextFile(std::string_view prefix, std::string_view suffix,
                               systemErrorText(error));
     }
     size_t done = 0;
+    DWORD error = 0;
     while (done < bytes.size()) {
       DWORD written = 0;
       DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-      if (!WriteFile(h, bytes.data() + done, chunk, &written, nullptr) || written == 0) break;
+      if (!WriteFile(h, bytes.data() + done, chunk, &written, nullptr)) error = GetLastError();
+      if (error != 0 || written == 0) break;
       done += written;
     }
-    bool closed = CloseHandle(h) != 0;
-    if (done < bytes.size() || !closed) {
+    if (!CloseHandle(h) && error == 0) error = GetLastError();
+    if (done < bytes.size() || error != 0) {
       DeleteFileW(toWide(path).c_str());
-      throw failures::IOError("File not completely written");
+      throw failures::IOError("Cannot write the temporary file " + path + ": " +
+                              (error != 0 ? systemErrorText(error) : "the system took no more"));
     }
     return path;
   }

@@ -86,7 +86,9 @@ std::string SoXRepeater::userCommand() const {
   try {
     options = options_.cmd();
   } catch (const std::exception& e) {
-    corekit::safePrint(std::string("Failed to get cmd for repeater: ") + e.what());
+    corekit::safePrint("The options of the SoX repeater of process " +
+                       std::to_string(process_.pid) + " cannot be read back (" + e.what() +
+                       "): its line holds its effects alone");
     options = options_.effects();
   }
   std::string typed = "SoX " + corekit::quoteWord(source()) + " " +

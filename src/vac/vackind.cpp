@@ -125,11 +125,17 @@ std::shared_ptr<VACRepeater> VACRepeaterKind::launch(const std::string& rtype,
 
 std::string VACRepeater::userCommand() const {
   int pid = processId();
-  if (pid == 0) throw corekit::ValueError("VAC process command line retrieval failure 1");
+  const std::string cannot = "Cannot read the command line of the VAC repeater" +
+                             (name().empty() ? "" : " " + name()) + ": ";
+  if (pid == 0) throw corekit::ValueError(cannot + "its window belongs to no process");
   std::optional<std::string> commandLine = kind_.system().commandLineOf(pid);
-  if (!commandLine) throw corekit::ValueError("VAC process command line retrieval failure 2");
+  if (!commandLine)
+    throw corekit::ValueError(cannot + "the system does not give that of its process " +
+                              std::to_string(pid));
   std::string text = trimmed(*commandLine);
-  if (text.empty()) throw corekit::ValueError("VAC process command line retrieval failure 3");
+  if (text.empty())
+    throw corekit::ValueError(cannot + "its process " + std::to_string(pid) +
+                              " has an empty command line");
   LaunchLine line;
   line.type = type();
   line.source = source();

@@ -1,5 +1,6 @@
 // The VAC kind's part in the commands: launching from a line or a saved entry, and its
 // defaults.
+#include "corekit/argsplit.h"
 #include "corekit/conf.h"
 #include "corekit/errors.h"
 #include "corekit/inifile.h"
@@ -42,7 +43,11 @@ void VACRepeaterKind::launchLine(const LaunchLine& line, IncludeDefaults default
     name = extra.front();  // "MME l1 mapper hall" names it too
     extra.erase(extra.begin());
   }
-  if (!extra.empty()) throw corekit::SyntaxError("Too many non-option parameters");
+  if (!extra.empty())
+    throw corekit::SyntaxError(
+        "Too many words for a VAC repeater, which takes a source, a "
+        "destination and a name: " +
+        corekit::shellJoin(extra));
   if (line.destination.empty() && !source.empty()) {
     // One word alone names a window without devices.
     if (name.empty()) name = source;

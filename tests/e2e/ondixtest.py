@@ -17,6 +17,8 @@ import shlex
 import shutil
 import subprocess
 import tempfile
+import time
+import unittest
 from typing import NamedTuple
 
 BIN = os.environ.get("ONDIX_BIN", "")
@@ -63,7 +65,7 @@ def _address_space_limit(limit):
 
 
 def run(args=(), stdin=None, env=None, program=None, cwd=None, timeout=DEFAULT_TIMEOUT,
-        memory_limit=None):
+        memory_limit=None, output_files=False):
     """Runs the program (ONDIX_BIN unless `program` is given) with `args`.
 
     stdin: text (UTF-8) or bytes fed to standard input; None gives an empty input.
@@ -72,6 +74,8 @@ def run(args=(), stdin=None, env=None, program=None, cwd=None, timeout=DEFAULT_T
     memory_limit: bytes of address space the program may take (native build only: Wine
     needs far more address space than the Windows program uses, and so does a sanitizer
     build for its shadow memory).
+    output_files: the output streams go through files, not pipes: under Wine a program
+    that the run starts (a repeater) keeps the starter's pipes open for as long as it runs.
     Gives Result(status, stdout, stderr).
     """
     program = program or BIN
@@ -96,12 +100,56 @@ def run(args=(), stdin=None, env=None, program=None, cwd=None, timeout=DEFAULT_T
     command += list(args)
     if isinstance(stdin, str):
         stdin = stdin.encode("utf-8")
+    limit = (_address_space_limit(memory_limit)
+             if memory_limit and not UNDER_WINE and not SANITIZED else None)
+    if output_files:
+        return run_through_files(command, stdin=stdin, env=full_env, cwd=cwd, timeout=timeout,
+                                 preexec_fn=limit)
     proc = subprocess.run(command, input=stdin if stdin is not None else b"",
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          env=full_env, cwd=cwd, timeout=timeout,
-                          preexec_fn=_address_space_limit(memory_limit)
-                          if memory_limit and not UNDER_WINE and not SANITIZED else None)
+                          env=full_env, cwd=cwd, timeout=timeout, preexec_fn=limit)
     return Result(proc.returncode, _decode(proc.stdout), _decode(proc.stderr))
+
+
+def run_through_files(command, stdin=None, env=None, cwd=None, timeout=DEFAULT_TIMEOUT,
+                      stderr=subprocess.PIPE, preexec_fn=None):
+    """Runs `command` with its output streams going to files (in `cwd`) and `stdin` (text
+    or bytes; None: no input); gives Result(status, stdout, stderr). `stderr`
+    subprocess.STDOUT gives both streams in stdout, subprocess.DEVNULL drops the error
+    stream."""
+    if isinstance(stdin, str):
+        stdin = stdin.encode("utf-8")
+    feed = {"input": stdin} if stdin is not None else {"stdin": subprocess.DEVNULL}
+    with tempfile.TemporaryFile(dir=cwd) as out, tempfile.TemporaryFile(dir=cwd) as err:
+        proc = subprocess.run(command, **feed, stdout=out,
+                              stderr=err if stderr == subprocess.PIPE else stderr,
+                              env=env, cwd=cwd, timeout=timeout, preexec_fn=preexec_fn)
+        out.seek(0)
+        err.seek(0)
+        return Result(proc.returncode, _decode(out.read()), _decode(err.read()))
+
+
+def wait_until(condition, timeout, what):
+    """Looks at `condition()` ten times a second until it is true; fails naming `what`
+    after `timeout` seconds."""
+    end = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > end:
+            raise AssertionError(f"{what}: not within {timeout} s")
+        time.sleep(0.1)
+
+
+def start_or_skip(server):
+    """Starts a private sound server of the fixtures (missing, start, stop, name) and
+    gives it back; where it is not installed or does not start here, skips the class."""
+    missing = server.missing()
+    if missing:
+        raise unittest.SkipTest(f"{server.name} is not installed: " + ", ".join(missing))
+    try:
+        return server.start()
+    except Exception as e:  # noqa: BLE001 - a server that cannot start here skips
+        server.stop()
+        raise unittest.SkipTest(f"{server.name} did not start here: {e}")
 
 
 class Sandbox:
@@ -175,7 +223,8 @@ class Sandbox:
         return env
 
     def run(self, args=(), stdin=None, env=None, cwd=None, timeout=DEFAULT_TIMEOUT,
-            memory_limit=None):
+            memory_limit=None, output_files=False):
         """Runs the sandbox's copy of the program with the sandbox's APPDATA (and `env`)."""
         return run(args, stdin=stdin, env=self.env(**(env or {})), program=self.program,
-                   cwd=cwd or self.root, timeout=timeout, memory_limit=memory_limit)
+                   cwd=cwd or self.root, timeout=timeout, memory_limit=memory_limit,
+                   output_files=output_files)

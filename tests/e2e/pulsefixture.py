@@ -78,6 +78,15 @@ def portable_program(prog, program):
     return exe
 
 
+def kill(pids):
+    """Kills the processes `pids`; one that is gone already is passed over."""
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
 def marked_sox():
     """{pid: repeater name} of the SoX processes whose command line carries Ondix's marker
     (other programs never count)."""
@@ -128,11 +137,7 @@ class SoXTestCase(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        for pid in set(marked_sox()) - cls.foreign:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        kill(set(marked_sox()) - cls.foreign)
         subprocess.run(["bash", SCRIPT, "stop", cls.pulse_dir], timeout=60)
         shutil.rmtree(cls.root, ignore_errors=True)
 
@@ -147,11 +152,7 @@ class SoXTestCase(unittest.TestCase):
         """Closes the repeaters through the program, then kills any that are left."""
         if marked_sox():
             self.ondix("close", "all")
-        for pid in marked_sox():
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        kill(marked_sox())
 
     def wait_for(self, condition, timeout=15):
         """Whether `condition()` comes true within `timeout` seconds (looked at 10 times a

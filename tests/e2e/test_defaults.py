@@ -6,9 +6,7 @@ and names of any length that never crash the program; and a SoX launch that take
 "defaults" showed (a stand-in sox found through SoXPath)."""
 import os
 import re
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -343,29 +341,23 @@ class LaunchTakesTheDefaults(ConfiguredTestCase):
                             % ondixtest.target_path(os.path.dirname(stand_in)))
         self.name = "defaults%d" % os.getpid()
 
-    def run_to_file(self, *args):
-        """The output through a file: under Wine a started program keeps the starter's
-        output pipe open for as long as it runs."""
-        env = dict(os.environ, WINEDEBUG="-all")
-        if not ondixtest.UNDER_WINE:
-            env.update(self.box.env())
-        command = ondixtest.RUNNER + [self.box.program] + list(args)
-        with tempfile.TemporaryFile(dir=self.box.root) as out:
-            subprocess.run(command, stdout=out, stderr=subprocess.STDOUT,
-                           stdin=subprocess.DEVNULL, env=env, cwd=self.box.root, timeout=180)
-            out.seek(0)
-            return out.read().decode("utf-8", "replace").replace("\r\n", "\n")
+    def ok_through_files(self, *args):
+        """The output of a command that must succeed (status 0, no error line), through
+        files: under Wine a started program keeps the starter's output pipe open for as long
+        as it runs."""
+        r = self.box.run(list(args), output_files=True)
+        self.assertEqual((r.status, r.stderr), (0, ""), r)
+        return r.stdout
 
     def test_named_launch_uses_the_shown_defaults(self):
         self.ondix("defaults", "SoX", "--buffer", "1024")
         shown = lines(self.ondix("defaults", "SoX", "--buffer", "512", "vol", "0.5"))
         self.assertEqual(shown, ["Defaults SoX  --buffer 512 vol 0.5"])
-        self.addCleanup(self.run_to_file, "close", self.name)
+        self.addCleanup(self.box.run, ["close", self.name], output_files=True)
         files = [ondixtest.target_path(os.path.join(self.box.root, f))
                  for f in ("in.wav", "out.wav")]
-        out = self.run_to_file("sox", *files, ":" + self.name, "--buffer", "256")
-        self.assertNotIn("Error", out)
+        self.ok_through_files("sox", *files, ":" + self.name, "--buffer", "256")
         entry = self.user()["Repeaters"][self.name]
         self.assertEqual(entry["Options"], " --buffer 256 vol 0.5")
-        info = flat(self.run_to_file("info", self.name))
+        info = flat(self.ok_through_files("info", self.name))
         self.assertIn("Options/effects: --buffer 256 vol 0.5", info)

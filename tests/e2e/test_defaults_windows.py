@@ -54,6 +54,5 @@ class VACLaunchTakesTheDefaults(unittest.TestCase):
             name = words[3][1:]
             with self.subTest(name):
                 self.addCleanup(self.ondix, "close", name)
-                out = self.ondix(*words)
-                self.assertNotIn("Error", out)
+                winfixture.run_program_ok(self.exe, words, cwd=self.root, timeout=120)
                 self.assertEqual(self.saved_options(name), options)

@@ -40,6 +40,15 @@ def flat(text):
     return " ".join(text.split())
 
 
+def failure_lines(r):
+    """The lines of an edit run other than its banner, its update headings and their steps,
+    and the stand-in editor's trace of its steps: what a failed line or save says (an edit
+    ends with status 0 all the same)."""
+    said = [l for l in r.stdout.splitlines() if l.strip() and not l.startswith(
+        ("Editing repeaters, close editor to resume Ondix...", "Update ", "   "))]
+    return said + [l for l in r.stderr.splitlines() if not l.startswith("editor: ")]
+
+
 def plan_text(steps):
     return "".join(s + "\n" for s in steps)
 
@@ -62,12 +71,6 @@ class SoXOnPulseAudio(pulsefixture.SoXTestCase):
         os.makedirs(self.tmp)
         self.write_user("editorTerminal = no\n")
         self.addCleanup(self.close_all)
-
-    def close_all(self):
-        if marked():
-            self.ondix("close", "all")
-        for pid in marked():
-            os.kill(pid, signal.SIGKILL)
 
     # ---- helpers ----
 
@@ -183,7 +186,7 @@ class EditOnLinux(SoXOnPulseAudio):
         self.assertIn(f"Running SoX {MON1} {SINK2} :hall", out)
         # Closes come before launches.
         self.assertLess(out.index("Closing"), out.index("Running"))
-        self.assertNotIn("Error", r.stdout + r.stderr)
+        self.assertEqual(failure_lines(r), [])
         after = marked()
         self.assertCountEqual(after.values(), ["desk", "hall"])
         self.assertNotIn(desk_pid, after)
@@ -200,6 +203,8 @@ class EditOnLinux(SoXOnPulseAudio):
         out = flat(r.stdout + r.stderr)
         self.assertIn(f"Cannot stop or start SoX {MON1} {SINK2} :desk: a SoX repeater runs "
                       "until it is closed", out)
+        # The refusal is the one line that is neither a step nor the editor's.
+        self.assertEqual(len(failure_lines(r)), 1, r.stdout + r.stderr)
         self.assertNotIn("setRunning", out)
         self.assertNotIn("Stopping", out)
         self.assertNotIn("Closing", r.stdout)
@@ -233,7 +238,7 @@ class EditOnLinux(SoXOnPulseAudio):
         r = self.edit(*self.saved_as(changed), "wait 1.5",
                       *self.saved_as(changed + "; again\n"), "wait 1.5", "exit 0")
         self.assertNotIn("Update", r.stdout)
-        self.assertNotIn("Error", r.stdout + r.stderr)
+        self.assertEqual(failure_lines(r), [])
         self.assertEqual(list(marked()), [pid])
 
     def test_a_save_just_before_the_editor_ends_is_applied(self):
@@ -461,8 +466,7 @@ class ApplyOnLinux(SoXOnPulseAudio):
                                  f"SoX {MON1} {SINK3} :two\n"
                                  f"three: SoX {SINK2}.monitor {SINK3} vol 0.5\n")
         r = self.ondix("apply", setup)
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        self.assertNotIn("Error", r.stdout + r.stderr)
+        self.assertEqual((r.returncode, r.stderr), (0, ""), r.stdout)
         self.assertCountEqual(marked().values(), ["one", "two", "three"])
         by_name = {n: p for p, n in marked().items()}
 

@@ -22,7 +22,7 @@ def flat(text):
 
 @unittest.skipUnless(AVAILABLE, "needs the Windows build, the stand-in editor, Audio Repeaters "
                                 "and sox.exe, and (under Wine) a display")
-class EditOnWindows(unittest.TestCase):
+class EditOnWindows(winfixture.ProgramRuns, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.root = tempfile.mkdtemp(prefix="ondix-editwin-")
@@ -55,8 +55,13 @@ class EditOnWindows(unittest.TestCase):
     def end_stand_ins(cls):
         winfixture.kill_from(cls.root)
 
+    TIMEOUT = 180
+    # The stand-in editor traces its steps on the error output.
+    STAND_IN_LINES = "editor: "
+
     @classmethod
-    def ondix(cls, *args, plan=None, timeout=180):
+    def run_env(cls, plan=None):
+        """The environment that gives the stand-in editor the steps `plan` (None: none)."""
         env = dict(os.environ)
         if plan is not None:
             plan_file = os.path.join(cls.root, "plan.txt")
@@ -65,7 +70,7 @@ class EditOnWindows(unittest.TestCase):
                 # editor tests).
                 f.write("".join(step + "\n" for step in ["wait 1"] + plan))
             env["ONDIX_FAKE_EDITOR_PLAN"] = host_path(plan_file)
-        return winfixture.run_program(cls.exe, args, cwd=cls.root, env=env, timeout=timeout)
+        return env
 
     def edit_text(self):
         """The pad's bytes as the editor got them."""
@@ -106,8 +111,7 @@ class EditOnWindows(unittest.TestCase):
                         os.remove(words)
                     winfixture.write_user(self.prog, settings % (
                         host_path(self.vacdir), host_path(self.soxdir), value))
-                    out = self.ondix("edit", plan=["args " + host_path(words), "exit 0"])
-                    self.assertNotIn("Error", out)
+                    out = self.ok("edit", plan=["args " + host_path(words), "exit 0"])
                     self.assertTrue(os.path.exists(words), out)
                     with open(words, encoding="utf-8") as f:
                         self.assertEqual(f.read().splitlines(), expected)
@@ -117,8 +121,7 @@ class EditOnWindows(unittest.TestCase):
                 host_path(os.path.join(self.editordir, "editor"))))
 
     def test_bang_stops_and_starts_a_vac_repeater(self):
-        out = self.ondix("mme", "l1", "mapper", ":hall")
-        self.assertNotIn("Error", out)
+        self.ok("mme", "l1", "mapper", ":hall")
         self.assertEqual(self.status_of("hall"), "Running")
         raw = self.edit_text()
         self.assertIn(b"\r\n", raw, "written in text mode for Notepad")
@@ -145,7 +148,7 @@ class EditOnWindows(unittest.TestCase):
         self.assertEqual(self.status_of("hall"), "Running")
 
     def test_deleted_line_closes_and_added_line_launches(self):
-        self.assertNotIn("Error", self.ondix("mme", "l1", "mapper", ":gone"))
+        self.ok("mme", "l1", "mapper", ":gone")
         text = self.edit_text().decode("utf-8").replace("\r\n", "\n")
         gone = [l for l in text.split("\n") if l.startswith("gone: ")][0]
         new_text = text.replace(gone + "\n", "") + "SoX in.wav out.wav :added\n"

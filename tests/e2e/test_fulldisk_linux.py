@@ -1,10 +1,11 @@
-"""A launch whose repeater runs but cannot be saved, the settings folder being on a full
-file system (a tiny tmpfs mounted in a private mount namespace): the command says that
+"""Full file systems (a tiny tmpfs mounted in a private mount namespace). A launch whose
+repeater runs but cannot be saved, the settings folder being on one: the command says that
 the repeater runs and was not saved and ends non-zero, and a second try of the same name
-is refused rather than leaving two repeaters of one name."""
+is refused rather than leaving two repeaters of one name. An edit whose temporary file
+cannot be written there says which file and why, and leaves none."""
 import os
+import re
 import shutil
-import signal
 import subprocess
 import unittest
 
@@ -29,6 +30,18 @@ for try in 1 2; do
   echo $? >"$out/status$try"
 done
 cat "$appdata/ondix/ondix.ini" >"$out/saved"
+"""
+
+# The temporary folder on a full tmpfs, then `edit`.
+EDIT_SCRIPT = r"""
+set -e
+tmp="$1"; prog="$2"; out="$3"
+mount -t tmpfs -o size=128k ondix-full-tmp "$tmp"
+dd if=/dev/zero of="$tmp/filler" bs=4k 2>/dev/null || true
+set +e
+TMPDIR="$tmp" "$prog" edit >"$out/out" 2>"$out/err" </dev/null
+echo $? >"$out/status"
+ls -A "$tmp" >"$out/left"
 """
 
 
@@ -56,17 +69,15 @@ class FullDisk(unittest.TestCase):
         self.addCleanup(self.kill_ours)
 
     def kill_ours(self):
-        for pid in set(pulsefixture.marked_sox()) - self.foreign:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        pulsefixture.kill(set(pulsefixture.marked_sox()) - self.foreign)
 
-    def test_a_repeater_that_cannot_be_saved_is_said_to_run_and_is_not_launched_twice(self):
+    def run_script(self, script, folder):
+        """Runs `script` in the mount namespace with `folder` (to mount on), the program and
+        a folder for what it leaves; gives a reader of the files left there."""
         out = os.path.join(self.box.root, "out")
         os.makedirs(out)
         env = dict(os.environ, **self.box.env())
-        r = subprocess.run(self.command + ["bash", "-c", SCRIPT, "bash", self.box.appdata_dir,
+        r = subprocess.run(self.command + ["bash", "-c", script, "bash", folder,
                                            self.box.program, out],
                            capture_output=True, text=True, env=env, timeout=120)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
@@ -74,6 +85,10 @@ class FullDisk(unittest.TestCase):
         def read(name):
             with open(os.path.join(out, name)) as f:
                 return f.read()
+        return read
+
+    def test_a_repeater_that_cannot_be_saved_is_said_to_run_and_is_not_launched_twice(self):
+        read = self.run_script(SCRIPT, self.box.appdata_dir)
         status1, err1 = int(read("status1")), read("err1")
         self.assertNotEqual(status1, 0, err1)
         self.assertIn("The repeater x runs, but it was not saved:", err1)
@@ -85,6 +100,16 @@ class FullDisk(unittest.TestCase):
                 if pid not in self.foreign}
         self.assertEqual(list(ours.values()), ["x"], "one repeater of the name, running")
         self.assertNotIn("[Repeaters]", read("saved"))
+
+    def test_an_edit_whose_temporary_file_cannot_be_written_says_which_and_why(self):
+        tmp = os.path.join(self.box.root, "tmp")
+        os.makedirs(tmp)
+        self.box.write_user("[Global]\neditor = true\neditorTerminal = no\n")
+        read = self.run_script(EDIT_SCRIPT, tmp)
+        self.assertEqual(int(read("status")), 2, read("out") + read("err"))
+        self.assertRegex(read("err"), "^Cannot write the temporary file " + re.escape(tmp) +
+                         r"/ondix-repeaters-\w+\.txt: No space left on device\n$")
+        self.assertEqual(read("left"), "filler\n", "the temporary file is removed")
 
 
 if __name__ == "__main__":

@@ -17,11 +17,10 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
+import pipewirefixture
 import pulsefixture
-import test_loop_linux
 from watchfixture import Watcher
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
@@ -311,25 +310,12 @@ class SilenceAndDelayOnPulseAudio(SilenceAndDelay, pulsefixture.SoXTestCase):
                               timeout=30).stdout
 
 
-@unittest.skipUnless(AVAILABLE and all(shutil.which(p) for p in test_loop_linux.PIPEWIRE),
-                     "needs the posix build, SoX and PipeWire")
-class SilenceAndDelayOnPipeWire(SilenceAndDelay, unittest.TestCase):
+@unittest.skipUnless(AVAILABLE, "needs the posix build and SoX")
+class SilenceAndDelayOnPipeWire(pipewirefixture.OnPipeWire, SilenceAndDelay, unittest.TestCase):
     TELLS_DELAYS = False
-
-    # A private PipeWire and a copy of the program, as the loop tests have them, with this
-    # file's sinks.
-    @classmethod
-    def setUpClass(cls):
-        test_loop_linux.LoopRepeatersOnPipeWire.setUpClass.__func__(cls)
-        for sink in (SINK1, SINK2, SINK3):
-            cls.server.pactl("load-module", "module-null-sink", f"sink_name={sink}")
-        end = time.monotonic() + 10
-        while time.monotonic() < end and not all(
-                s + ".monitor" in cls.server.pactl("list", "short", "sources")
-                for s in (SINK1, SINK2, SINK3)):
-            time.sleep(0.1)
-
-    tearDownClass = classmethod(test_loop_linux.LoopRepeatersOnPipeWire.tearDownClass.__func__)
+    PROGRAM = BIN
+    TEMP_PREFIX = "ondix-health-pw-"
+    SINKS = ("pw_one", "pw_two", SINK1, SINK2, SINK3)
 
     def setUp(self):
         if pulsefixture.marked_sox():
@@ -338,9 +324,6 @@ class SilenceAndDelayOnPipeWire(SilenceAndDelay, unittest.TestCase):
         self.addCleanup(self.run_ondix, "close", "all")
 
     wait_for = pulsefixture.SoXTestCase.wait_for
-
-    def pactl(self, *args):
-        return self.server.pactl(*args)
 
 
 if __name__ == "__main__":

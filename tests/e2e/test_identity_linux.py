@@ -13,8 +13,8 @@ import tempfile
 import time
 import unittest
 
+import pipewirefixture
 import pulsefixture
-from test_loop_linux import PipeWireServer
 from watchfixture import Watcher
 
 BIN = os.environ.get("ONDIX_BIN", "")
@@ -223,31 +223,13 @@ class FollowedOnPulseAudio(IdentityCase, pulsefixture.SoXTestCase):
 
 
 @unittest.skipUnless(POSIX, "needs the posix build and pactl")
-class FollowedOnPipeWire(IdentityCase, unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = PipeWireServer(["pw_one", "pw_two"]).start()
-        cls.root = tempfile.mkdtemp(prefix="ondix-identity-pw-")
-        cls.exe = pulsefixture.portable_program(os.path.join(cls.root, "prog"), BIN)
-        cls.user_file = os.path.join(cls.root, "prog", "ondix.ini")
-        cls.env = dict(cls.server.env)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
-        shutil.rmtree(cls.root, ignore_errors=True)
+class FollowedOnPipeWire(pipewirefixture.OnPipeWire, IdentityCase, unittest.TestCase):
+    PROGRAM = BIN
+    TEMP_PREFIX = "ondix-identity-pw-"
 
     def setUp(self):
         self.fresh()
         self.sink, self.source = "pw_two", "pw_one.monitor"
-
-    def pactl(self, *args):
-        return self.server.pactl(*args)
-
-
-
-
-
 
 
 if __name__ == "__main__":

@@ -70,11 +70,7 @@ class LinesOnPulseAudio(pulsefixture.SoXTestCase):
         self.addCleanup(self.kill_repeaters)
 
     def kill_repeaters(self):
-        for pid in marked().values():
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        pulsefixture.kill(marked().values())
 
     def path(self, name):
         return os.path.join(self.work, name)

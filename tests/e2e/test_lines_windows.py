@@ -79,6 +79,7 @@ class LinesOnWindows(unittest.TestCase):
         first = self.windows()
         for round in range(5):
             status, out = self.apply(SETUP, "--dry-run")
+            self.assertEqual(status, 0, out)
             self.assertNotIn("Would", out, f"dry run {round}")
             status, out = self.apply(SETUP)
             self.assertEqual(status, 0, out)

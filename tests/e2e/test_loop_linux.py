@@ -15,7 +15,9 @@ import tempfile
 import time
 import unittest
 
+import pipewirefixture
 import pulsefixture
+from ondixtest import wait_until
 from watchfixture import Watcher
 
 BIN = os.environ.get("ONDIX_BIN", "")
@@ -23,7 +25,6 @@ TARGET = os.environ.get("ONDIX_TARGET", "posix")
 EDITOR = os.path.join(os.environ.get("ONDIX_FIXTURES", ""), "editor", "editor")
 NEEDED = ("pulseaudio", "pactl", "sox")
 AVAILABLE = TARGET == "posix" and bool(BIN) and all(shutil.which(p) for p in NEEDED)
-PIPEWIRE = ("pipewire", "pipewire-pulse", "wireplumber", "dbus-daemon")
 
 SINK1, SINK2, SINK3 = "ondix_test_sink_1", "ondix_test_sink_2", "ondix_test_sink_3"
 MON1, MON2 = SINK1 + ".monitor", SINK2 + ".monitor"
@@ -547,100 +548,15 @@ class LoopRepeatersOnPulseAudio(LoopCase, pulsefixture.SoXTestCase):
             self.check_a_hung_server_is_said(MON1, SINK2, int(f.read()))
 
 
-class PipeWireServer:
-    """A private PipeWire with its PulseAudio server: a session bus, pipewire,
-    wireplumber and pipewire-pulse in a temporary runtime folder, and null sinks."""
-
-    def __init__(self, sinks):
-        self.sinks = sinks
-        self.procs = []
-
-    def start(self):
-        missing = [p for p in PIPEWIRE if not shutil.which(p)]
-        if missing:
-            raise unittest.SkipTest("PipeWire is not installed: " + ", ".join(missing))
-        self.root = tempfile.mkdtemp(prefix="ondix-pw-")
-        run = os.path.join(self.root, "run")
-        os.makedirs(run, mode=0o700)
-        self.env = {k: v for k, v in os.environ.items()
-                    if not k.startswith(("PULSE_", "DBUS_", "PIPEWIRE_"))}
-        for var, sub in [("HOME", "home"), ("XDG_CONFIG_HOME", "config"),
-                         ("XDG_STATE_HOME", "state"), ("XDG_DATA_HOME", "data")]:
-            self.env[var] = os.path.join(self.root, sub)
-            os.makedirs(self.env[var])
-        self.env["XDG_RUNTIME_DIR"] = run
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                               env=self.env, stdout=subprocess.PIPE, text=True)
-        self.procs.append(bus)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-        self.log = open(os.path.join(self.root, "pipewire.log"), "w")
-        for program in ("pipewire", "wireplumber", "pipewire-pulse"):
-            self.procs.append(subprocess.Popen([program], env=self.env, stdout=self.log,
-                                               stderr=subprocess.STDOUT))
-            if program == "pipewire":
-                time.sleep(0.3)
-        socket = os.path.join(run, "pulse", "native")
-        self.env["PULSE_SERVER"] = "unix:" + socket
-        end = time.time() + 15
-        while time.time() < end and "Server Name" not in self.pactl("info"):
-            time.sleep(0.2)
-        if "Server Name" not in self.pactl("info"):
-            self.stop()
-            raise unittest.SkipTest("PipeWire's PulseAudio server did not start here")
-        for sink in self.sinks:
-            self.pactl("load-module", "module-null-sink", f"sink_name={sink}")
-        end = time.time() + 10
-        while time.time() < end and not all(
-                s + ".monitor" in self.pactl("list", "short", "sources") for s in self.sinks):
-            time.sleep(0.2)
-        return self
-
-    def pactl(self, *args):
-        try:
-            return subprocess.run(["pactl", *args], env=self.env, capture_output=True,
-                                  text=True, timeout=10).stdout
-        except subprocess.TimeoutExpired:
-            return ""
-
-    def stop(self):
-        for p in reversed(self.procs):
-            p.terminate()
-            try:
-                p.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
-        self.procs = []
-        self.log.close()
-        shutil.rmtree(self.root, ignore_errors=True)
-
-
 @unittest.skipUnless(TARGET == "posix" and bool(BIN) and shutil.which("pactl"),
                      "needs the posix build and pactl")
-class LoopRepeatersOnPipeWire(LoopCase, unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = PipeWireServer(["pw_one", "pw_two"]).start()
-        cls.root = tempfile.mkdtemp(prefix="ondix-loop-pw-")
-        prog = os.path.join(cls.root, "prog")
-        os.makedirs(prog)
-        cls.exe = os.path.join(prog, "ondix")
-        shutil.copy2(BIN, cls.exe)
-        shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), prog)
-        open(os.path.join(prog, "ondix.ini"), "w").close()
-        cls.env = dict(cls.server.env)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
-        shutil.rmtree(cls.root, ignore_errors=True)
+class LoopRepeatersOnPipeWire(pipewirefixture.OnPipeWire, LoopCase, unittest.TestCase):
+    PROGRAM = BIN
+    TEMP_PREFIX = "ondix-loop-pw-"
 
     def setUp(self):
         self.work = tempfile.mkdtemp(dir=self.root)
         self.addCleanup(self.close_loops)
-
-    def pactl(self, *args):
-        return self.server.pactl(*args)
 
     def test_launch_is_listed_by_another_ondix_and_closed(self):
         self.check_launch_list_close("pw_one.monitor", "pw_two")
@@ -661,9 +577,8 @@ class LoopRepeatersOnPipeWire(LoopCase, unittest.TestCase):
         for name in ["pw sink", "pw_é", "pw_50%", "pw_a=b", "pw_it's"]:
             self.pactl("load-module", "module-null-sink",
                        "sink_name=" + ('"%s"' % name if "'" in name else "'%s'" % name))
-            end = time.time() + 10
-            while time.time() < end and name not in self.pactl("list", "short", "sinks"):
-                time.sleep(0.1)
+            wait_until(lambda: name in self.pactl("list", "short", "sinks"), 10,
+                       f"the sink {name} appears")
             r = self.ondix("loop", "pw_one.monitor", name, ":odd")
             self.assertEqual((r.returncode, r.stderr), (0, ""), name)
             odd = self.loops()["odd"]
@@ -677,8 +592,7 @@ class LoopRepeatersOnPipeWire(LoopCase, unittest.TestCase):
         self.check_a_failed_launch_leaves_no_module("pw_one.monitor", "pw_two")
 
     def test_a_hung_server_is_said_where_loops_are_listed(self):
-        (pulse,) = [p for p in self.server.procs if p.args == ["pipewire-pulse"]]
-        self.check_a_hung_server_is_said("pw_one.monitor", "pw_two", pulse.pid)
+        self.check_a_hung_server_is_said("pw_one.monitor", "pw_two", self.server.pulse_pid())
 
 
 if __name__ == "__main__":

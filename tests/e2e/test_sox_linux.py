@@ -153,12 +153,6 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         super().setUp()
         self.addCleanup(self.close_all)
 
-    def close_all(self):
-        if marked_pids():
-            self.ondix("close", "all")
-        for pid in marked_pids():
-            os.kill(pid, signal.SIGKILL)
-
     # ---- helpers ----
 
     def ondix(self, *args, input=None, env=None):
@@ -166,6 +160,10 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
                            text=True, env=env or self.env, cwd=self.work, timeout=60,
                            stdin=None if input is not None else subprocess.DEVNULL)
         return r
+
+    def assertQuietSuccess(self, r):
+        """A command that succeeded and said nothing: status 0, no output, no error line."""
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""), r.args)
 
     def tone(self, sink, seconds=4):
         """Plays a 440 Hz tone into a sink; ended at the test's end if still playing."""
@@ -200,8 +198,7 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         self.assertLess(self.sound_at(SINK1, SINK2 + ".monitor", measurements=3), 0.01,
                         "sound arrives without any repeater")
         r = self.ondix("sox", SINK1 + ".monitor", SINK2)
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        self.assertNotIn("Error", r.stdout)
+        self.assertQuietSuccess(r)
         pids = marked_pids()
         self.assertEqual(len(pids), 1)
         # Device names with dots are devices: each endpoint follows "-t pulseaudio".
@@ -224,7 +221,7 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
 
     def test_info_save_and_relaunch_by_name(self):
         r = self.ondix("sox", SINK1 + ".monitor", SINK3, ":hall", "vol", "0.5")
-        self.assertEqual(r.stdout, "")
+        self.assertQuietSuccess(r)
         saved = self.read_user_file()
         self.assertIn("[[hall]]", saved)
         self.assertRegex(saved, r"Type = SoX")
@@ -244,7 +241,7 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         self.ondix("close", "hall")
         self.assertEqual(marked_pids(), [])
         r = self.ondix("launch", "hall")
-        self.assertEqual(r.stdout, "")
+        self.assertQuietSuccess(r)
         self.assertIn("Running   SoX  hall", self.ondix("ls").stdout)
         words = command_line(marked_pids()[0])
         self.assertIn(b"--comment=Ondix|hall|3|7| vol 0.5", words)
@@ -269,14 +266,14 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
 
         take = os.path.join(self.work, "take.wav")
         r = self.ondix("sox", "sink.out.monitor", "sink.out", ":dotted")
-        self.assertEqual(r.stdout, "")
+        self.assertQuietSuccess(r)
         r = self.ondix("sox", "sink.out.monitor", take, ":rec")
-        self.assertEqual(r.stdout, "")
+        self.assertQuietSuccess(r)
         # Several devices hold the part: the numbered choice.
         r = self.ondix("sox", SINK1 + ".monitor", "ondix.", input="2\n")
+        self.assertEqual((r.returncode, r.stderr), (0, ""), r.stdout)
         self.assertIn("Select the PulseAudio sink", r.stdout)
         self.assertNotIn("Wave", r.stdout)
-        self.assertNotIn("Error", r.stdout)
         by_name = {}
         for pid in marked_pids():
             words = command_line(pid)
@@ -302,10 +299,10 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
 
     def test_json_listing_and_info_of_real_repeaters(self):
         r = self.ondix("sox", SINK1 + ".monitor", SINK2, ":desk")
-        self.assertEqual(r.stdout, "")
+        self.assertQuietSuccess(r)
         take = os.path.join(self.work, "json.wav")
         r = self.ondix("sox", SINK3 + ".monitor", take)
-        self.assertEqual(r.stdout, "")
+        self.assertQuietSuccess(r)
         pids = sorted(marked_pids())
         self.assertEqual(len(pids), 2)
 
@@ -372,7 +369,7 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         take = os.path.join(self.work, "take.wav")
         player = self.tone(SINK3, seconds=4)
         r = self.ondix("sox", SINK3 + ".monitor", take, ":rec")
-        self.assertEqual(r.stdout, "")
+        self.assertQuietSuccess(r)
         # A second of sound written (8 kB at the least) before the close.
         self.assertTrue(self.wait_for(lambda: os.path.getsize(take) > 8000))
         self.ondix("close", "rec")
@@ -384,9 +381,9 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
     def test_names_and_files_ignore_letter_case_by_unicode_rules(self):
         take = os.path.join(self.work, "\u00c4rger.wav")
         r = self.ondix("sox", SINK1 + ".monitor", SINK2, ":D\u00e9sk")
-        self.assertEqual(r.stdout, "")
+        self.assertQuietSuccess(r)
         r = self.ondix("sox", SINK3 + ".monitor", take)
-        self.assertEqual(r.stdout, "")
+        self.assertQuietSuccess(r)
         self.assertEqual(len(marked_pids()), 2)
 
         listing = self.ondix("ls", "D\u00c9SK").stdout
@@ -426,6 +423,7 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
                 r = self.ondix("defaults", "SoX", *words)
                 self.assertEqual(" ".join(r.stdout.split()), "Defaults SoX " + stored)
                 r = self.ondix("sox", SINK1 + ".monitor", SINK2, f":d{n}")
+                self.assertEqual((r.returncode, r.stderr), (0, ""), r.stdout)
                 self.assertNotIn("failure", r.stdout + r.stderr)
                 self.assertNotIn("usage", r.stdout + r.stderr)
                 self.assertEqual(list(pulsefixture.marked_sox().values()), [f"d{n}"])
@@ -591,7 +589,7 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
                 env = dict(self.env, ONDIX_CLOSING_DIR=marks, ONDIX_CLOSING_COUNT=str(count))
                 for i in range(count):
                     r = self.ondix("sox", "-n", os.path.join(marks, f"stand{i}.wav"), env=env)
-                    self.assertEqual(r.stdout, "")
+                    self.assertQuietSuccess(r)
                 self.assertEqual(len(marked_pids()), count)
                 r = self.ondix(*args, input=answer, env=env)
                 self.assertEqual(r.stdout.count("Closing"), 1 if how == "all" else count,
@@ -607,7 +605,7 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         takes = [os.path.join(self.work, f"take{i}.wav") for i in range(6)]
         for i, take in enumerate(takes):
             r = self.ondix("sox", sinks[i % 3] + ".monitor", take)
-            self.assertEqual(r.stdout, "")
+            self.assertQuietSuccess(r)
         self.assertEqual(len(marked_pids()), len(takes))
         # Sound reaches a recorder in the server's fragments: each file has some before the
         # close (a WAV header alone is 44 bytes).
@@ -649,8 +647,7 @@ class OtherUsersRepeaters(unittest.TestCase):
             os.mkfifo(os.path.join(home, "silence.raw"))
 
     def kill_marked(self):
-        for pid in marked_pids():
-            os.kill(pid, signal.SIGKILL)
+        pulsefixture.kill(marked_pids())
 
     def home(self, uid):
         return os.path.join(self.root, f"user{uid}")
@@ -672,6 +669,8 @@ class OtherUsersRepeaters(unittest.TestCase):
                           os.path.join(home, label + ".wav"),
                           "-r", "8000", "-e", "signed", "-b", "16", "-c", "1", "-t", "raw",
                           "waveIn", "waveOut")
+        # (The first run of a user says on the error output that it made the user folder.)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertNotIn("failure", r.stdout + r.stderr)
 
     def owners(self):

@@ -16,7 +16,7 @@ AVAILABLE = TARGET == "win32" and bool(BIN) and os.path.exists(FAKE_SOX)
 
 
 @unittest.skipUnless(AVAILABLE, "needs the Windows build and its stand-in sox.exe")
-class SoXRepeatersOnWindows(unittest.TestCase):
+class SoXRepeatersOnWindows(winfixture.ProgramRuns, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.root = tempfile.mkdtemp(prefix="ondix-soxwin-")
@@ -34,18 +34,21 @@ class SoXRepeatersOnWindows(unittest.TestCase):
         shutil.rmtree(cls.root, ignore_errors=True)
 
     @classmethod
+    def run_env(cls):
+        return dict(os.environ, ONDIX_PROBE_VARIABLES="PATH")
+
+    @classmethod
     def ondix(cls, *args):
         """The program's output; its error stream is left out (under Wine a started sox.exe
         keeps the program's own output pipe open, so it goes through a file)."""
-        env = dict(os.environ, ONDIX_PROBE_VARIABLES="PATH")
-        return winfixture.run_program(cls.exe, args, cwd=cls.root, env=env,
-                                      stderr=subprocess.DEVNULL, timeout=120)
+        return winfixture.run_program(cls.exe, args, cwd=cls.root, env=cls.run_env(),
+                                      stderr=subprocess.DEVNULL, timeout=cls.TIMEOUT)
 
     def tearDown(self):
         self.ondix("close", "all")
 
     def test_launch_list_from_another_instance_and_close(self):
-        out = self.ondix("sox", "in.wav", "out.wav", ":wtest", "vol", "2")
+        out = self.ok("sox", "in.wav", "out.wav", ":wtest", "vol", "2")
         # The stand-in's own lines come through the output relay as messages, which are
         # wrapped to the console's width: compare with blanks collapsed.
         flat = " ".join(out.split())
@@ -54,7 +57,6 @@ class SoXRepeatersOnWindows(unittest.TestCase):
         self.assertIn('"--comment=Ondix|wtest|1|3| vol 2" out.wav vol 2', flat)
         # SoX starts with its folder in front of PATH.
         self.assertIn(("PATH=" + host_path(self.soxdir) + ";").lower(), flat.lower())
-        self.assertNotIn("Error", out)
 
         listing = self.ondix("ls")
         self.assertIn("Loaded repeaters (1):", listing)
@@ -80,7 +82,7 @@ class SoXRepeatersOnWindows(unittest.TestCase):
     def test_names_with_blanks_in_front_launch_whole_through_apply(self):
         with open(os.path.join(self.root, "names.txt"), "w") as f:
             f.write("my desk: SoX in.wav out.wav\nb b: sox in.wav other.wav vol 2\n")
-        out = self.ondix("apply", "names.txt")
+        out = self.ok("apply", "names.txt")
         self.assertNotIn("No saved repeater", out)
         listing = self.ondix("ls")
         self.assertIn("Loaded repeaters (2):", listing)
@@ -88,14 +90,11 @@ class SoXRepeatersOnWindows(unittest.TestCase):
         self.assertIn("Running   SoX  b b\n", listing)
 
     def test_process_that_ends_at_once_is_a_run_failure(self):
-        # A failed launch: status 2, and one error line (on the error output, merged here)
-        # with the repeater's line and what SoX said.
-        env = dict(os.environ, ONDIX_PROBE_VARIABLES="PATH")
-        status, out = winfixture.run_program_status(
-            self.exe, ["sox", "in.wav", "out.wav", "--fake-exit", ":gone"], cwd=self.root,
-            env=env, timeout=120)
-        self.assertEqual(status, 2, out)
-        flat = " ".join(out.split())
+        # A failed launch: status 2, and one error line on the error output with the
+        # repeater's line and what SoX said.
+        r = self.result("sox", "in.wav", "out.wav", "--fake-exit", ":gone")
+        self.assertEqual(r.status, 2, r)
+        flat = " ".join(r.stderr.split())
         self.assertIn("SoX process run failure: SoX in.wav out.wav --fake-exit :gone (fake sox: ",
                       flat)
         self.assertIn("Loaded repeaters: 0", self.ondix("ls"))

@@ -6,7 +6,6 @@ value; and the latency aim of [Global] reaches the SoX process alone."""
 import json
 import os
 import shutil
-import signal
 import subprocess
 import unittest
 
@@ -49,12 +48,6 @@ class SoXStreamIdentity(pulsefixture.SoXTestCase):
         with open(self.user_file, "w"):
             pass
         self.addCleanup(self.close_all)
-
-    def close_all(self):
-        if pulsefixture.marked_sox():
-            self.ondix("close", "all")
-        for pid in pulsefixture.marked_sox():
-            os.kill(pid, signal.SIGKILL)
 
     def ondix(self, *args):
         return subprocess.run([self.exe, *args], capture_output=True, text=True, env=self.env,

@@ -22,6 +22,7 @@ import termios
 import time
 import unittest
 
+import pipewirefixture
 import pulsefixture
 
 BIN = os.environ.get("ONDIX_BIN", "")
@@ -355,19 +356,9 @@ class TopAndVolume(TopCase, pulsefixture.SoXTestCase):
 
 @unittest.skipUnless(TARGET == "posix" and bool(BIN) and shutil.which("pactl"),
                      "needs the posix build and pactl")
-class TopOnPipeWire(TopCase, unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        from test_loop_linux import PipeWireServer
-        cls.server = PipeWireServer(["pw_one", "pw_two"]).start()
-        cls.root = tempfile.mkdtemp(prefix="ondix-top-pw-")
-        cls.exe = pulsefixture.portable_program(os.path.join(cls.root, "prog"), BIN)
-        cls.env = dict(cls.server.env)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
-        shutil.rmtree(cls.root, ignore_errors=True)
+class TopOnPipeWire(pipewirefixture.OnPipeWire, TopCase, unittest.TestCase):
+    PROGRAM = BIN
+    TEMP_PREFIX = "ondix-top-pw-"
 
     def setUp(self):
         self.work = tempfile.mkdtemp(dir=self.root)

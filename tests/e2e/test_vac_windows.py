@@ -29,7 +29,7 @@ def flat(text):
 
 @unittest.skipUnless(AVAILABLE, "needs the Windows build, its stand-in Audio Repeaters and "
                                 "(under Wine) a display")
-class VACRepeatersOnWindows(unittest.TestCase):
+class VACRepeatersOnWindows(winfixture.ProgramRuns, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.root = tempfile.mkdtemp(prefix="ondix-vacwin-")
@@ -77,12 +77,13 @@ class VACRepeatersOnWindows(unittest.TestCase):
         winfixture.kill_from(cls.vacdir, "audiorepeater")
 
     @classmethod
-    def ondix(cls, *args, mode=None, timeout=120):
+    def run_env(cls, mode=None):
+        """The stand-ins behave as `mode` says (None: as the real programs)."""
         env = dict(os.environ)
         env.pop("ONDIX_FAKE_VAC_MODE", None)
         if mode:
             env["ONDIX_FAKE_VAC_MODE"] = mode
-        return winfixture.run_program(cls.exe, args, cwd=cls.root, env=env, timeout=timeout)
+        return env
 
     @classmethod
     def minimised(cls, title):
@@ -116,8 +117,7 @@ class VACRepeatersOnWindows(unittest.TestCase):
     # ---- Tests ----------------------------------------------------------------------
 
     def test_named_launch_list_info_stop_start_show_hide_close_relaunch(self):
-        out = self.ondix("mme", "l1", "mapper", ":hall")
-        self.assertNotIn("Error", out)
+        out = self.ok("mme", "l1", "mapper", ":hall")
         self.assertEqual(out.strip(), "")
         user = self.read_user()
         self.assertRegex(user, r"\[\[hall\]\]")
@@ -153,8 +153,7 @@ class VACRepeatersOnWindows(unittest.TestCase):
         self.assertTrue(pids)
 
         # Launched again by name: the saved devices, started by the program itself.
-        out = self.ondix("launch", "hall")
-        self.assertNotIn("Error", out)
+        self.ok("launch", "hall")
         self.assertListed("Running   MME  hall")
         self.assertIn("from l1 to mapper.", flat(self.ondix("info", "hall")))
         # A saved repeater that is loaded is not offered again.
@@ -171,40 +170,36 @@ class VACRepeatersOnWindows(unittest.TestCase):
         self.assertEqual(sorted(entry["name"] for entry in json.loads(out)), sorted(names))
 
     def test_launch_without_devices_is_shown_and_saves_nothing(self):
-        out = self.ondix("ks", "desk")
-        self.assertNotIn("Error", out)
+        self.ok("ks", "desk")
         self.assertListed("Stopped   KS   desk")
         self.assertMinimised("desk:KS", False)  # shown for setting up
-        out = self.ondix("mme")
-        self.assertNotIn("Error", out)
+        self.ok("mme")
         listing = self.listing()
         self.assertIn("Loaded repeaters (2):", listing)
         self.assertListed("Stopped   MME   to ", listing)
         self.assertNotIn("Repeaters", self.read_user())
 
     def test_input_and_output_options_start_by_themselves(self):
-        out = self.ondix("mme", "/Input:" + LINE2, "/Output:" + MAPPER)
-        self.assertNotIn("Error", out)
+        self.ok("mme", "/Input:" + LINE2, "/Output:" + MAPPER)
         self.assertListed("Running   MME  l2 to mapper")
         self.assertNotIn("Repeaters", self.read_user())
 
     def test_device_that_matches_nothing_closes_the_new_window(self):
-        out = self.ondix("mme", "l1", "nosuchdevice", ":bad")
-        self.assertIn("No matches found", out)
+        r = self.result("mme", "l1", "nosuchdevice", ":bad")
+        self.assertEqual(r.status, 2, r)
+        self.assertIn("No matches found", r.stderr)
         self.assertIn("Loaded repeaters: 0", self.listing())
         self.assertEqual(self.stand_in_pids(), [])
         self.assertNotIn("bad", self.read_user())
 
     def test_hung_program_is_frozen_and_terminated_on_close(self):
-        out = self.ondix("ks", "stuck", mode="hung")
-        self.assertNotIn("Error", out)
+        self.ok("ks", "stuck", mode="hung")
         self.assertListed("Frozen   KS   stuck")
         # Frozen is not stopped: start offers nothing.
         self.assertIn("No repeaters to choose from.", self.ondix("start", "all"))
         started = time.monotonic()
-        out = self.ondix("close", "stuck")
+        out = self.ok("close", "stuck")
         self.assertIn("Closing Frozen   KS   stuck", out)
-        self.assertNotIn("Error", out)
         self.assertGreater(time.monotonic() - started, 3.5, "closing waits about 4 s first")
         self.assertIn("Loaded repeaters: 0", self.listing())
         self.assertEqual(self.stand_in_pids(), [])
@@ -212,15 +207,15 @@ class VACRepeatersOnWindows(unittest.TestCase):
     def test_owned_window_shown_first_is_passed_over(self):
         # (Not l1 as destination: the private sound server may have an output of that name
         # too, and two equal names are offered for choice.)
-        out = self.ondix("mme", "l2", "mapper", ":own", mode="owned")
-        self.assertNotIn("Error", out)
+        self.ok("mme", "l2", "mapper", ":own", mode="owned")
         self.assertListed("Running   MME  own")
         self.assertIn("from l2 to mapper.", flat(self.ondix("info", "own")))
 
     def test_program_without_window_fails_the_launch_and_stays(self):
         started = time.monotonic()
-        out = self.ondix("mme", "l1", "mapper", ":ghost", mode="nowindow")
-        self.assertIn("Repeater not launched or window not found", out)
+        r = self.result("mme", "l1", "mapper", ":ghost", mode="nowindow")
+        self.assertEqual(r.status, 2, r)
+        self.assertIn("Repeater not launched or window not found", r.stderr)
         self.assertGreater(time.monotonic() - started, 4)
         self.assertTrue(self.stand_in_pids(), "the started process is left running")
         self.assertNotIn("ghost", self.read_user())
@@ -236,9 +231,9 @@ class VACRepeatersOnWindows(unittest.TestCase):
 
     @unittest.skipUnless(os.path.exists(FAKE_SOX), "needs the stand-in sox.exe")
     def test_vac_and_sox_repeaters_listed_together(self):
-        self.ondix("sox", "in.wav", "out.wav", ":s1")
-        self.ondix("mme", "l1", "mapper", ":v1")
-        self.ondix("ks", "/Input:Virtual Cable 1", "/Output:Virtual Cable 2")
+        self.ok("sox", "in.wav", "out.wav", ":s1")
+        self.ok("mme", "l1", "mapper", ":v1")
+        self.ok("ks", "/Input:Virtual Cable 1", "/Output:Virtual Cable 2")
         listing = self.listing()
         self.assertIn("Loaded repeaters (3):", listing)
         lines = [l.strip() for l in listing.splitlines() if l.startswith("    ")]
@@ -247,9 +242,8 @@ class VACRepeatersOnWindows(unittest.TestCase):
         # l1 is the line cable for MME and Virtual Cable 1 for KS.
         self.assertIn("Matching repeaters (2):", self.ondix("ls", "-f", "l1"))
         self.assertListed("Running   KS   v1 to v2", self.ondix("ls", "-f", "l1", "ks"))
-        out = self.ondix("close", "all")
+        out = self.ok("close", "all")
         self.assertIn("Closing all repeaters", out)
-        self.assertNotIn("Error", out)
         self.assertIn("Loaded repeaters: 0", self.listing())
 
 

@@ -39,11 +39,7 @@ class WatchOnPulseAudio(pulsefixture.SoXTestCase):
         self.addCleanup(self.kill_repeaters)
 
     def kill_repeaters(self):
-        for pid in marked().values():
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        pulsefixture.kill(marked().values())
 
     def pactl(self, *args):
         r = subprocess.run(["pactl", *args], env=self.env, capture_output=True, text=True,

@@ -6,14 +6,15 @@ or runs on without its streams, and no repeater of the file is left twice."""
 import os
 import shutil
 import signal
-import subprocess
 import tempfile
 import time
 import unittest
 
+import ondixtest
 import pulsefixture
-from watchfixture import (PipeWireServer, PulseAudioServer, Tones, Watcher, sound_on,
-                          wait_until)
+from ondixtest import wait_until
+from pipewirefixture import PipeWireServer
+from watchfixture import PulseAudioServer, Tones, Watcher, sound_on
 
 BIN = os.environ.get("ONDIX_BIN", "")
 TARGET = os.environ.get("ONDIX_TARGET", "posix")
@@ -30,28 +31,16 @@ OUTPUTS = ["rs_desk_out.monitor", "rs_hall_out.monitor"]
 
 
 class ServerRestart:
-    """The case for one kind of server (SERVER: a class of watchfixture)."""
+    """The case for one kind of server (SERVER: a restartable server class of the
+    fixtures)."""
     SERVER = None
 
     @classmethod
     def setUpClass(cls):
-        cls.server = cls.SERVER(SINKS)
-        if not cls.server.available():
-            raise unittest.SkipTest(f"{cls.server.name} is not installed")
+        cls.server = ondixtest.start_or_skip(cls.SERVER(SINKS))
         cls.foreign = set(pulsefixture.marked_sox())
         cls.root = tempfile.mkdtemp(prefix="ondix-restart-")
-        try:
-            cls.server.start()
-        except Exception as e:  # noqa: BLE001 - a server that cannot start here skips
-            cls.server.stop()
-            shutil.rmtree(cls.root, ignore_errors=True)
-            raise unittest.SkipTest(f"{cls.server.name} did not start here: {e}")
-        prog = os.path.join(cls.root, "prog")
-        os.makedirs(prog)
-        cls.exe = os.path.join(prog, "ondix")
-        shutil.copy2(BIN, cls.exe)
-        shutil.copy2(os.path.join(os.path.dirname(BIN), "ondix_defaults.ini"), prog)
-        open(os.path.join(prog, "ondix.ini"), "w").close()
+        cls.exe = pulsefixture.portable_program(os.path.join(cls.root, "prog"), BIN)
 
     @classmethod
     def tearDownClass(cls):
@@ -61,11 +50,7 @@ class ServerRestart:
 
     @classmethod
     def kill_ours(cls):
-        for pid in set(pulsefixture.marked_sox()) - cls.foreign:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        pulsefixture.kill(set(pulsefixture.marked_sox()) - cls.foreign)
 
     def setUp(self):
         if self.foreign:

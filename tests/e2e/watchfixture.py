@@ -1,6 +1,6 @@
 """`ondix watch` run in the background by the end-to-end tests, and its timed event lines;
-private sound servers (PulseAudio, PipeWire) that can be killed and started again, tones
-played into their sinks and the sound read back from their monitors."""
+a private PulseAudio server that can be killed and started again (PipeWire's is in
+pipewirefixture), tones played into the sinks and the sound read back from the monitors."""
 import os
 import queue
 import re
@@ -10,6 +10,8 @@ import subprocess
 import tempfile
 import threading
 import time
+
+from ondixtest import wait_until
 
 PULSE_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                             "pulse-test-env.sh")
@@ -93,16 +95,6 @@ def _gone(pid):
         return True
 
 
-def wait_until(condition, timeout, what):
-    """Looks at `condition()` ten times a second until it is true; fails naming `what`
-    after `timeout` seconds."""
-    end = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > end:
-            raise AssertionError(f"{what}: not within {timeout} s")
-        time.sleep(0.1)
-
-
 class PulseAudioServer:
     """A private PulseAudio server (scripts/pulse-test-env.sh) with null sinks, killed and
     started again on the same socket with the same sinks, as a crashed server that its
@@ -114,8 +106,10 @@ class PulseAudioServer:
         self.dir = None
         self.env = {}
 
-    def available(self):
-        return all(shutil.which(p) for p in ("pulseaudio", "pactl"))
+    @staticmethod
+    def missing():
+        """The programs it needs that are not installed."""
+        return [p for p in ("pulseaudio", "pactl") if not shutil.which(p)]
 
     def start(self):
         self.dir = tempfile.mkdtemp(prefix="ondix-restart-pulse-")
@@ -145,97 +139,6 @@ class PulseAudioServer:
             subprocess.run(["bash", PULSE_SCRIPT, "stop", self.dir], timeout=60)
             shutil.rmtree(self.dir, ignore_errors=True)
             self.dir = None
-
-
-class PipeWireServer:
-    """A private PipeWire (pipewire, wireplumber and pipewire-pulse in a temporary runtime
-    folder, with a session bus of its own) whose null sinks are loaded through its
-    PulseAudio server; killed and started again, the three together, on the same sockets."""
-    name = "PipeWire"
-    PROGRAMS = ("pipewire", "wireplumber", "pipewire-pulse")
-
-    def __init__(self, sinks):
-        self.sinks = list(sinks)
-        self.procs = []
-        self.bus = None
-        self.root = None
-        self.env = {}
-
-    def available(self):
-        return all(shutil.which(p) for p in (*self.PROGRAMS, "dbus-daemon", "pactl"))
-
-    def start(self):
-        self.root = tempfile.mkdtemp(prefix="ondix-restart-pw-")
-        run = os.path.join(self.root, "run")
-        os.makedirs(run, mode=0o700)
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("PULSE_", "DBUS_", "PIPEWIRE_"))}
-        for var, sub in [("HOME", "home"), ("XDG_CONFIG_HOME", "config"),
-                         ("XDG_STATE_HOME", "state"), ("XDG_DATA_HOME", "data")]:
-            env[var] = os.path.join(self.root, sub)
-            os.makedirs(env[var])
-        env["XDG_RUNTIME_DIR"] = run
-        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                    env=env, stdout=subprocess.PIPE, text=True)
-        env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
-        env["PULSE_SERVER"] = "unix:" + os.path.join(run, "pulse", "native")
-        self.run = run
-        self.log = open(os.path.join(self.root, "pipewire.log"), "w")
-        self.env = env  # the whole environment for clients of this server
-        self._up()
-        return self
-
-    def pactl(self, *args):
-        try:
-            return subprocess.run(["pactl", *args], env=self.env, capture_output=True,
-                                  text=True, timeout=10).stdout
-        except subprocess.TimeoutExpired:
-            return ""
-
-    def _up(self):
-        for program in self.PROGRAMS:
-            self.procs.append(subprocess.Popen([program], env=self.env, stdout=self.log,
-                                               stderr=subprocess.STDOUT))
-            if program == "pipewire":
-                socket = os.path.join(self.run, "pipewire-0")
-                wait_until(lambda: os.path.exists(socket), 15, "PipeWire's socket appears")
-        wait_until(lambda: "Server Name" in self.pactl("info"), 15,
-                   "PipeWire's PulseAudio server answers")
-        for sink in self.sinks:
-            self.pactl("load-module", "module-null-sink", f"sink_name={sink}")
-        wait_until(lambda: all(s + ".monitor" in self.pactl("list", "short", "sources")
-                               for s in self.sinks), 15, "the null sinks appear")
-
-    def kill(self):
-        for p in self.procs:
-            p.kill()
-        for p in self.procs:
-            p.wait(timeout=10)
-        self.procs = []
-        # Sockets of the killed server are left behind: the new one takes their place.
-        for name in ("pipewire-0", "pipewire-0-manager"):
-            for suffix in ("", ".lock"):
-                try:
-                    os.remove(os.path.join(self.run, name + suffix))
-                except OSError:
-                    pass
-
-    def restart(self):
-        """Starts the three again; returns once the PulseAudio server answers with the
-        sinks."""
-        self._up()
-
-    def stop(self):
-        if self.procs:
-            self.kill()
-        if self.bus:
-            self.bus.kill()
-            self.bus.wait()
-            self.bus = None
-        if self.root:
-            self.log.close()
-            shutil.rmtree(self.root, ignore_errors=True)
-            self.root = None
 
 
 def rms(source, env, seconds=0.3):

@@ -5,13 +5,15 @@ folder.
 
     exe = winfixture.portable_copy(os.path.join(root, "prog"))
     out = winfixture.run_program(exe, ["ls"], cwd=root)
+    out = winfixture.run_program_ok(exe, ["mme", "l1", "mapper"], cwd=root)  # or fails
 """
 import os
 import shlex
 import shutil
 import signal
 import subprocess
-import tempfile
+
+import ondixtest
 
 BIN = os.environ.get("ONDIX_BIN", "")
 RUNNER = shlex.split(os.environ.get("ONDIX_RUNNER", ""))
@@ -59,13 +61,58 @@ def run_program(exe, args, cwd, env=None, stderr=subprocess.STDOUT, timeout=180)
 
 def run_program_status(exe, args, cwd, env=None, stderr=subprocess.STDOUT, timeout=180):
     """The exit status and the output of run_program."""
-    with tempfile.TemporaryFile(dir=cwd) as out:
-        done = subprocess.run(RUNNER + [exe, *args], stdout=out, stderr=stderr,
-                              stdin=subprocess.DEVNULL,
-                              env=env if env is not None else os.environ, cwd=cwd,
-                              timeout=timeout)
-        out.seek(0)
-        return done.returncode, out.read().decode("utf-8", "replace").replace("\r\n", "\n")
+    r = run_program_result(exe, args, cwd, env, timeout, stderr=stderr)
+    return r.status, r.stdout
+
+
+def run_program_result(exe, args, cwd, env=None, timeout=180, stderr=subprocess.PIPE):
+    """ondixtest.Result(status, stdout, stderr) of the program, its output streams apart
+    (through files, as run_program's)."""
+    return ondixtest.run_through_files(RUNNER + [exe, *args], cwd=cwd, timeout=timeout,
+                                       env=env if env is not None else os.environ,
+                                       stderr=stderr)
+
+
+def run_program_ok(exe, args, cwd, env=None, timeout=180, stand_in_lines=None):
+    """The output of a run that must succeed: status 0 and nothing on the error output
+    (where a failed command writes its error line) but the lines that start with
+    `stand_in_lines`, written there by a stand-in the command starts; AssertionError
+    otherwise."""
+    r = run_program_result(exe, args, cwd, env, timeout)
+    own = [l for l in r.stderr.splitlines()
+           if not (stand_in_lines and l.startswith(stand_in_lines))]
+    if r.status != 0 or own:
+        raise AssertionError(f"ondix {' '.join(args)}: status {r.status}, error output "
+                             f"{r.stderr!r}, output {r.stdout!r}")
+    return r.stdout
+
+
+class ProgramRuns:
+    """Runs of a test class's program (cls.exe, in cls.root): `ondix` gives the output and
+    the error output together, `ok` the output of a run that must succeed, `result` both
+    streams apart. The keyword options of a run go to run_env, which gives its environment;
+    STAND_IN_LINES starts the lines that a stand-in writes on the error output."""
+    TIMEOUT = 120
+    STAND_IN_LINES = None
+
+    @classmethod
+    def run_env(cls):
+        return dict(os.environ)
+
+    @classmethod
+    def ondix(cls, *args, timeout=None, **options):
+        return run_program(cls.exe, args, cwd=cls.root, env=cls.run_env(**options),
+                           timeout=timeout or cls.TIMEOUT)
+
+    @classmethod
+    def ok(cls, *args, **options):
+        return run_program_ok(cls.exe, args, cwd=cls.root, env=cls.run_env(**options),
+                              timeout=cls.TIMEOUT, stand_in_lines=cls.STAND_IN_LINES)
+
+    @classmethod
+    def result(cls, *args, **options):
+        return run_program_result(cls.exe, args, cwd=cls.root, env=cls.run_env(**options),
+                                  timeout=cls.TIMEOUT)
 
 
 def pids_from(folder, word=""):

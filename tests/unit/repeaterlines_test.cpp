@@ -134,7 +134,7 @@ TEST(RepeaterLines, FindRepeaterIgnoresBlanksAndTabs) {
       ondix::findRepeaterOfLine(blank, loaded);
       ADD_FAILURE() << "no failure for '" << blank << "'";
     } catch (const corekit::ValueError& e) {
-      EXPECT_STREQ(e.what(), "Seeking repeater with null command line");
+      EXPECT_STREQ(e.what(), "An empty line names no repeater");
     }
   }
 }
@@ -144,7 +144,9 @@ class BrokenRepeater : public fakes::FakeRepeater {
  public:
   using FakeRepeater::FakeRepeater;
   std::string userCommand() const override {
-    throw corekit::ValueError("VAC process command line retrieval failure 1");
+    throw corekit::ValueError(
+        "Cannot read the command line of the VAC repeater hall: its "
+        "window belongs to no process");
   }
 };
 

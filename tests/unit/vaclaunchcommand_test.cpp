@@ -185,7 +185,14 @@ TEST_F(VACLaunchCommandTest, HungRepeaterIsEndedWhenItsLaunchFails) {
 }
 
 TEST_F(VACLaunchCommandTest, WordsAndOptionsFailBeforeAnythingStarts) {
-  EXPECT_THROW(launch("mme a b c d"), corekit::SyntaxError);
+  try {
+    launch("mme a b c d e");
+    ADD_FAILURE();
+  } catch (const corekit::SyntaxError& e) {
+    EXPECT_STREQ(e.what(),
+                 "Too many words for a VAC repeater, which takes a source, a destination and a "
+                 "name: d e");
+  }
   try {
     launch("mme l1 mapper /Foo:1");
     ADD_FAILURE();

@@ -429,10 +429,18 @@ TEST_F(VACTest, UserCommandRetrievalFailures) {
     std::string text;
   };
   for (const Case& c : std::vector<Case>{
-           {0, std::nullopt, "VAC process command line retrieval failure 1"},
-           {501, std::nullopt, "VAC process command line retrieval failure 2"},
-           {502, std::string(""), "VAC process command line retrieval failure 3"},
-           {503, std::string(" \t "), "VAC process command line retrieval failure 3"},
+           {0, std::nullopt,
+            "Cannot read the command line of the VAC repeater hall: its window belongs to no "
+            "process"},
+           {501, std::nullopt,
+            "Cannot read the command line of the VAC repeater hall: the system does not give "
+            "that of its process 501"},
+           {502, std::string(""),
+            "Cannot read the command line of the VAC repeater hall: its process 502 has an "
+            "empty command line"},
+           {503, std::string(" \t "),
+            "Cannot read the command line of the VAC repeater hall: its process 503 has an "
+            "empty command line"},
        }) {
     if (c.commandLine) sys->commandLines[c.pid] = *c.commandLine;
     try {
