@@ -202,8 +202,8 @@ TEST_F(KindFromTest, HelpTextsSpeakOfTheKindInItsOwnWords) {
        {"(VACRepeaters, Wid widgets)", "defaults Wid [--spin N]\ndefaults <type> -",
         "--spin after Wid is how fast new widgets turn.", "Examples:\ndefaults Wid --spin 3"}},
       {"edit",
-       {"stops or starts its repeater:\n", "    VACRepeater: stops\n",
-        "    Wid: the widget stops turning.\n"}},
+       {"stops or starts its repeater:\n", "   VACRepeater: stops\n",
+        "   Wid: the widget stops turning.\n"}},
       {"wid", {"Launch a widget."}},
       {"wiggle", {"Wiggle every loaded widget."}},
   };
