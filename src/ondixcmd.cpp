@@ -11,7 +11,6 @@
 #include "commands/volumecommand.h"
 #include "corekit/casefold.h"
 #include "editor/editcommand.h"
-#include "sox/soxfxcommand.h"
 #include "watch/watchcommand.h"
 
 namespace ondix {
@@ -43,8 +42,7 @@ CommandResult do_rel(RepeaterShell& cmd, const std::string& args) {
 // The program's commands. Adding one is one row here, beside its help text.
 const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
   static const std::vector<Entry> table = {
-      {"launch", kLaunchHelp, do_launch},
-      {"sfx", kSfxHelp, do_sfx},
+      {"launch", launchHelp, do_launch},
       {"ls", kLsHelp, do_ls},
       {"close", kCloseHelp, do_close},
       {"start", kStartHelp, do_start},
@@ -54,10 +52,10 @@ const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
       {"info", kInfoHelp, do_info},
       {"volume", kVolumeHelp, do_volume},
       {"top", kTopHelp, do_top},
-      {"defaults", kDefaultsHelp, do_defaults},
+      {"defaults", defaultsHelp, do_defaults},
       {"delete", kDeleteHelp, do_delete},
       {"devices", kDevicesHelp, do_devices},
-      {"edit", kEditHelp, do_edit},
+      {"edit", editHelp, do_edit},
       {"apply", kApplyHelp, do_apply},
       {"rel", kRelHelp, do_rel},
       // A file path, taken as it stands.
@@ -70,13 +68,17 @@ const std::vector<OndixCmd::Entry>& OndixCmd::commandTable() {
 OndixCmd::OndixCmd(corekit::Conf& conf) : RepeaterShell(conf) {
   description = kDescription;
   for (const auto& e : commandTable())
-    addCommand({e.word, e.help, [this, run = e.run](const std::string& a) { return run(*this, a); },
+    addCommand({e.word, e.help.text(),
+                [this, run = e.run](const std::string& a) { return run(*this, a); },
                 corekit::Listed::Yes, e.argText});
-  // "sox ..." for "launch SoX ...", one for each type word of each registered kind.
-  for (const auto& kind : repeaterRegistry().kinds())
+  // Of each registered kind: "sox ..." for "launch SoX ...", one for each of its type
+  // words, and the commands it adds ("sfx").
+  for (const auto& kind : repeaterRegistry().kinds()) {
     for (const std::string& type : kind->typeWords())
       addCommand({corekit::casefold(type), kind->shortcutHelp(type),
                   [this, type](const std::string& a) { return launchOfType(*this, type, a); }});
+    for (KindCommand& c : kind->commands()) addCommand({c.word, c.help, std::move(c.run)});
+  }
 }
 
 }  // namespace ondix

@@ -3,8 +3,8 @@
 
 namespace ondix {
 
-// Registers every kind available on this system with the program's registry, in the
-// fixed order: the window kind first, then the SoX kind, then the loop kind. Call once.
+// Registers every kind with the program's registry, in the order of its list in
+// repeaterkinds.cpp: the window kind first, then the SoX kind, then the loop kind. Call once.
 void registerRepeaterKinds();
 
 }  // namespace ondix

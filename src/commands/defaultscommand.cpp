@@ -67,29 +67,27 @@ corekit::CommandResult do_defaults(RepeaterShell&, const std::string& args) {
   return {};
 }
 
-const char* const kDefaultsHelp =
-    "Set or check default values for each repeater type (KS and MME repeaters, SoX "
-    "processes, Loop repeaters).\n"
-    "defaults [KS|MME [[-]/option:value [[-]/option:value...]]]\n"
-    "defaults SoX [options...]\n"
-    "defaults Loop [--latency MS]\n"
-    "defaults <type> -\n"
-    "With no arguments, reports current defaults for all repeater types.\n"
-    "With a repeater type but no further arguments, reports current defaults for the given "
-    "repeater type.\n"
-    "Each option after KS or MME is added/updated, or removed if preceded by a dash.\n"
-    "SoX options must include leading dashes as appropriate for SoX; they go before the "
-    "effects already saved, and one replaces an earlier one of the same setting (-S replaces "
-    "-q).\n"
-    "For all supported repeater types, the final set of options for the repeater type is then "
-    "shown.\n"
-    "defaults <type> - clears all defaults for that type.\n"
-    "defaults - clears all defaults for all types.\n"
-    "Examples:\n"
-    "defaults MME /BufferMs:50 /Buffers:6\n"
-    "defaults MME -/Buffers\n"
-    "defaults KS -\n"
-    "defaults SoX --input-buffer 32 --buffer 1024\n"
-    "defaults Loop --latency 40";
+std::string defaultsHelp() {
+  std::string repeaters, forms, words, examples;
+  for (const auto& kind : repeaterRegistry().kinds()) {
+    DefaultsHelp part = kind->defaultsHelp();
+    if (!part.repeaters.empty()) repeaters += (repeaters.empty() ? "" : ", ") + part.repeaters;
+    if (!part.form.empty()) forms += part.form + "\n";
+    if (!part.words.empty()) words += part.words + "\n";
+    if (!part.examples.empty()) examples += "\n" + part.examples;
+  }
+  return "Set or check default values for each repeater type (" + repeaters + ").\n" + forms +
+         "defaults <type> -\n"
+         "With no arguments, reports current defaults for all repeater types.\n"
+         "With a repeater type but no further arguments, reports current defaults for the "
+         "given repeater type.\n" +
+         words +
+         "For all supported repeater types, the final set of options for the repeater type is "
+         "then shown.\n"
+         "defaults <type> - clears all defaults for that type.\n"
+         "defaults - clears all defaults for all types.\n"
+         "Examples:" +
+         examples;
+}
 
 }  // namespace ondix

@@ -10,6 +10,7 @@ class RepeaterShell;
 
 corekit::CommandResult do_defaults(RepeaterShell& cmd, const std::string& args);
 
-extern const char* const kDefaultsHelp;
+// The help of defaults, with the part of every registered kind.
+std::string defaultsHelp();
 
 }  // namespace ondix

@@ -36,6 +36,7 @@ corekit::CommandResult do_launch(RepeaterShell& cmd, const std::string& args);
 corekit::CommandResult launchOfType(RepeaterShell& shell, const std::string& type,
                                     const std::string& args);
 
-extern const char* const kLaunchHelp;
+// The help of launch, with the section of every registered kind.
+std::string launchHelp();
 
 }  // namespace ondix

@@ -37,18 +37,10 @@ ordered_json endpoint(const std::string& full, const std::string& shortName,
           {"long_name", orNull(device ? device->fullName : "")}};
 }
 
-const char* handleKindWord(RepeaterHandle::Kind kind) {
-  switch (kind) {
-    case RepeaterHandle::Kind::Process: return "process";
-    case RepeaterHandle::Kind::Window: return "window";
-    case RepeaterHandle::Kind::Module: return "module";
-  }
-  return "unknown";
-}
-
+// The handle as its kind words it: {"kind": "process", "id": 4242}.
 ordered_json handleJson(const std::optional<RepeaterHandle>& h) {
   if (!h) return nullptr;
-  return {{"kind", handleKindWord(h->kind)}, {"id", h->id}};
+  return {{"kind", h->kind}, {"id", h->id}};
 }
 
 ordered_json textOrNull(const std::optional<std::string>& text) {

@@ -15,39 +15,44 @@
 #include "platform/console.h"
 #include "platform/filecontent.h"
 #include "platform/stoprequest.h"
+#include "repeaters/repeater.h"
 
 namespace ondix {
 
-const char* const kEditHelp =
-    "Edit all loaded repeaters in an editor (a Notepad window unless set otherwise) and "
-    "apply updates on every save.\n"
-    "Ondix is suspended until the editor is closed.\n"
-    "Comment lines (beginning with ; or #) and blank lines are ignored, and so are blanks and "
-    "tabs at both ends of a line; between words any run of them counts as one blank.\n"
-    "Changing a line modifies its repeater (a device, a buffer length, a SoX effect).\n"
-    "Putting a ! in front of a line or taking it away stops or starts a VAC repeater (not a "
-    "SoX repeater).\n"
-    "Adding a colon and a name at the end of a line saves the repeater under that name, as at "
-    "the prompt (the editor shows names in front: \"name: rest\"; either order may be typed).\n"
-    "Deleting or commenting out a line closes its repeater; adding or uncommenting a line "
-    "launches one.\n"
-    "Saving (Ctrl+S) applies the updates; closing the window (Alt+F4) returns to the prompt.\n"
-    "On each save the stop and start requests are handled first, then added repeaters that "
-    "share no name and no device with a removed one are launched, then removed repeaters and "
-    "the old versions of changed ones are closed (together), then the other added repeaters "
-    "and the new versions of changed ones are launched (each group all started, then checked "
-    "together). A save waits while another Ondix changes repeaters. Launches from the editor "
-    "add no default options: each line is the whole set.\n"
-    "The editor: editor in section [Global] of the user file; on Windows notepad.exe by "
-    "default (wordpad opens write.exe, .exe is added to a name without extension); elsewhere "
-    "by default $VISUAL, else $EDITOR, else nano or vi.\n"
-    "editorTerminal in [Global] tells whether the editor runs in Ondix's own terminal: yes "
-    "(the default except on Windows) for nano, vi and the like, no (the default on Windows) "
-    "for an editor with a window of its own. With a terminal editor Ondix writes nothing "
-    "while it runs and shows each save's updates when it ends.\n"
-    "A launch that would need a choice among several matching devices fails with a message "
-    "instead of asking, except with an editor window while Ondix runs at a console.\n"
-    "See also apply, which applies a file of such lines at once.";
+std::string editHelp() {
+  std::string stops;
+  for (const auto& kind : repeaterRegistry().kinds()) stops += "\t" + kind->stopHelp() + "\n";
+  return "Edit all loaded repeaters in an editor (a Notepad window unless set otherwise) and "
+         "apply updates on every save.\n"
+         "Ondix is suspended until the editor is closed.\n"
+         "Comment lines (beginning with ; or #) and blank lines are ignored, and so are blanks and "
+         "tabs at both ends of a line; between words any run of them counts as one blank.\n"
+         "Changing a line modifies its repeater (a device, a buffer length, a SoX effect).\n"
+         "Putting a ! in front of a line or taking it away stops or starts its repeater:\n" +
+         stops +
+         "Adding a colon and a name at the end of a line saves the repeater under that name, as at "
+         "the prompt (the editor shows names in front: \"name: rest\"; either order may be "
+         "typed).\n"
+         "Deleting or commenting out a line closes its repeater; adding or uncommenting a line "
+         "launches one.\n"
+         "Saving (Ctrl+S) applies the updates; closing the window (Alt+F4) returns to the prompt.\n"
+         "On each save the stop and start requests are handled first, then added repeaters that "
+         "share no name and no device with a removed one are launched, then removed repeaters and "
+         "the old versions of changed ones are closed (together), then the other added repeaters "
+         "and the new versions of changed ones are launched (each group all started, then checked "
+         "together). A save waits while another Ondix changes repeaters. Launches from the editor "
+         "add no default options: each line is the whole set.\n"
+         "The editor: editor in section [Global] of the user file; on Windows notepad.exe by "
+         "default (wordpad opens write.exe, .exe is added to a name without extension); elsewhere "
+         "by default $VISUAL, else $EDITOR, else nano or vi.\n"
+         "editorTerminal in [Global] tells whether the editor runs in Ondix's own terminal: yes "
+         "(the default except on Windows) for nano, vi and the like, no (the default on Windows) "
+         "for an editor with a window of its own. With a terminal editor Ondix writes nothing "
+         "while it runs and shows each save's updates when it ends.\n"
+         "A launch that would need a choice among several matching devices fails with a message "
+         "instead of asking, except with an editor window while Ondix runs at a console.\n"
+         "See also apply, which applies a file of such lines at once.";
+}
 
 const char* const kApplyHelp =
     "Make the loaded repeaters match a file of repeater lines at once, as one save in the "

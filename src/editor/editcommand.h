@@ -12,7 +12,8 @@ class RepeaterShell;
 corekit::CommandResult do_edit(RepeaterShell& cmd, const std::string& args);
 corekit::CommandResult do_apply(RepeaterShell& cmd, const std::string& args);
 
-extern const char* const kEditHelp;
+// The help of edit, with what "!" does to the repeaters of every registered kind.
+std::string editHelp();
 extern const char* const kApplyHelp;
 
 }  // namespace ondix

@@ -48,6 +48,9 @@ class LoopRepeaterKind : public RepeaterKind {
                              const std::string& type,
                              const std::vector<std::string>& words) const override;
   std::string shortcutHelp(const std::string& type) const override;
+  std::string launchHelp() const override;
+  DefaultsHelp defaultsHelp() const override;
+  std::string stopHelp() const override;
 
   // Loads a loopback from `source` to `sink` (the server's device names) and returns it,
   // playing. Fails as loadLoopModule does.
@@ -78,7 +81,7 @@ class LoopRepeater : public Repeater {
   std::string userCommand() const override;
   std::string info() const override;
   std::optional<RepeaterHandle> handle() const override {
-    return RepeaterHandle{RepeaterHandle::Kind::Module, module_.index};
+    return RepeaterHandle{"module", module_.index};
   }
 
   // Its module's streams, wanted on the devices it was loaded with.

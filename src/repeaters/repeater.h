@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "repeaters/kindhelp.h"
 #include "repeaters/launchline.h"
 #include "repeaters/repeaterhealth.h"
 
@@ -39,12 +40,13 @@ class DeviceLister {
   virtual std::vector<std::string> destinationDevices() const = 0;
 };
 
-// What the system knows a loaded repeater by: the process of a SoX repeater, the dialog
-// window of a VAC one, the sound server's module of a loop.
+// What the system knows a loaded repeater by: the kind's word for what it is ("process"
+// for a SoX repeater, "window" for a VAC one, "module" for a loop; JSON shows the word)
+// and its number there (the process id, the window handle, the module index). Two
+// handles are the same only with the same word and the same number.
 struct RepeaterHandle {
-  enum class Kind { Process, Window, Module };
-  Kind kind;
-  std::uint64_t id;  // the process id, the window handle as a number, or the module index
+  std::string kind;
+  std::uint64_t id;
   bool operator==(const RepeaterHandle&) const = default;
 };
 
@@ -120,6 +122,16 @@ class RepeaterKind : public DeviceLister {
   // The help text of the command named by `type` in lower case ("sox"), a shortcut for
   // "launch <type> ...".
   virtual std::string shortcutHelp(const std::string& type) const = 0;
+  // Its section of the launch help: a heading line, then its launch forms, each followed
+  // by what it does and how its words read (a tab in front indents a nested line).
+  virtual std::string launchHelp() const = 0;
+  // Its part of the defaults help.
+  virtual DefaultsHelp defaultsHelp() const = 0;
+  // One line of the editor's help: what a "!" put in front of one of its lines, or taken
+  // away, does to its repeater.
+  virtual std::string stopHelp() const = 0;
+  // The commands it adds to the program's; the base adds none.
+  virtual std::vector<KindCommand> commands() const { return {}; }
   // What watch makes of endpoint `spec` of a line of type `type`; the base: a device.
   virtual EndpointWait endpointWait(const std::string& type, const std::string& spec) const;
   // The device name that endpoint `spec` of a line of type `type` stands for, as the
@@ -187,7 +199,7 @@ class Repeater : public DeviceLister {
   static std::vector<RepeaterPtr> findAll();
 
   virtual const RepeaterKind& kind() const = 0;
-  // "MME", "KS" or "SoX".
+  // Its type word, one of its kind's typeWords(): "MME", "KS", "SoX" or "Loop".
   virtual std::string type() const = 0;
   // The user-given name; "" when it has none or is closed.
   virtual std::string name() const = 0;

@@ -13,6 +13,17 @@ std::vector<std::string> typeOrder() {
   return types;
 }
 
+std::string typeList(std::string_view conjunction) {
+  std::vector<std::string> types = typeOrder();
+  std::string list;
+  for (std::size_t k = 0; k < types.size(); ++k) {
+    if (k > 0) list += types.size() > 2 ? ", " : " ";
+    if (k > 0 && k + 1 == types.size()) list += std::string(conjunction) + " ";
+    list += types[k];
+  }
+  return list;
+}
+
 std::string typeWord(std::string_view word) {
   for (const std::string& type : typeOrder())
     if (corekit::equalsIgnoringCase(word, type)) return type;

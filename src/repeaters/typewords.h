@@ -15,6 +15,10 @@ namespace ondix {
 // Every registered kind's type words, kind by kind in registration order.
 std::vector<std::string> typeOrder();
 
+// Every registered type word in a phrase joined by `conjunction`: "MME, KS, SoX, or Loop"
+// ("A or B" for two).
+std::string typeList(std::string_view conjunction);
+
 // The canonical type word for a word in any letter case ("sox" gives "SoX"); empty when
 // no registered kind has the word.
 std::string typeWord(std::string_view word);

@@ -11,13 +11,14 @@ void showEffectChain(const std::string& chain) {
   if (!fx.profEffects().empty()) corekit::safePrint("Profile effects: " + fx.profEffects());
 }
 
-corekit::CommandResult do_sfx(corekit::CommandShell&, const std::string& args) {
-  showEffectChain(args);
-  return {};
+KindCommand sfxCommand() {
+  return {"sfx",
+          "Print the actual SoX effects chain that would result from the given chain, which may "
+          "include shortcuts.",
+          [](const std::string& args) -> corekit::CommandResult {
+            showEffectChain(args);
+            return {};
+          }};
 }
-
-const char* const kSfxHelp =
-    "Print the actual SoX effects chain that would result from the given chain, which may "
-    "include shortcuts.";
 
 }  // namespace ondix

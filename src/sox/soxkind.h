@@ -39,6 +39,11 @@ class SoXKind : public RepeaterKind {
                              const std::string& type,
                              const std::vector<std::string>& words) const override;
   std::string shortcutHelp(const std::string& type) const override;
+  std::string launchHelp() const override;
+  DefaultsHelp defaultsHelp() const override;
+  std::string stopHelp() const override;
+  // sfx, which shows what a chain of effect shortcuts expands to.
+  std::vector<KindCommand> commands() const override;
   // Pipes, "-d", "-n" and paths are no devices; a name shaped like a file is one only once
   // listed.
   EndpointWait endpointWait(const std::string& type, const std::string& spec) const override;

@@ -63,7 +63,7 @@ class SoXRepeater : public Repeater {
   // Throws the kind's UnsupportedError: a SoX process cannot be stopped or started.
   void setRunning(bool wantRunning) override;
   std::optional<RepeaterHandle> handle() const override {
-    return RepeaterHandle{RepeaterHandle::Kind::Process, static_cast<std::uint64_t>(process_.pid)};
+    return RepeaterHandle{"process", static_cast<std::uint64_t>(process_.pid)};
   }
 
   // Its process's streams; a device endpoint (one SoX reads after "-t <device type>")

@@ -49,6 +49,9 @@ class VACRepeaterKind : public RepeaterKind {
                              const std::string& type,
                              const std::vector<std::string>& words) const override;
   std::string shortcutHelp(const std::string& type) const override;
+  std::string launchHelp() const override;
+  DefaultsHelp defaultsHelp() const override;
+  std::string stopHelp() const override;
   // A VAC device is waited for once listed: the lists need not show Kernel Streaming and
   // cable names.
   EndpointWait endpointWait(const std::string& type, const std::string& spec) const override;
@@ -133,7 +136,7 @@ class VACRepeater : public Repeater {
   // Rebuilt from the process's own command line: "<type> <in> <out> <options>[ :<name>]".
   std::string userCommand() const override;
   std::optional<RepeaterHandle> handle() const override {
-    return RepeaterHandle{RepeaterHandle::Kind::Window, static_cast<std::uint64_t>(hwndRoot)};
+    return RepeaterHandle{"window", static_cast<std::uint64_t>(hwndRoot)};
   }
 
   // The text the control shows: a static's text, a combo box's selected item, else "".

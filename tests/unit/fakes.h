@@ -177,6 +177,9 @@ class FakeKind : public ondix::RepeaterKind {
     return "";
   }
   std::string shortcutHelp(const std::string& type) const override { return "Launch " + type; }
+  std::string launchHelp() const override { return "For " + className_ + ":"; }
+  ondix::DefaultsHelp defaultsHelp() const override { return {.repeaters = className_ + "s"}; }
+  std::string stopHelp() const override { return className_ + ": stops"; }
 
   std::vector<std::string> ins;
   std::vector<std::string> outs;

@@ -38,13 +38,13 @@ TEST(JsonListing, OneObjectPerRepeaterWithEveryFieldInFindAllOrder) {
   f.addSox({.name = "",
             .rawIn = kLine1,
             .rawOut = "take.wav",
-            .handle = RepeaterHandle{RepeaterHandle::Kind::Process, 4242}});
+            .handle = RepeaterHandle{"process", 4242}});
   f.addVac({.type = "KS",
             .name = "hall",
             .status = "Stopped",
             .rawIn = kLine1,
             .rawOut = kMapper,
-            .handle = RepeaterHandle{RepeaterHandle::Kind::Window, 0x20A1CULL}});
+            .handle = RepeaterHandle{"window", 0x20A1CULL}});
 
   json list = listing("--json");
   ASSERT_TRUE(list.is_array());
@@ -147,7 +147,7 @@ TEST(JsonInfo, TheRepeaterOfExactlyThatNameWithItsInfoLines) {
   f.addSox({.name = "hallway",
             .rawIn = "-d",
             .rawOut = "out.wav",
-            .handle = RepeaterHandle{RepeaterHandle::Kind::Process, 77}});
+            .handle = RepeaterHandle{"process", 77}});
 
   json one = json::parse(*ondix::jsonInfo("--json hall"));
   EXPECT_EQ(one["name"], "hall");

@@ -73,9 +73,8 @@ TEST(SystemWorld, FindsAndClosesARepeaterByItsWholeHandleNotItsNumber) {
   ondix::RepeaterShell cmd(conf);
   ondix::watch::SystemWorld world(cmd, "rooms.txt");
   const std::uint64_t n = 4242;
-  const RepeaterHandle process{RepeaterHandle::Kind::Process, n};
-  f.addVac(
-      {.type = "MME", .name = "hall", .handle = RepeaterHandle{RepeaterHandle::Kind::Window, n}});
+  const RepeaterHandle process{"process", n};
+  f.addVac({.type = "MME", .name = "hall", .handle = RepeaterHandle{"window", n}});
   f.addSox({.name = "desk", .rawIn = "cable1.monitor", .rawOut = "sink2", .handle = process});
   world.refresh();
   const std::string line = "SoX cable1.monitor sink2 vol 0.5 :desk";  // its text has changed
@@ -88,7 +87,7 @@ TEST(SystemWorld, FindsAndClosesARepeaterByItsWholeHandleNotItsNumber) {
   world.refresh();
   // The window with the same number is not the line's repeater.
   EXPECT_FALSE(world.find(line, process));
-  EXPECT_FALSE(world.find(line, RepeaterHandle{RepeaterHandle::Kind::Module, n}));
+  EXPECT_FALSE(world.find(line, RepeaterHandle{"module", n}));
   EXPECT_THROW(world.close(line, process), corekit::ValueError);
   EXPECT_EQ(f.log, fakes::ActionLog{"close desk"});
 }

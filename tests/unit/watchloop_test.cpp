@@ -19,7 +19,7 @@ using namespace ondix::watch;
 using namespace std::chrono_literals;
 using ondix::RepeaterHandle;
 
-RepeaterHandle processHandle(std::uint64_t id) { return {RepeaterHandle::Kind::Process, id}; }
+RepeaterHandle processHandle(std::uint64_t id) { return {"process", id}; }
 
 TEST(Backoff, DoublesUpToTheCeilingAndStartsOverAfterReset) {
   Backoff b(Seconds(1), Seconds(60));
