@@ -233,9 +233,9 @@ class LiveView {
   // and the levels of this frame.
   void refresh() {
     auto now = Clock::now();
+    if (server_.live && server_.live->takeChanges() && !eventAt_) eventAt_ = now;
     if (server_.live && !server_.live->connected())
       lostServer("the connection to the sound server was lost");
-    if (server_.live && server_.live->takeChanges() && !eventAt_) eventAt_ = now;
     bool settled = eventAt_ && now - *eventAt_ >= kSettle && now - listedAt_ >= kListAtMost;
     if (settled || now - listedAt_ >= kListEvery) {
       eventAt_.reset();
