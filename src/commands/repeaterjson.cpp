@@ -7,6 +7,7 @@
 #include "corekit/argsplit.h"
 #include "corekit/errors.h"
 #include "platform/audiodev.h"
+#include "platform/soundstreams.h"
 #include "repeaters/audiodevices.h"
 #include "repeaters/devicefollow.h"
 #include "repeaters/repeatervolume.h"
@@ -132,6 +133,8 @@ std::optional<std::string> jsonListing(const std::string& args) {
   if (!takeJsonOption(words)) return std::nullopt;
   bool health = takeOptionWord(words, kHealthOption);
   ListFilter filter = parseListFilter(words);
+  // The loops, the volumes and the health of all are read from the sound server once.
+  platform::SharedSoundReading reading;
   std::vector<RepeaterPtr> shown;
   OneDeviceQuery devices;  // one device listing for every endpoint's identity
   for (const auto& r : Repeater::findAll())

@@ -1,6 +1,7 @@
 #include "commands/repeaterlisting.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "commands/repeaterjson.h"
 #include "commands/savednames.h"
@@ -8,6 +9,7 @@
 #include "corekit/casefold.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
+#include "platform/soundstreams.h"
 #include "platform/utf8.h"
 
 namespace ondix {
@@ -62,6 +64,9 @@ std::string listRepeaters(const std::string& args) {
   std::vector<std::string> words = corekit::splitArgs(args);
   bool health = takeOptionWord(words, kHealthOption);
   ListFilter filter = parseListFilter(words);
+  // The loops and the health of all are read from the sound server once.
+  std::optional<platform::SharedSoundReading> reading;
+  if (health) reading.emplace();
   std::vector<std::string> lines;
   std::vector<RepeaterPtr> shown;
   for (const auto& r : Repeater::findAll()) {

@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/fullscreen.h"
 #include "platform/livelevels.h"
+#include "platform/soundstreams.h"
 #include "platform/stoprequest.h"
 #include "repeaters/repeater.h"
 #include "repeaters/repeatervolume.h"
@@ -95,6 +96,7 @@ ServerLine connect() {
 
 void printSnapshot() {
   ServerLine server = connect();
+  platform::SharedSoundReading reading;  // one reading for the loops, health and volumes
   auto repeaters = Repeater::findAll();
   auto pointers = plainPointers(repeaters);
   auto healths = readHealth(pointers, HealthDepth::StreamsAndLevel);
@@ -150,6 +152,7 @@ class LiveView {
   // their streams.
   void list() {
     const std::string selectedKey = selected_ < entries_.size() ? entries_[selected_].key : "";
+    platform::SharedSoundReading reading;  // one reading for the loops and their health
     std::vector<Entry> fresh;
     for (auto& r : Repeater::findAll()) {
       Entry e;
@@ -186,19 +189,23 @@ class LiveView {
       owners.push_back(*owner);
       metered_.push_back(k);
     }
+    // A server that failed, or was not there, is asked again: its levels come back.
+    if (!server_.live) server_ = connect();
     if (server_.live) {
       try {
         auto volumes = server_.live->follow(owners);
         for (size_t j = 0; j < metered_.size(); ++j) entries_[metered_[j]].volume = volumes[j];
+        server_.text = server_.live->serverName();
       } catch (const failures::Error& e) {
         lostServer(e.what());
       }
+    } else {
+      metered_.clear();
     }
     for (size_t k = 0; k < entries_.size(); ++k) {
       Entry& e = entries_[k];
       TopRow row = rowOf(*e.repeater, e.health, e.volume);
-      row.levelMeasured =
-          server_.live && std::find(metered_.begin(), metered_.end(), k) != metered_.end();
+      row.levelMeasured = std::find(metered_.begin(), metered_.end(), k) != metered_.end();
       row.levelDb = e.row.levelDb;
       row.peakDb = e.row.peakDb;
       e.row = std::move(row);
@@ -216,8 +223,8 @@ class LiveView {
     return word;
   }
 
+  // Until the next reading of the streams, which asks the server again.
   void lostServer(const std::string& why) {
-    server_.live.reset();
     server_.text = "levels not measured: " + why;
     metered_.clear();
   }
@@ -226,10 +233,9 @@ class LiveView {
   // and the levels of this frame.
   void refresh() {
     auto now = Clock::now();
-    if (server_.live) {
-      if (server_.live->takeChanges() && !eventAt_) eventAt_ = now;
-      if (!server_.live->connected()) lostServer("the connection to the sound server was lost");
-    }
+    if (server_.live && server_.live->takeChanges() && !eventAt_) eventAt_ = now;
+    if (server_.live && !server_.live->connected())
+      lostServer("the connection to the sound server was lost");
     bool settled = eventAt_ && now - *eventAt_ >= kSettle && now - listedAt_ >= kListAtMost;
     if (settled || now - listedAt_ >= kListEvery) {
       eventAt_.reset();

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "editor/repeatercontrolpad.h"
+#include "repeaters/audiodevices.h"
 #include "repeaters/repeater.h"
 #include "repeaters/repeaterturn.h"
 
@@ -13,6 +14,9 @@ ApplyResult applyText(RepeaterShell& cmd, const std::string& text, ApplyMode mod
   // before or after.
   std::optional<RepeaterTurn> turn;
   if (mode == ApplyMode::Act) turn.emplace();
+  // One device list a direction serves every line (the checks of the launches share one
+  // reading of the sound server too, in the launch batch).
+  OneDeviceQuery devices;
   RepeaterControlPad pad(cmd, Repeater::findAll(), mode, Questions::Never);
   pad.update(pad.cleanText(text, corekit::CleanUp::Basic));
   return pad.result();

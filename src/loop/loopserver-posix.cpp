@@ -8,6 +8,7 @@
 #include "failures/failures.h"
 #include "loop/loopserver.h"
 #include "platform/pulseclient-posix.h"
+#include "platform/soundreading-posix.h"
 
 namespace ondix {
 
@@ -17,132 +18,19 @@ using platform::PulseSession;
 
 const char* const kServerWords = "The sound server (PulseAudio)";
 
-// One finished listing: entries gathered until the end mark, or a failure.
-template <typename Entry>
-struct Gathered {
-  std::vector<Entry> entries;
-  bool done = false;
-  bool failed = false;
-};
-
-template <typename Info, typename Entry, Entry (*Take)(const Info&)>
-void gather(pa_context*, const Info* info, int eol, void* userdata) {
-  auto* g = static_cast<Gathered<Entry>*>(userdata);
-  if (eol < 0) g->failed = true;
-  if (eol != 0) {
-    g->done = true;
-    return;
-  }
-  if (info) g->entries.push_back(Take(*info));
-}
-
-struct ModuleEntry {
-  std::uint32_t index;
-  std::string name;
-  std::string argument;
-};
-ModuleEntry takeModule(const pa_module_info& i) {
-  return {i.index, i.name ? i.name : "", i.argument ? i.argument : ""};
-}
-
-struct StreamEntry {
-  std::uint32_t index;
-  std::uint32_t owner;
-  std::uint32_t device;
-  bool muted;
-  bool corked;
-  pa_usec_t latency;
-};
-StreamEntry takeSinkInput(const pa_sink_input_info& i) {
-  return {i.index, i.owner_module, i.sink, i.mute != 0, i.corked != 0, i.buffer_usec + i.sink_usec};
-}
-StreamEntry takeSourceOutput(const pa_source_output_info& i) {
-  return {i.index,     i.owner_module, i.source,
-          i.mute != 0, i.corked != 0,  i.buffer_usec + i.source_usec};
-}
-
-struct DeviceEntry {
-  std::uint32_t index;
-  std::string name;
-};
-template <typename Info>
-DeviceEntry takeDevice(const Info& i) {
-  return {i.index, i.name ? i.name : ""};
-}
-
-// Runs one listing request and returns its entries; `what` names it in a failure.
-template <typename Entry, typename Start>
-std::vector<Entry> fetch(PulseSession& session, Start start, const std::string& what) {
-  Gathered<Entry> g;
-  session.await(start(&g), g.done, what);
-  if (g.failed) session.fail(what);
-  return std::move(g.entries);
-}
-
-std::vector<ModuleEntry> modules(PulseSession& s) {
-  return fetch<ModuleEntry>(
-      s,
-      [&](auto* g) {
-        return s.api().context_get_module_info_list(
-            s.context(), gather<pa_module_info, ModuleEntry, takeModule>, g);
-      },
-      std::string(kServerWords) + " did not list its modules");
-}
-
-std::vector<StreamEntry> sinkInputs(PulseSession& s) {
-  return fetch<StreamEntry>(
-      s,
-      [&](auto* g) {
-        return s.api().context_get_sink_input_info_list(
-            s.context(), gather<pa_sink_input_info, StreamEntry, takeSinkInput>, g);
-      },
-      std::string(kServerWords) + " did not list its playback streams");
-}
-
-std::vector<StreamEntry> sourceOutputs(PulseSession& s) {
-  return fetch<StreamEntry>(
-      s,
-      [&](auto* g) {
-        return s.api().context_get_source_output_info_list(
-            s.context(), gather<pa_source_output_info, StreamEntry, takeSourceOutput>, g);
-      },
-      std::string(kServerWords) + " did not list its recording streams");
-}
-
-std::map<std::uint32_t, std::string> sinkNames(PulseSession& s) {
-  auto list = fetch<DeviceEntry>(
-      s,
-      [&](auto* g) {
-        return s.api().context_get_sink_info_list(
-            s.context(), gather<pa_sink_info, DeviceEntry, takeDevice<pa_sink_info>>, g);
-      },
-      std::string(kServerWords) + " did not list its sinks");
-  std::map<std::uint32_t, std::string> names;
-  for (auto& d : list) names[d.index] = d.name;
-  return names;
-}
-
-std::map<std::uint32_t, std::string> sourceNames(PulseSession& s) {
-  auto list = fetch<DeviceEntry>(
-      s,
-      [&](auto* g) {
-        return s.api().context_get_source_info_list(
-            s.context(), gather<pa_source_info, DeviceEntry, takeDevice<pa_source_info>>, g);
-      },
-      std::string(kServerWords) + " did not list its sources");
-  std::map<std::uint32_t, std::string> names;
-  for (auto& d : list) names[d.index] = d.name;
-  return names;
-}
-
 // The loops among the modules, by index.
-std::map<std::uint32_t, LoopSettings> markedModules(PulseSession& s) {
+std::map<std::uint32_t, LoopSettings> markedModules(
+    const std::vector<platform::PulseModule>& modules) {
   std::map<std::uint32_t, LoopSettings> loops;
-  for (const ModuleEntry& m : modules(s)) {
+  for (const platform::PulseModule& m : modules) {
     if (m.name != kLoopModuleName) continue;
     if (auto loop = parseLoopModuleArguments(m.argument)) loops[m.index] = *loop;
   }
   return loops;
+}
+
+std::map<std::uint32_t, LoopSettings> markedModules(PulseSession& s) {
+  return markedModules(s.list(platform::PulseList::Modules).modules);
 }
 
 // Waits for a callback that reports success or failure.
@@ -196,16 +84,18 @@ int muteStreams(PulseSession& s, std::uint32_t index, LoopSound sound) {
   int muted = sound == LoopSound::Muted ? 1 : 0;
   int found = 0;
   std::string what = std::string(kServerWords) + " did not change the loop's mute state";
-  for (const StreamEntry& in : sinkInputs(s)) {
-    if (in.owner != index) continue;
+  platform::PulseLists lists =
+      s.list(platform::PulseList::SinkInputs | platform::PulseList::SourceOutputs);
+  for (const platform::PulseStream& in : lists.sinkInputs) {
+    if (in.module != index) continue;
     ++found;
     Outcome o;
     s.await(s.api().context_set_sink_input_mute(s.context(), in.index, muted, onSuccess, &o),
             o.done, what);
     if (!o.ok) s.fail(what);
   }
-  for (const StreamEntry& out : sourceOutputs(s)) {
-    if (out.owner != index) continue;
+  for (const platform::PulseStream& out : lists.sourceOutputs) {
+    if (out.module != index) continue;
     ++found;
     Outcome o;
     s.await(s.api().context_set_source_output_mute(s.context(), out.index, muted, onSuccess, &o),
@@ -248,42 +138,43 @@ void unloadAfterFailure(std::uint32_t index) {
 }  // namespace
 
 std::vector<LoopModule> listLoopModules() {
-  std::unique_ptr<PulseSession> connected = PulseSession::connectIfThere();
-  if (!connected) return {};  // no server: no loop can be loaded
-  auto loops = markedModules(*connected);
+  using platform::PulseList;
+  std::shared_ptr<const platform::SoundReading> reading = platform::readSoundServer({"loops"});
+  if (reading->serverAbsent) return {};  // no server: no loop can be loaded
+  if (!reading->has(PulseList::Modules)) throw failures::IOError(reading->failure);
+  auto loops = markedModules(reading->lists.modules);
   if (loops.empty()) return {};
   // A stream whose properties the client library cannot read (a value over its limit, as
   // another program may set) ends the connection: the loops are then listed as loaded,
   // without what their streams would tell.
-  std::vector<StreamEntry> inputs, outputs;
-  std::map<std::uint32_t, std::string> sinks, sources;
-  try {
-    inputs = sinkInputs(*connected);
-    outputs = sourceOutputs(*connected);
-    sinks = sinkNames(*connected);
-    sources = sourceNames(*connected);
-  } catch (const failures::IOError&) {
-    inputs.clear();
-    outputs.clear();
-  }
+  const platform::PulseLists& lists = reading->lists;
+  const bool streamsRead = reading->has(PulseList::Sinks | PulseList::Sources |
+                                        PulseList::SinkInputs | PulseList::SourceOutputs);
+  static const std::vector<platform::PulseStream> none;
+  const auto& inputs = streamsRead ? lists.sinkInputs : none;
+  const auto& outputs = streamsRead ? lists.sourceOutputs : none;
+  auto nameAt = [](const std::vector<platform::PulseDevice>& devices, std::uint32_t index) {
+    const platform::PulseDevice* d = platform::deviceAt(devices, index);
+    return d ? d->name : std::string();
+  };
   std::vector<LoopModule> found;
   for (const auto& [index, loop] : loops) {
     LoopModule m;
     m.index = index;
     m.loop = loop;
     std::optional<pa_usec_t> in, out;
-    for (const StreamEntry& e : inputs) {
-      if (e.owner != index) continue;
-      m.currentSink = sinks.count(e.device) ? sinks[e.device] : "";
+    for (const platform::PulseStream& e : inputs) {
+      if (e.module != index) continue;
+      m.currentSink = nameAt(lists.sinks, e.device);
       if (e.muted) m.sound = LoopSound::Muted;
       m.corked = e.corked;
-      in = e.latency;
+      in = e.delayUsec;
     }
-    for (const StreamEntry& e : outputs) {
-      if (e.owner != index) continue;
-      m.currentSource = sources.count(e.device) ? sources[e.device] : "";
+    for (const platform::PulseStream& e : outputs) {
+      if (e.module != index) continue;
+      m.currentSource = nameAt(lists.sources, e.device);
       if (e.muted) m.sound = LoopSound::Muted;
-      out = e.latency;
+      out = e.delayUsec;
     }
     // PipeWire reports no latency of its streams: nothing there is measured.
     if (in && out && *in + *out > 0) m.measuredLatencyMs = static_cast<double>(*in + *out) / 1000.0;

@@ -25,7 +25,9 @@ class LiveLevels {
   std::string serverName() const;
   // Meters the playback stream of each of these owners from now on (a stream already
   // metered keeps its meter), and no others; returns each one's volume now (nullopt where
-  // it has no playback stream). Throws failures::IOError when the server fails.
+  // it has no playback stream). Connects again first when the connection has failed (and
+  // takeChanges then tells a change). Throws failures::IOError when the server fails; the
+  // next call asks it again.
   std::vector<std::optional<StreamVolume>> follow(const std::vector<StreamOwner>& owners);
   // Takes in what the server sent; true when a stream or module came or went since the
   // last call.
@@ -33,7 +35,7 @@ class LiveLevels {
   // The highest peak in dBFS (never below kQuietestDb) of each followed owner's playback
   // stream since the last call, in follow's order; nullopt where none came.
   std::vector<std::optional<double>> takePeaks();
-  // False once the connection has failed.
+  // False once the connection has failed, until follow connects again.
   bool connected() const;
 
  private:

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 #include "failures/failures.h"
 #include "platform/dynlib.h"
@@ -44,7 +46,104 @@ failures::IOError connectionFailure(const PulseApi& pa, int error) {
   }
 }
 
+const char* const kNoList = "The sound server (PulseAudio) did not list its ";
+
+// One list being read: its entries until the end mark, or a failure.
+template <typename Entry>
+struct Gathered {
+  const PulseApi* pa = nullptr;
+  std::vector<Entry>* entries = nullptr;
+  bool done = false;
+  bool failed = false;
+};
+
+template <typename Entry>
+bool atEnd(Gathered<Entry>& g, int eol) {
+  if (eol < 0) g.failed = true;
+  if (eol != 0) g.done = true;
+  return eol != 0;
+}
+
+template <typename Info>
+void onDevice(pa_context*, const Info* i, int eol, void* self) {
+  auto* g = static_cast<Gathered<PulseDevice>*>(self);
+  if (atEnd(*g, eol) || !i) return;
+  PulseDevice d;
+  d.index = i->index;
+  d.name = i->name ? i->name : "";
+  if constexpr (std::is_same_v<Info, pa_sink_info>) {
+    d.monitorSource = i->monitor_source_name ? i->monitor_source_name : "";
+    d.suspended = i->state == PA_SINK_SUSPENDED;
+  } else {
+    d.monitorOf = i->monitor_of_sink;
+    d.suspended = i->state == PA_SOURCE_SUSPENDED;
+  }
+  for (const char* key : kDeviceIdentityKeys)
+    if (const char* value = i->proplist ? g->pa->proplist_gets(i->proplist, key) : nullptr)
+      d.identity.emplace_back(key, value);
+  g->entries->push_back(std::move(d));
+}
+
+void onModule(pa_context*, const pa_module_info* i, int eol, void* self) {
+  auto* g = static_cast<Gathered<PulseModule>*>(self);
+  if (atEnd(*g, eol) || !i) return;
+  g->entries->push_back({i->index, i->name ? i->name : "", i->argument ? i->argument : ""});
+}
+
+pa_usec_t deviceUsec(const pa_sink_input_info& i) { return i.sink_usec; }
+pa_usec_t deviceUsec(const pa_source_output_info& i) { return i.source_usec; }
+std::uint32_t deviceOf(const pa_sink_input_info& i) { return i.sink; }
+std::uint32_t deviceOf(const pa_source_output_info& i) { return i.source; }
+
+template <typename Info>
+void onStream(pa_context*, const Info* i, int eol, void* self) {
+  auto* g = static_cast<Gathered<PulseStream>*>(self);
+  if (atEnd(*g, eol) || !i) return;
+  PulseStream s;
+  s.index = i->index;
+  s.device = deviceOf(*i);
+  s.processId = processIdOf(*g->pa, i->proplist);
+  if (i->owner_module != PA_INVALID_INDEX) s.module = i->owner_module;
+  s.muted = i->mute != 0;
+  s.corked = i->corked != 0;
+  s.delayUsec = i->buffer_usec + deviceUsec(*i);
+  s.volume = i->volume;
+  g->entries->push_back(std::move(s));
+}
+
+struct ServerAnswer {
+  PulseLists* lists = nullptr;
+  bool done = false;
+};
+
+void onServer(pa_context*, const pa_server_info* i, void* self) {
+  auto* a = static_cast<ServerAnswer*>(self);
+  if (i) {
+    a->lists->serverName = i->server_name ? i->server_name : "";
+    a->lists->serverVersion = i->server_version ? i->server_version : "";
+  }
+  a->done = true;
+}
+
 }  // namespace
+
+const PulseDevice* deviceAt(const std::vector<PulseDevice>& devices, std::uint32_t index) {
+  for (const PulseDevice& d : devices)
+    if (d.index == index) return &d;
+  return nullptr;
+}
+
+StreamVolume volumeOf(const PulseStream& s) {
+  double sum = 0;
+  for (unsigned c = 0; c < s.volume.channels; ++c) sum += s.volume.values[c];
+  double level = s.volume.channels ? sum / s.volume.channels / PA_VOLUME_NORM : 1.0;
+  return {level, s.muted};
+}
+
+bool ownedBy(const StreamOwner& owner, const PulseStream& stream) {
+  if (owner.kind == StreamOwner::Kind::Process) return stream.processId == owner.id;
+  return stream.module == owner.id;
+}
 
 const PulseApi* pulseApi() {
   static const std::optional<PulseApi> api = loadPulseApi();
@@ -74,13 +173,16 @@ PulseSession::PulseSession(const char* clientName) : PulseSession(Unconnected{})
   if (int error = connect(clientName)) throw connectionFailure(pa_, error);
 }
 
-std::unique_ptr<PulseSession> PulseSession::connectIfThere(const char* clientName) {
+std::unique_ptr<PulseSession> PulseSession::connectIfThere(const char* clientName,
+                                                           std::string* absence) {
   std::unique_ptr<PulseSession> s(new PulseSession(Unconnected{}));
   int error = s->connect(clientName);
   if (error == 0) return s;
   if (error == PA_ERR_CONNECTIONREFUSED || error == PA_ERR_INVALIDSERVER ||
-      error == PA_ERR_NOENTITY)
+      error == PA_ERR_NOENTITY) {
+    if (absence) *absence = connectionFailure(s->pa_, error).what();
     return nullptr;
+  }
   throw connectionFailure(s->pa_, error);
 }
 
@@ -149,6 +251,86 @@ void PulseSession::await(pa_operation* op, const bool& done, const std::string& 
   if (finished) return;
   if (!PA_CONTEXT_IS_GOOD(pa_.context_get_state(context_))) fail(what);
   fail(what, PA_ERR_TIMEOUT);
+}
+
+PulseList PulseSession::listWhatAnswers(PulseList which, PulseLists& lists, std::string& failure) {
+  return readLists(which, lists, failure, "");
+}
+
+PulseList PulseSession::readLists(PulseList which, PulseLists& lists, std::string& failure,
+                                  const std::string& whatOverride) {
+  // Every request is sent before the first answer is awaited: one round trip for all.
+  Gathered<PulseModule> modules{&pa_, &lists.modules};
+  Gathered<PulseDevice> sinks{&pa_, &lists.sinks}, sources{&pa_, &lists.sources};
+  Gathered<PulseStream> inputs{&pa_, &lists.sinkInputs}, outputs{&pa_, &lists.sourceOutputs};
+  ServerAnswer server{&lists};
+  struct Request {
+    PulseList list;
+    std::string what;
+    pa_operation* op = nullptr;
+    const bool* done = nullptr;
+    const bool* failed = nullptr;
+  };
+  const bool never = false;
+  std::vector<Request> requests;
+  auto ask = [&](PulseList list, const std::string& what, auto start, auto& g) {
+    if (!holds(which, list)) return;
+    requests.push_back(
+        {list, whatOverride.empty() ? what : whatOverride, start(), &g.done, &g.failed});
+  };
+  pa_context* c = context_;
+  ask(
+      PulseList::Modules, std::string(kNoList) + "modules",
+      [&] { return pa_.context_get_module_info_list(c, onModule, &modules); }, modules);
+  ask(
+      PulseList::Sinks, std::string(kNoList) + "sinks",
+      [&] { return pa_.context_get_sink_info_list(c, onDevice<pa_sink_info>, &sinks); }, sinks);
+  ask(
+      PulseList::Sources, std::string(kNoList) + "sources",
+      [&] { return pa_.context_get_source_info_list(c, onDevice<pa_source_info>, &sources); },
+      sources);
+  ask(
+      PulseList::SinkInputs, std::string(kNoList) + "playback streams",
+      [&] {
+        return pa_.context_get_sink_input_info_list(c, onStream<pa_sink_input_info>, &inputs);
+      },
+      inputs);
+  ask(
+      PulseList::SourceOutputs, std::string(kNoList) + "recording streams",
+      [&] {
+        return pa_.context_get_source_output_info_list(c, onStream<pa_source_output_info>,
+                                                       &outputs);
+      },
+      outputs);
+  if (holds(which, PulseList::Server))
+    requests.push_back({PulseList::Server,
+                        whatOverride.empty() ? "The sound server (PulseAudio) did not tell its name"
+                                             : whatOverride,
+                        pa_.context_get_server_info(c, onServer, &server), &server.done, &never});
+  PulseList read = PulseList::None;
+  for (size_t k = 0; k < requests.size(); ++k) {
+    Request& r = requests[k];
+    try {
+      if (!failure.empty()) throw failures::IOError(failure);
+      await(std::exchange(r.op, nullptr), *r.done, r.what);
+      if (*r.failed) fail(r.what);
+      read = read | r.list;
+    } catch (const failures::IOError& e) {
+      if (failure.empty()) failure = e.what();
+      if (r.op) {
+        pa_.operation_cancel(r.op);
+        pa_.operation_unref(r.op);
+      }
+    }
+  }
+  return read;
+}
+
+PulseLists PulseSession::list(PulseList which, const std::string& what) {
+  PulseLists lists;
+  std::string failure;
+  if (!holds(readLists(which, lists, failure, what), which)) throw failures::IOError(failure);
+  return lists;
 }
 
 PulseSession::ServerInfo PulseSession::serverInfo() {

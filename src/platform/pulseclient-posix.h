@@ -9,6 +9,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/soundstreams.h"
+#include "platform/streamvolume.h"
 
 namespace platform {
 
@@ -54,6 +59,76 @@ const PulseApi& requirePulseApi(const std::string& what);
 // nothing when they name none or not a number.
 std::optional<std::uint32_t> processIdOf(const PulseApi& pa, const pa_proplist* props);
 
+// A sink or a source as the server lists it.
+struct PulseDevice {
+  std::uint32_t index = 0;
+  std::string name;
+  std::string monitorSource;                   // a sink's monitor source; "" for a source
+  std::uint32_t monitorOf = PA_INVALID_INDEX;  // a source that monitors a sink: that sink
+  bool suspended = false;
+  // The properties that tell devices apart (kDeviceIdentityKeys) that it has, in that order.
+  std::vector<std::pair<std::string, std::string>> identity;
+};
+
+// The device properties, as the server names them, that tell devices apart.
+inline constexpr const char* kDeviceIdentityKeys[] = {
+    "device.serial", "device.vendor.id",   "device.product.id", "device.bus_path",
+    "device.bus",    "api.bluez5.address", "device.string",     "device.description"};
+
+// A module loaded in the server.
+struct PulseModule {
+  std::uint32_t index = 0;
+  std::string name, argument;
+};
+
+// A playback stream (sink input) or a capture stream (source output) as the server lists it.
+struct PulseStream {
+  std::uint32_t index = 0;
+  std::uint32_t device = 0;                // its sink's or source's index
+  std::optional<std::uint32_t> processId;  // application.process.id
+  std::optional<std::uint32_t> module;     // the module that made it
+  bool muted = false;
+  bool corked = false;
+  pa_usec_t delayUsec = 0;  // its buffer and its device's latency
+  pa_cvolume volume{};
+};
+
+// Which of the server's lists to read (flags); Server is its name and version.
+enum class PulseList : unsigned {
+  None = 0,
+  Modules = 1,
+  Sinks = 2,
+  Sources = 4,
+  SinkInputs = 8,
+  SourceOutputs = 16,
+  Server = 32
+};
+constexpr PulseList operator|(PulseList a, PulseList b) {
+  return static_cast<PulseList>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+// Whether every list of `wanted` is among `lists`.
+constexpr bool holds(PulseList lists, PulseList wanted) {
+  return (static_cast<unsigned>(lists) & static_cast<unsigned>(wanted)) ==
+         static_cast<unsigned>(wanted);
+}
+
+// What one reading of the server gave.
+struct PulseLists {
+  std::vector<PulseModule> modules;
+  std::vector<PulseDevice> sinks, sources;
+  std::vector<PulseStream> sinkInputs, sourceOutputs;
+  std::string serverName, serverVersion;
+};
+
+// The device of `index` in `devices`, or nullptr.
+const PulseDevice* deviceAt(const std::vector<PulseDevice>& devices, std::uint32_t index);
+
+// A stream's volume: the mean of its channels, and its mute.
+StreamVolume volumeOf(const PulseStream& stream);
+
+// Whether the stream belongs to the owner: the process it names, or the module that made it.
+bool ownedBy(const StreamOwner& owner, const PulseStream& stream);
+
 // A private main loop and connection to the default server, run synchronously: each call
 // runs the loop until its answer has come or its time is up. Never starts a server.
 class PulseSession {
@@ -69,7 +144,9 @@ class PulseSession {
   // Connects as the constructor does, but gives nullptr when no server is there at all
   // (nothing listens at its address); a server that does not answer in time, or turns the
   // connection away, fails as in the constructor.
-  static std::unique_ptr<PulseSession> connectIfThere(const char* clientName = "Ondix");
+  // `absence`, when given, is set to the failure's text then.
+  static std::unique_ptr<PulseSession> connectIfThere(const char* clientName = "Ondix",
+                                                      std::string* absence = nullptr);
   ~PulseSession();
   PulseSession(const PulseSession&) = delete;
   PulseSession& operator=(const PulseSession&) = delete;
@@ -101,6 +178,17 @@ class PulseSession {
   // connection fails meanwhile.
   void await(pa_operation* op, const bool& done, const std::string& what);
 
+  // Reads these lists, all asked at once; throws failures::IOError "<what>: <reason>" for
+  // the first that is not read whole, `what` being "The sound server (PulseAudio) did not
+  // list its <modules, sinks, sources, playback streams or recording streams>" (or "did not
+  // tell its name") unless given.
+  PulseLists list(PulseList which, const std::string& what = "");
+  // Reads these lists as list does, but keeps what was read: the lists read whole, and in
+  // `failure` the failure of the first that was not (the lists asked before it are read;
+  // the server answers in the order modules, sinks, sources, playback streams, recording
+  // streams, name).
+  PulseList listWhatAnswers(PulseList which, PulseLists& lists, std::string& failure);
+
   // The server's name and version ("pulseaudio", "16.1"; PipeWire's service names itself
   // "PulseAudio (on PipeWire 0.3.65)"); throws failures::IOError when it does not tell them.
   struct ServerInfo {
@@ -118,6 +206,9 @@ class PulseSession {
   // Connects; 0, or the client library's error code with everything released.
   int connect(const char* clientName);
   bool iterate(std::chrono::microseconds most);
+  // listWhatAnswers, each failure saying `whatOverride` when it is given.
+  PulseList readLists(PulseList which, PulseLists& lists, std::string& failure,
+                      const std::string& whatOverride);
 
   const PulseApi& pa_;
   pa_mainloop* loop_ = nullptr;

@@ -10,4 +10,9 @@ StreamSurvey surveySoundStreams(const std::vector<StreamOwner>& owners, LevelRea
   return survey;
 }
 
+// Nothing is read from a sound server here: there is nothing to keep.
+struct SharedSoundReading::Kept {};
+SharedSoundReading::SharedSoundReading() : previous_(nullptr) {}
+SharedSoundReading::~SharedSoundReading() = default;
+
 }  // namespace platform

@@ -3,14 +3,15 @@
 // has, the devices they are really on, their state and delay, and, only when asked, the
 // peak level of the sound each playback stream carries.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace platform {
 
-// Whose streams: those a process opened (the stream's application.process.id), or those
-// a server module made (the stream's owner module).
+// Whose streams, in the sound server's own terms: those a process opened (the stream's
+// application.process.id), or those a server module made (the stream's owner module).
 struct StreamOwner {
   enum class Kind { Process, Module };
   Kind kind;
@@ -63,5 +64,24 @@ struct StreamSurvey {
 // while one has no sample yet; `levelNotRead` says what failed). Never throws for want of
 // a server: that is told in `notMeasured`.
 StreamSurvey surveySoundStreams(const std::vector<StreamOwner>& owners, LevelReading level);
+
+// While one is open on a thread, the sound server is read once there for all who ask: the
+// surveys, the stream volumes and the listing of the server's loopbacks take the reading
+// the first of them made. One who asks again about what that reading already told it (an
+// owner's streams, the loopbacks) wants a newer one and gets a new reading, which the
+// others then share. Where none is open, each asks the server itself.
+class SharedSoundReading {
+ public:
+  SharedSoundReading();
+  ~SharedSoundReading();
+  SharedSoundReading(const SharedSoundReading&) = delete;
+  SharedSoundReading& operator=(const SharedSoundReading&) = delete;
+
+  struct Kept;
+
+ private:
+  Kept* previous_;
+  std::unique_ptr<Kept> kept_;
+};
 
 }  // namespace platform

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "failures/failures.h"
-#include "platform/playbackstreams-posix.h"
+#include "platform/pulseclient-posix.h"
+#include "platform/soundreading-posix.h"
 #include "platform/streamvolume.h"
 
 namespace platform {
@@ -35,18 +36,16 @@ void awaitSuccess(PulseSession& s, Start start, const std::string& what) {
 std::vector<std::optional<StreamVolume>> readStreamVolumes(const std::vector<StreamOwner>& owners) {
   std::vector<std::optional<StreamVolume>> volumes(owners.size());
   if (owners.empty()) return volumes;
-  try {
-    PulseSession session("Ondix volume");
-    auto streams = listPlaybackStreams(session);
-    for (size_t k = 0; k < owners.size(); ++k)
-      for (const auto& s : streams)
-        if (ownedBy(owners[k], s)) {
-          volumes[k] = volumeOf(s);
-          break;
-        }
-  } catch (const failures::IOError&) {
-    volumes.assign(owners.size(), std::nullopt);
-  }
+  std::vector<std::string> askers;
+  for (const StreamOwner& o : owners) askers.push_back("volume of " + streamsAsker(o));
+  std::shared_ptr<const SoundReading> reading = readSoundServer(askers);
+  if (!reading->has(PulseList::SinkInputs)) return volumes;
+  for (size_t k = 0; k < owners.size(); ++k)
+    for (const auto& s : reading->lists.sinkInputs)
+      if (ownedBy(owners[k], s)) {
+        volumes[k] = volumeOf(s);
+        break;
+      }
   return volumes;
 }
 
@@ -55,7 +54,7 @@ StreamVolume changeStreamVolume(const StreamOwner& owner,
   PulseSession session("Ondix volume");
   std::optional<StreamVolume> result;
   const std::string what = "The sound server (PulseAudio) did not change the volume";
-  for (const auto& s : listPlaybackStreams(session)) {
+  for (const auto& s : session.list(PulseList::SinkInputs).sinkInputs) {
     if (!ownedBy(owner, s)) continue;
     StreamVolume now = volumeOf(s);
     StreamVolume wanted = change(now);

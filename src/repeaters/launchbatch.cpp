@@ -5,6 +5,7 @@
 
 #include "corekit/errors.h"
 #include "corekit/terminal.h"
+#include "platform/soundstreams.h"
 
 namespace ondix {
 
@@ -56,7 +57,12 @@ std::vector<LaunchBatch::Failure> LaunchBatch::settle() {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(last - Clock::now());
     if (left.count() > 0) corekit::pause(static_cast<int>(left.count()));
   }
-  for (const auto& p : pending) run(p.owner, p.check);
+  {
+    // Every launch is made and due: one reading of the sound server answers every check
+    // that looks at it (a check that looks again gets a newer one).
+    platform::SharedSoundReading reading;
+    for (const auto& p : pending) run(p.owner, p.check);
+  }
   for (const auto& a : actions) run(a.owner, a.action);
   return failures;
 }

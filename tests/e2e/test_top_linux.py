@@ -1,6 +1,6 @@
 """`top` and `volume` on Linux, with a private PulseAudio server, null sinks and real sox:
 the live view driven in a pseudo terminal (rows, the meter of a -6 dBFS tone and of
-silence, the keys for volume, mute, stop/start, info and quit, a repeater closed or
+silence, the levels back after the server stopped answering for a while, the keys for volume, mute, stop/start, info and quit, a repeater closed or
 launched from outside coming and going, the terminal given back after q, SIGTERM, SIGHUP
 and a resize), the plain snapshot when the output is no terminal, and `volume` set, shown,
 kept by the server's stream memory across a close and a launch of the same name, and
@@ -276,6 +276,32 @@ class TopAndVolume(TopCase, pulsefixture.SoXTestCase):
         view.key("q")
         self.assertEqual(view.wait_end(), 0)
         self.assert_terminal_given_back(view)
+
+    def test_levels_come_back_once_the_server_answers_again(self):
+        """A request that timed out while the server did not answer (stopped) leaves the
+        view without levels only until the server answers again: it then measures again."""
+        self.ok("sox", SINK1 + ".monitor", SINK2, ":deskview")
+        self.tone(SINK1)
+        view = self.view()
+
+        def tone_shown(lines):
+            row = row_of(lines, "deskview")
+            return bool(row) and row[2] is not None and abs(row[2] - TONE_DB) <= 3
+
+        view.wait_frame(tone_shown, "the meter never showed the tone's level")
+        with open(os.path.join(self.pulse_dir, "pid"), encoding="utf-8") as f:
+            server = int(f.read())
+        os.kill(server, signal.SIGSTOP)
+        try:
+            view.wait_frame(lambda l: "levels not measured" in l[0],
+                            "a server that did not answer was not said", timeout=30)
+        finally:
+            os.kill(server, signal.SIGCONT)
+        lines = view.wait_frame(lambda l: "levels not measured" not in l[0] and tone_shown(l),
+                                "the levels never came back", timeout=30)
+        self.assertRegex(lines[0], r"^Ondix top: 1 repeater, pulseaudio \d")
+        view.key("q")
+        self.assertEqual(view.wait_end(), 0)
 
     def assert_terminal_given_back(self, view):
         self.assertTrue(view.out.endswith(b"\x1b[?25h\x1b[?1049l"), view.out[-40:])

@@ -1,5 +1,6 @@
 // The system's audio device lists, asked of a private PulseAudio server (natively) or of
-// the Windows multimedia library.
+// the Windows multimedia library; natively also the one reading of the server that the
+// repeaters' loops, streams and volumes share.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 
 #ifndef _WIN32
 #include <unistd.h>
+
+#include "platform/soundreading-posix.h"
 #endif
 
 #include "failures/failures.h"
@@ -75,6 +78,43 @@ TEST_F(PulseServer, InputsAreSourcesWithMonitorsAndOutputsAreSinksInServerOrder)
             (std::vector<std::string>{"ondix_test_sink_1.monitor", "ondix_test_sink_2.monitor"}));
 }
 
+// One reading of the server holds every list; while a SharedSoundReading is open, those
+// who have not been answered by the kept reading take it, and one who asks again gets a
+// newer one, which the others then share.
+TEST_F(PulseServer, ASharedReadingAnswersEachAskerOnceAndIsRenewedForOneWhoAsksAgain) {
+  using platform::PulseList;
+  using platform::readSoundServer;
+  auto outside = readSoundServer({"loops"});
+  ASSERT_TRUE(outside->has(PulseList::Modules | PulseList::Sinks | PulseList::Sources |
+                           PulseList::SinkInputs | PulseList::SourceOutputs | PulseList::Server))
+      << outside->failure;
+  std::vector<std::string> sinks, monitors;
+  for (const auto& d : outside->lists.sinks) sinks.push_back(d.name);
+  for (const auto& d : outside->lists.sources)
+    if (platform::deviceAt(outside->lists.sinks, d.monitorOf)) monitors.push_back(d.name);
+  EXPECT_EQ(sinks, (std::vector<std::string>{"ondix_test_sink_1", "ondix_test_sink_2"}));
+  EXPECT_EQ(monitors,
+            (std::vector<std::string>{"ondix_test_sink_1.monitor", "ondix_test_sink_2.monitor"}));
+  EXPECT_TRUE(std::any_of(outside->lists.modules.begin(), outside->lists.modules.end(),
+                          [](const auto& m) { return m.name == "module-null-sink"; }));
+  EXPECT_EQ(outside->lists.serverName, "pulseaudio");
+  EXPECT_NE(readSoundServer({"loops"}), outside) << "shared with no SharedSoundReading open";
+
+  platform::SharedSoundReading shared;
+  auto first = readSoundServer({"loops"});
+  EXPECT_NE(first, outside);
+  EXPECT_EQ(readSoundServer({"process 1", "module 2"}), first);
+  auto second = readSoundServer({"process 1"});
+  EXPECT_NE(second, first);
+  EXPECT_EQ(readSoundServer({"loops"}), second);
+  EXPECT_EQ(readSoundServer({"module 2"}), second);
+  {
+    platform::SharedSoundReading inner;
+    EXPECT_NE(readSoundServer({"volume"}), second);
+  }
+  EXPECT_EQ(readSoundServer({"volume"}), second);
+}
+
 // No server at the address: a failure that says so and why, in both directions.
 TEST(AudioDevices, UnreachableServerIsAFailureThatSaysWhy) {
   auto previous = platform::getEnv("PULSE_SERVER");
@@ -88,6 +128,12 @@ TEST(AudioDevices, UnreachableServerIsAFailureThatSaysWhy) {
                 "The sound server (PulseAudio) cannot be reached: Connection refused");
     }
   }
+  // A reading of the repeaters' streams tells the server's absence instead of failing.
+  auto reading = platform::readSoundServer({"loops"});
+  EXPECT_TRUE(reading->serverAbsent);
+  EXPECT_FALSE(reading->has(platform::PulseList::Modules));
+  EXPECT_EQ(reading->failure,
+            "The sound server (PulseAudio) cannot be reached: Connection refused");
   if (previous)
     platform::setEnv("PULSE_SERVER", *previous);
   else
