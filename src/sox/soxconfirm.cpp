@@ -73,7 +73,14 @@ std::shared_ptr<SoXRepeater> settle(const SoXRepeaterKind& kind, const StartedSo
   const Clock::time_point deadline = started.started + limits.streams;
   for (;;) {
     RepeaterHealth health = readHealth({repeater.get()}, HealthDepth::Streams).front();
-    if (health.connected.verdict == Verdict::Yes) return confirmed(started, repeater);
+    if (health.connected.verdict == Verdict::Yes) {
+      // SoX opens its output after its input: with a file or a pipe for output, a
+      // connected capture stream says nothing yet of whether the output could be opened.
+      if (!plan->playback &&
+          awaitGone(started.pid, Clock::now() + limits.alive) == platform::ProcessFate::Gone)
+        throw ended("");
+      return confirmed(started, repeater);
+    }
     if (health.connected.verdict == Verdict::NotMeasured) {
       if (awaitGone(started.pid, started.started + limits.deviceAlive) ==
           platform::ProcessFate::Gone)
