@@ -10,6 +10,7 @@
 #include "sox/soxfx.h"
 #include "sox/soxinstall.h"
 #include "sox/soxoptions.h"
+#include "sox/soxoptionwords.h"
 
 namespace ondix {
 
@@ -62,6 +63,9 @@ SoXOptions& SoXOptions::prepareCommandLine(const std::string& soxFolder, const E
   std::vector<std::string> list = expandShortcuts(elements_);
 
   bool seenIn = false, seenOut = false;
+  // Without markers the endpoints go after SoX's options (their values included), before
+  // the first other word that is no number.
+  const size_t optionsEnd = soxOptionPartEnd(list);
   std::optional<size_t> defaultPlace;
   size_t idxIn = 0, idxOut = 0;
   for (size_t i = 0; i < list.size(); ++i) {
@@ -76,8 +80,8 @@ SoXOptions& SoXOptions::prepareCommandLine(const std::string& soxFolder, const E
       list[i] = out.spec;
       idxOut = i;
       seenOut = true;
-    } else if (!seenIn && !seenOut && !defaultPlace && !list[i].starts_with("-") &&
-               !isDigitsOnly(list[i])) {
+    } else if (!seenIn && !seenOut && !defaultPlace && i >= optionsEnd &&
+               !list[i].starts_with("-") && !isDigitsOnly(list[i])) {
       defaultPlace = i;
     }
   }
