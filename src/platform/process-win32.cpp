@@ -4,7 +4,6 @@
 #include <tlhelp32.h>
 #include <winternl.h>
 
-#include <algorithm>
 #include <cwctype>
 
 #include "failures/failures.h"
@@ -209,13 +208,6 @@ void awaitProcessEnd(int pid, Deadline deadline) {
   if (WaitForSingleObject(process.get(), static_cast<DWORD>(limit.count())) != WAIT_TIMEOUT) return;
   throw failures::IOError("Process " + std::to_string(pid) + " is still there " +
                           std::to_string(kForcedEndLimit.count()) + " s after it was ended");
-}
-
-bool terminateProcess(int pid, int graceMilliseconds) {
-  if (!requestProcessEnd(pid)) return false;
-  awaitProcessEnd(pid, std::chrono::steady_clock::now() +
-                           std::chrono::milliseconds(std::max(graceMilliseconds, 0)));
-  return true;
 }
 
 }  // namespace platform

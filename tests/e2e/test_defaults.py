@@ -189,7 +189,7 @@ class DefaultsCommand(ConfiguredTestCase):
                 self.assertEqual(lines(self.ondix("defaults", *args)), [failure])
                 self.assertEqual(self.user_text(), before)
         out = self.ondix(stdin="defaults SoX vol 'unclosed\n")
-        self.assertIn("ValueError: No closing quotation", out)
+        self.assertIn("Invalid value: No closing quotation", out)
         self.assertEqual(self.user_text(), before)
 
     def test_unknown_key_fails_the_type_until_cleared(self):
@@ -310,7 +310,7 @@ class DeleteCommand(ConfiguredTestCase):
         cases = [
             # a line typed at the prompt, what it shows
             ("delete r:" + "(" * 100000 + "\n",
-             'ValueError: Invalid regular expression "' + "(" * 20 +
+             'Invalid value: Invalid regular expression "' + "(" * 20 +
              '...": longer than 1000 characters'),
             ("delete r:" + "(" * 60 + "a" + ")" * 60 + "\n",
              "groups are nested too deeply"),
