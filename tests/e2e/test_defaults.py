@@ -127,10 +127,11 @@ class DefaultsCommand(ConfiguredTestCase):
         self.assertEqual(shown, ["Defaults SoX  --input-buffer 32 --buffer 512 vol 0.5"])
         # What the message showed is what is read next.
         self.assertEqual(lines(self.ondix("defaults", "SoX")), shown)
-        # A word with blanks, typed in quotes, stays one word.
+        # A word with blanks, typed in quotes, stays one word; "-t wav" is an option with
+        # its value, as SoX reads it, and goes with the options.
         out = self.ondix(stdin="defaults SoX -t wav 'a b.wav'\ndefaults SoX\n")
         self.assertEqual(out.count(
-            'Defaults SoX  --input-buffer 32 --buffer 512 vol 0.5 -t wav "a b.wav"'), 2, out)
+            'Defaults SoX  --input-buffer 32 --buffer 512 -t wav vol 0.5 "a b.wav"'), 2, out)
 
         self.assertEqual(lines(self.ondix("defaults", "SoX", "-")), ["SoX defaults cleared"])
         self.assertEqual(self.user()["DefaultSoXOptions"], {})
