@@ -201,4 +201,3 @@ TEST(CloseTogether, CtrlCEndsTheClosingAtOnce) {
   EXPECT_THROW(ondix::closeTogether(ondix::Repeater::findAll()), corekit::KeyboardInterrupt);
   EXPECT_EQ(f.log, (fakes::ActionLog{"requestClose a", "requestClose b"}));
 }
-}
