@@ -2,7 +2,7 @@
 find_package(Threads REQUIRED)
 set(ONDIX_PLATFORM_LIBS)
 if(WIN32)
-  list(APPEND ONDIX_PLATFORM_LIBS winmm shell32 ntdll winhttp)
+  list(APPEND ONDIX_PLATFORM_LIBS winmm shell32 ntdll winhttp ole32 uuid)
   add_link_options(-static -static-libgcc -static-libstdc++)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 else()

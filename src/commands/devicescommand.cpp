@@ -21,6 +21,8 @@ std::string whereNow(const RememberedDevice& device) {
     case Whereabouts::Moved: return "now " + found->names.front();
     case Whereabouts::Ambiguous: return std::to_string(found->names.size()) + " devices";
     case Whereabouts::Replaced: return "gone, its name taken by another device";
+    case Whereabouts::Shadowed:
+      return "listed as " + found->names.front() + ", after another device of that name";
     case Whereabouts::Gone: break;
   }
   return "gone";
@@ -60,7 +62,8 @@ corekit::CommandResult do_devices(RepeaterShell&, const std::string& args) {
 const char* const kDevicesHelp =
     "Show the devices Ondix remembers, or forget some: devices [forget NAME...].\n"
     "When a repeater is launched on a device, Ondix remembers what identifies the device "
-    "(its serial, port or Bluetooth address), so that a launch, apply or watch finds it "
+    "(its serial, port or Bluetooth address; on Windows its endpoint id), so that a launch, apply "
+    "or watch finds it "
     "again when it comes back under another name.\n"
     "Without arguments, lists each remembered device name with its identity and where it "
     "is now.\n"

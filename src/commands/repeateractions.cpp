@@ -151,15 +151,20 @@ corekit::CommandResult do_hide(corekit::CommandShell&, const std::string& args) 
 
 namespace {
 
-// The identity of each endpoint's device that has one ("Source identity: ...").
+// The identity and whole name of each endpoint's device that has them ("Source identity:
+// ...", "Source full name: ...").
 std::string identityLines(const Repeater& r) {
   OneDeviceQuery devices;
   std::string lines;
   for (auto [what, name, direction] :
        {std::tuple{"Source", r.rawSource(), platform::Direction::Input},
         std::tuple{"Destination", r.rawDestination(), platform::Direction::Output}})
-    if (std::string identity = identityNow(name, direction); !identity.empty())
-      lines += std::string(what) + " identity: " + identity + "\n";
+    if (auto device = deviceNow(name, direction)) {
+      if (!device->identity.empty())
+        lines += std::string(what) + " identity: " + device->identity + "\n";
+      if (!device->fullName.empty())
+        lines += std::string(what) + " full name: " + device->fullName + "\n";
+    }
   return lines;
 }
 

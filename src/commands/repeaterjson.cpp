@@ -22,14 +22,19 @@ std::string dump(const ordered_json& j) {
   return j.dump(2, ' ', false, ordered_json::error_handler_t::replace);
 }
 
-// An endpoint: its full and short names and the identity of its device (null for a file,
-// a device known by name alone, or devices that cannot be listed).
+// An endpoint: its full and short names, the identity of its device and the device's
+// whole name where the system cuts its name short (each null where there is none, for a
+// file, or when the devices cannot be listed).
 ordered_json endpoint(const std::string& full, const std::string& shortName,
                       platform::Direction direction) {
-  std::string identity = identityNow(full, direction);
+  auto device = deviceNow(full, direction);
+  auto orNull = [](const std::string& text) {
+    return text.empty() ? ordered_json(nullptr) : ordered_json(text);
+  };
   return {{"full", full},
           {"short", shortName},
-          {"identity", identity.empty() ? ordered_json(nullptr) : ordered_json(identity)}};
+          {"identity", orNull(device ? device->identity : "")},
+          {"long_name", orNull(device ? device->fullName : "")}};
 }
 
 const char* handleKindWord(RepeaterHandle::Kind kind) {

@@ -18,13 +18,20 @@ std::vector<std::string> audioDeviceNames(Direction direction);
 // Whether a device is the monitor of a sink (what the sink plays, as a source).
 enum class Monitor { No, Yes };
 
+// The property that holds a device's endpoint id on Windows (winmm's function instance id,
+// the MMDevice API's endpoint id).
+inline constexpr const char* kEndpointIdProperty = "endpoint.id";
+
 // One device with the properties that tell it apart from others: on Linux the server's
 // device.* and api.bluez5.address properties (a monitor carries its sink's, marked as a
-// monitor); on Windows none.
+// monitor); on Windows its endpoint id (kEndpointIdProperty; none for the wave mapper).
+// `fullName` is the device's whole name where the system cuts `name` short (Windows'
+// MME names hold at most 31 characters), empty where `name` is whole.
 struct AudioDevice {
   std::string name;
   std::vector<std::pair<std::string, std::string>> properties;
   Monitor monitor = Monitor::No;
+  std::string fullName;
 };
 
 // The devices of one direction with their properties, in the system's order; fails as

@@ -9,8 +9,24 @@ namespace ondix {
 
 namespace {
 
+thread_local const StandInDevices* standIn = nullptr;
+
+}  // namespace
+
+StandInDevices::StandInDevices(Lists lists) : lists_(std::move(lists)), outer_(standIn) {
+  standIn = this;
+}
+
+StandInDevices::~StandInDevices() { standIn = outer_; }
+
+std::vector<platform::AudioDevice> StandInDevices::list(platform::Direction direction) {
+  return standIn ? standIn->lists_(direction) : platform::audioDevices(direction);
+}
+
+namespace {
+
 std::vector<platform::AudioDevice> listAfresh(platform::Direction direction) {
-  return platform::audioDevices(direction);
+  return StandInDevices::list(direction);
 }
 
 }  // namespace
@@ -65,7 +81,8 @@ std::vector<std::string> deviceNameList(platform::Direction direction) {
 std::vector<IdentifiedDevice> identifiedDeviceList(platform::Direction direction) {
   std::vector<IdentifiedDevice> devices;
   for (auto& device : deviceList(direction))
-    devices.push_back({std::move(device.name), deviceIdentity(device.properties, device.monitor)});
+    devices.push_back({std::move(device.name), deviceIdentity(device.properties, device.monitor),
+                       std::move(device.fullName)});
   return devices;
 }
 

@@ -15,6 +15,8 @@ std::string property(const std::vector<std::pair<std::string, std::string>>& pro
 
 std::string identityOf(const std::vector<std::pair<std::string, std::string>>& properties) {
   auto get = [&](const char* key) { return property(properties, key); };
+  if (std::string endpoint = get(platform::kEndpointIdProperty); !endpoint.empty())
+    return "endpoint " + endpoint;
   if (std::string serial = get("device.serial"); !serial.empty()) {
     std::string identity = "serial " + serial;
     if (std::string vendor = get("device.vendor.id"); !vendor.empty())
@@ -46,8 +48,12 @@ std::string deviceIdentity(const std::vector<std::pair<std::string, std::string>
 
 FoundDevice findDevice(const std::string& name, const std::string& identity,
                        const std::vector<IdentifiedDevice>& devices) {
-  auto named = std::find_if(devices.begin(), devices.end(),
-                            [&](const IdentifiedDevice& d) { return d.name == name; });
+  // A repeater program opens a device by its name: the first device listed under it.
+  auto firstNamed = [&](const std::string& n) {
+    return std::find_if(devices.begin(), devices.end(),
+                        [&](const IdentifiedDevice& d) { return d.name == n; });
+  };
+  auto named = firstNamed(name);
   if (identity.empty())
     return named != devices.end() ? FoundDevice{Whereabouts::AsNamed, {name}}
                                   : FoundDevice{Whereabouts::Gone, {}};
@@ -55,11 +61,19 @@ FoundDevice findDevice(const std::string& name, const std::string& identity,
   std::vector<std::string> same;
   for (const auto& d : devices)
     if (d.identity == identity) same.push_back(d.name);
-  if (same.size() == 1) return {Whereabouts::Moved, same};
+  if (same.size() == 1) {
+    if (firstNamed(same.front())->identity != identity)
+      return {Whereabouts::Shadowed, {firstNamed(same.front())->name}};
+    return {Whereabouts::Moved, same};
+  }
   if (same.size() > 1) return {Whereabouts::Ambiguous, same};
   if (named == devices.end()) return {Whereabouts::Gone, {}};
   if (named->identity.empty()) return {Whereabouts::AsNamed, {name}};
   return {Whereabouts::Replaced, {}};
+}
+
+std::string shownName(const IdentifiedDevice& device) {
+  return device.fullName.empty() ? device.name : device.name + " [" + device.fullName + "]";
 }
 
 }  // namespace ondix

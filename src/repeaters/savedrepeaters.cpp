@@ -29,14 +29,18 @@ std::optional<corekit::IniSection> followedEntry(const std::string& name,
                                 std::pair{"Output", platform::Direction::Output}}) {
     std::optional<std::string> device = followed.value(key);
     if (!device || device->empty()) continue;
-    std::optional<std::string> now = followDevice(*device, direction, name);
+    std::optional<std::string> now = followedDevice(name, *device, direction);
     if (!now) return std::nullopt;
-    if (*now == *device)
-      rememberDevice(*device, direction);
-    else
-      followed.set(key, *now);
+    if (*now != *device) followed.set(key, *now);
   }
   return followed;
+}
+
+std::optional<std::string> followedDevice(const std::string& name, const std::string& device,
+                                          platform::Direction direction) {
+  std::optional<std::string> now = followDevice(device, direction, name);
+  if (now && *now == device) rememberDevice(device, direction);
+  return now;
 }
 
 }  // namespace ondix

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/audiodev.h"
+
 namespace corekit {
 class IniSection;
 }
@@ -26,5 +28,11 @@ void saveRepeater(const std::string& name, const std::string& type,
 // came back empty. Throws what followDevice throws.
 std::optional<corekit::IniSection> followedEntry(const std::string& name,
                                                  const corekit::IniSection& entry);
+
+// The device saved repeater `name` uses for its endpoint `device` of direction
+// `direction`: followed to where it is now and remembered (devicefollow.h); nullopt when a
+// choice among devices came back empty. Throws what followDevice throws.
+std::optional<std::string> followedDevice(const std::string& name, const std::string& device,
+                                          platform::Direction direction);
 
 }  // namespace ondix

@@ -9,6 +9,7 @@
 #include "platform/audiodev.h"
 #include "repeaters/audiodevices.h"
 #include "repeaters/devicefollow.h"
+#include "repeaters/devicememory.h"
 
 namespace ondix {
 
@@ -24,6 +25,28 @@ platform::Direction directionOf(Side side) {
   return side == Side::Source ? platform::Direction::Input : platform::Direction::Output;
 }
 
+// The devices of the matched names as the system lists them, with their identities and
+// whole names, in its order; the names alone when the devices cannot be listed.
+std::vector<IdentifiedDevice> candidatesOf(const std::vector<std::string>& matches,
+                                           platform::Direction direction) {
+  std::vector<IdentifiedDevice> listed;
+  try {
+    listed = identifiedDeviceList(direction);
+  } catch (const corekit::Error&) {
+  }
+  std::vector<IdentifiedDevice> candidates;
+  for (const std::string& name : matches) {
+    if (std::any_of(candidates.begin(), candidates.end(),
+                    [&](const IdentifiedDevice& d) { return d.name == name; }))
+      continue;  // a shared name gives all its devices at once
+    std::size_t before = candidates.size();
+    for (const IdentifiedDevice& d : listed)
+      if (d.name == name) candidates.push_back(d);
+    if (candidates.size() == before) candidates.push_back({name, {}, {}});
+  }
+  return candidates;
+}
+
 std::optional<std::string> selectOne(const std::string& spec, const DeviceLister& context,
                                      Side side, const EndpointRule& rule,
                                      const std::string& repeater) {
@@ -34,7 +57,9 @@ std::optional<std::string> selectOne(const std::string& spec, const DeviceLister
   OneDeviceQuery oneQuery;
   std::optional<std::string> followed = followDevice(translated, directionOf(side), repeater);
   if (!followed) return std::nullopt;
-  if (*followed != translated) return followed;
+  // A name several devices share has been settled there, by identity or by a choice.
+  if (*followed != translated || devicesNamed(translated, directionOf(side)).size() > 1)
+    return followed;
   std::string wanted = corekit::casefold(translated);
   std::vector<std::string> devices;
   try {
@@ -49,14 +74,16 @@ std::optional<std::string> selectOne(const std::string& spec, const DeviceLister
     if (corekit::casefold(name).find(wanted) != std::string::npos)
       matches.push_back(std::move(name));
   if (matches.empty() && reading == EndpointShape::DeviceElseKept) return spec;
+  std::vector<IdentifiedDevice> candidates = candidatesOf(matches, directionOf(side));
   corekit::SelectOptions options;
   options.prompt = "Select the " + platform::deviceChoiceName(directionOf(side));
   options.multiple = corekit::Multiple::No;
-  auto chosen = corekit::selectMatch<std::string>(
-      matches, [](const std::string& s) { return s; }, options);
+  auto chosen = corekit::selectMatch<IdentifiedDevice>(candidates, shownName, options);
   if (chosen.empty()) return std::nullopt;
-  rememberDevice(chosen.front(), directionOf(side));
-  return chosen.front();
+  const IdentifiedDevice& device = chosen.front();
+  checkOpenedByName(device, candidates);
+  rememberIdentity(device.name, directionOf(side), device.identity);
+  return device.name;
 }
 
 }  // namespace

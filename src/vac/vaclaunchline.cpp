@@ -88,6 +88,15 @@ void VACRepeaterKind::launchSaved(const std::string& name, const std::string& ty
   VACOptions opts(entry.value("Options").value_or(""));
   opts.add(temporaryOptions);
   opts.clean();
+  // Its devices followed to where they are now, as a SoX repeater's are.
+  for (auto [key, direction] : {std::pair{"Input", platform::Direction::Input},
+                                std::pair{"Output", platform::Direction::Output}}) {
+    std::string device = opts.get(key).value_or("");
+    if (device.empty()) continue;
+    std::optional<std::string> now = followedDevice(name, device, direction);
+    if (!now) return;
+    opts.set(key, *now);
+  }
   setWindowName(opts, name, type);
   opts.set("AutoStart");
   launch(type, opts, LaunchShown::Minimised);

@@ -322,9 +322,9 @@ class SoXRepeatersOnPulseAudio(pulsefixture.SoXTestCase):
         self.assertEqual(desk["status"], "Running")
         self.assertEqual(desk["description"], "Running   SoX  desk")
         self.assertEqual(desk["source"], {"full": SINK1 + ".monitor", "short": SINK1 + ".monitor",
-                                         "identity": None})
+                                         "identity": None, "long_name": None})
         self.assertEqual(desk["destination"], {"full": SINK2, "short": SINK2,
-                                              "identity": None})
+                                              "identity": None, "long_name": None})
         self.assertEqual(desk["handle"]["kind"], "process")
         recorder = by_name[None]
         self.assertEqual(recorder["destination"]["full"], take)

@@ -53,11 +53,63 @@ TEST(DeviceIdentity, TheStrongestPropertyPresentIdentifies) {
       // A description without a bus is a virtual device's: every null sink shares one.
       {{{"device.description", "Null Output"}}, Monitor::No, ""},
       {{{"device.serial", ""}, {"device.bus_path", "pci-0:3"}}, Monitor::No, "port pci-0:3"},
+      // Windows: the endpoint id alone, whatever else is given.
+      {{{"endpoint.id", "{0.0.0.00000000}.{A}"}}, Monitor::No, "endpoint {0.0.0.00000000}.{A}"},
+      {{{"device.serial", "Acme_1"}, {"endpoint.id", "{0.0.1.00000000}.{B}"}},
+       Monitor::No,
+       "endpoint {0.0.1.00000000}.{B}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.identity);
     EXPECT_EQ(deviceIdentity(c.properties, c.monitor), c.identity);
   }
+}
+
+TEST(DeviceIdentity, WindowsNamesThatTwoDevicesShare) {
+  // MME names are cut at 31 characters: two devices may share one, and a repeater opens
+  // the first listed under it.
+  const std::string shared = "Speakers (Acme USB Audio Device";
+  const std::string renamed = "2- Speakers (Acme USB Audio Dev";
+  const std::string a = "endpoint {A}", b = "endpoint {B}";
+  struct Case {
+    const char* what;
+    std::string identity;  // remembered for `shared`
+    std::vector<IdentifiedDevice> devices;
+    Whereabouts whereabouts;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"ours listed first of the two",
+       a,
+       {{shared, a}, {shared, b}},
+       Whereabouts::AsNamed,
+       {shared}},
+      {"ours listed second", b, {{shared, a}, {shared, b}}, Whereabouts::Shadowed, {shared}},
+      {"renamed 2-, the old name now another's",
+       a,
+       {{shared, b}, {renamed, a}},
+       Whereabouts::Moved,
+       {renamed}},
+      {"renamed to a name another device comes first with",
+       a,
+       {{renamed, b}, {renamed, a}, {shared, "endpoint {C}"}},
+       Whereabouts::Shadowed,
+       {renamed}},
+      {"nothing remembered: the name is there",
+       "",
+       {{shared, a}, {shared, b}},
+       Whereabouts::AsNamed,
+       {shared}},
+      {"ours gone, the name another's", a, {{shared, b}}, Whereabouts::Replaced, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto found = findDevice(shared, c.identity, c.devices);
+    EXPECT_EQ(found.whereabouts, c.whereabouts);
+    EXPECT_EQ(found.names, c.names);
+  }
+  EXPECT_EQ(ondix::shownName({shared, a, shared + " Rear)"}), shared + " [" + shared + " Rear)]");
+  EXPECT_EQ(ondix::shownName({"Line 1", a, ""}), "Line 1");
 }
 
 TEST(DeviceIdentity, FindsTheRememberedDeviceAgain) {

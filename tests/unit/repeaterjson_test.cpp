@@ -50,21 +50,25 @@ TEST(JsonListing, OneObjectPerRepeaterWithEveryFieldInFindAllOrder) {
   ASSERT_TRUE(list.is_array());
   ASSERT_EQ(list.size(), 2u);
   // The window kind is registered first, so it comes first, as in findAll.
-  json hall = {{"type", "KS"},
-               {"name", "hall"},
-               {"status", "Stopped"},
-               {"description", "Stopped   KS   hall"},
-               {"source", {{"full", kLine1}, {"short", "l1"}, {"identity", nullptr}}},
-               {"destination", {{"full", kMapper}, {"short", "mapper"}, {"identity", nullptr}}},
-               {"handle", {{"kind", "window"}, {"id", 133660}}},
-               {"volume", nullptr}};
+  json hall = {
+      {"type", "KS"},
+      {"name", "hall"},
+      {"status", "Stopped"},
+      {"description", "Stopped   KS   hall"},
+      {"source",
+       {{"full", kLine1}, {"short", "l1"}, {"identity", nullptr}, {"long_name", nullptr}}},
+      {"destination",
+       {{"full", kMapper}, {"short", "mapper"}, {"identity", nullptr}, {"long_name", nullptr}}},
+      {"handle", {{"kind", "window"}, {"id", 133660}}},
+      {"volume", nullptr}};
   EXPECT_EQ(list[0], hall);
   // An unnamed repeater has a null name, not an empty text.
   EXPECT_TRUE(list[1]["name"].is_null());
   EXPECT_EQ(list[1]["handle"], json::parse(R"({"kind": "process", "id": 4242})"));
   EXPECT_EQ(list[1]["source"]["short"], "l1");
   EXPECT_EQ(list[1]["destination"],
-            json::parse(R"({"full": "take.wav", "short": "take.wav", "identity": null})"));
+            json::parse(R"({"full": "take.wav", "short": "take.wav", "identity": null,
+                            "long_name": null})"));
 }
 
 TEST(JsonListing, KeysKeepTheirDocumentedOrder) {
