@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
+#include "corekit/aliases.h"
 #include "corekit/argsplit.h"
 #include "corekit/casefold.h"
 #include "corekit/cmdline.h"
-#include "corekit/aliases.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
 
@@ -88,7 +88,8 @@ CommandResult runAlias(Conf& conf, const std::string& arg) {
   size_t end = 0;
   while (end < arg.size() && !isBlank(arg[end])) ++end;
   std::string expansion = lstrip(arg.substr(end));
-  conf.changeUserFile([&](IniSection& user) { user.setdefault(kAliasSection).set(name, expansion); });
+  conf.changeUserFile(
+      [&](IniSection& user) { user.setdefault(kAliasSection).set(name, expansion); });
   msg(name + " aliased to " + expansion);
   return {};
 }
@@ -96,8 +97,8 @@ CommandResult runAlias(Conf& conf, const std::string& arg) {
 }  // namespace
 
 void addAliasCommand(CommandShell& shell) {
-  shell.addCommand(
-      {"alias", kAliasHelp, [&shell](const std::string& arg) { return runAlias(shell.conf(), arg); }});
+  shell.addCommand({"alias", kAliasHelp,
+                    [&shell](const std::string& arg) { return runAlias(shell.conf(), arg); }});
 }
 
 }  // namespace corekit
