@@ -36,6 +36,8 @@
 # A full run takes about 6 minutes.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/bench/benchlib.sh"
+bench_private_namespace "$0" "$@"
 
 program="" sox_latencies="" sox_launches=1 groups="loop sox module bare"
 while [ $# -gt 0 ]; do
@@ -44,26 +46,11 @@ while [ $# -gt 0 ]; do
     --sox-latencies) sox_latencies="$2"; shift 2 ;;
     --sox-launches) sox_launches="$2"; shift 2 ;;
     --rows) groups="$2"; shift 2 ;;
-    *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
+    *) bench_usage "$0" ;;
   esac
 done
 
-if [ "${ONDIX_LATENCY_BENCH_INSIDE:-}" != yes ]; then
-  if [ "$(id -u)" != 0 ]; then
-    echo "latency.sh: run it as root (it needs a private PID namespace)" >&2
-    exit 1
-  fi
-  args=(--sox-launches "$sox_launches" --rows "$groups")
-  [ -z "$program" ] || args+=(--program "$program")
-  [ -z "$sox_latencies" ] || args+=(--sox-latencies "$sox_latencies")
-  exec env ONDIX_LATENCY_BENCH_INSIDE=yes unshare -pf --mount-proc bash "$0" "${args[@]}"
-fi
-
-for tool in sox paplay parec pactl python3; do
-  command -v "$tool" >/dev/null || { echo "latency.sh: $tool is missing" >&2; exit 1; }
-done
-
-source "$root/bench/benchlib.sh"
+bench_need sox paplay parec pactl python3
 bench_program "$program"
 bench_sound_server "unused=Unused"
 pactl load-module module-pipe-source source_name=cable1 file="$work/cable1.fifo" \
@@ -84,7 +71,7 @@ record() {
   local tone="$1"
   rm -rf "$work/run"
   mkdir -p "$work/run"
-  python3 "$pacer" run --source "$work/cable1.fifo" --sink "$work/spk.fifo" --signal bursts \
+  "${device_clock[@]}" python3 "$pacer" run --source "$work/cable1.fifo" --sink "$work/spk.fifo" --signal bursts \
     --tone "$tone" --seconds "$(python3 -c "print($tone + 17)")" --out "$work/run"
   seconds=$(python3 -c "import json; print(json.load(open('$work/run/timing.json'))['seconds'])")
 }

@@ -75,6 +75,8 @@ ordered_json healthObject(const RepeaterHealth& h) {
   j["delay_note"] = h.delayNote.empty() ? ordered_json(nullptr) : ordered_json(h.delayNote);
   j["level_dbfs"] = numberOrNull(h.levelDb);
   j["devices"] = {{"capture", textOrNull(h.capturedFrom)}, {"playback", textOrNull(h.playedTo)}};
+  j["delay_bound_ms"] = h.delayBoundMs ? ordered_json(*h.delayBoundMs) : ordered_json(nullptr);
+  j["late"] = overBound(h);
   return j;
 }
 

@@ -83,7 +83,10 @@ std::string displayName(const std::string& name) {
 std::string streamProperties(const LoopSettings& loop, const char* stream) {
   std::string marker = markerNameText(loop.name);
   std::string id = std::string(kLoopApplicationIdPrefix) + (marker.empty() ? "unnamed" : marker);
-  return "\"" + std::string(kLoopMarkerProperty) + "=" + (marker.empty() ? "''" : marker) +
+  std::string bound = loop.delayBoundMs ? " " + std::string(kLoopDelayBoundProperty) + "=" +
+                                              std::to_string(*loop.delayBoundMs)
+                                        : "";
+  return "\"" + std::string(kLoopMarkerProperty) + "=" + (marker.empty() ? "''" : marker) + bound +
          " media.name='" + displayName(loop.name) + "' application.name=Ondix" +
          " application.id=" + id + " module-stream-restore.id=" + stream +
          "-by-application-id:" + id + "\"";
@@ -206,10 +209,18 @@ std::optional<LoopSettings> parseLoopModuleArguments(std::string_view arguments)
   auto props = splitKeyValues(properties->second);
   if (!props) return std::nullopt;
   std::optional<std::string> name;
-  for (const auto& [key, value] : *props)
+  std::optional<int> bound;
+  for (const auto& [key, value] : *props) {
     if (key == kLoopMarkerProperty) name = nameOfMarkerText(value);
+    int ms = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), ms);
+    if (key == kLoopDelayBoundProperty && error == std::errc() &&
+        end == value.data() + value.size() && ms >= 0)
+      bound = ms;
+  }
   if (!name) return std::nullopt;
   LoopSettings loop;
+  loop.delayBoundMs = bound;
   loop.name = *name;
   loop.source = byKey.count("source") ? byKey["source"] : "";
   loop.sink = byKey.count("sink") ? byKey["sink"] : "";

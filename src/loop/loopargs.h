@@ -18,6 +18,9 @@ inline constexpr std::string_view kLoopModuleName = "module-loopback";
 // written with markerNameText.
 inline constexpr std::string_view kLoopMarkerProperty = "ondix.repeater";
 
+// The stream property that holds a loop's --delay-bound in ms, when it was given one.
+inline constexpr std::string_view kLoopDelayBoundProperty = "ondix.delay_bound";
+
 // The start of the application id of a loop's streams, by which the server's stream
 // memory keeps its volume; the marker text of its name (or "unnamed") follows. SoX
 // repeaters' ids all begin "ondix." or "ondix:", so no SoX repeater shares a loop's.
@@ -29,10 +32,11 @@ inline constexpr std::size_t kMostLoopNameBytes = 4096;
 
 // What one loop repeater is made of.
 struct LoopSettings {
-  std::string name;    // the repeater's name; "" when it has none
-  std::string source;  // the sound server's name of the source
-  std::string sink;    // the sound server's name of the sink
-  int latencyMs = 0;   // the latency asked of the loopback, in milliseconds
+  std::string name;                 // the repeater's name; "" when it has none
+  std::string source;               // the sound server's name of the source
+  std::string sink;                 // the sound server's name of the sink
+  int latencyMs = 0;                // the latency asked of the loopback, in milliseconds
+  std::optional<int> delayBoundMs;  // its --delay-bound (0: none), nullopt when not given
 
   bool operator==(const LoopSettings&) const = default;
 };

@@ -11,6 +11,7 @@
 #include "loop/loopdefaults.h"
 #include "loop/loopoptions.h"
 #include "loop/looprepeater.h"
+#include "repeaters/delaybound.h"
 #include "repeaters/savedrepeaters.h"
 #include "repeaters/selectdevs.h"
 
@@ -18,9 +19,11 @@ namespace ondix {
 
 namespace {
 
-std::string optionsText(int latencyMs) {
+std::string optionsText(int latencyMs, std::optional<int> boundMs = std::nullopt) {
   std::vector<std::string> words = loopLatencyWords(latencyMs);
-  return words[0] + " " + words[1];
+  std::string text = words[0] + " " + words[1];
+  if (boundMs) text += " " + std::string(kDelayBoundOption) + " " + std::to_string(*boundMs);
+  return text;
 }
 
 // The one device of `devices` whose name holds `spec` (letter case ignored), as a launch
@@ -84,16 +87,18 @@ void LoopRepeaterKind::launchLine(const LaunchLine& line, IncludeDefaults defaul
   int latency = typed                              ? *typed
                 : defaults == IncludeDefaults::Yes ? defaultLoopLatency(corekit::conf().merged())
                                                    : kDefaultLoopLatencyMs;
+  std::optional<int> bound = delayBoundOption(line.options);
+  if (!bound) configuredDelayBound();  // a bad setting is refused before the launch
   checkLoopName(line.name);
   // Every endpoint is a device of the server: files and pipes are SoX's.
   auto devices = selectLoopDevices(line, *this);
   if (!devices) return;
-  LoopSettings loop{line.name, devices->source, devices->destination, latency};
+  LoopSettings loop{line.name, devices->source, devices->destination, latency, bound};
   launch(loop);
   if (!loop.name.empty())
     saveRepeater(
         loop.name, "Loop",
-        {{"Input", loop.source}, {"Output", loop.sink}, {"Options", optionsText(latency)}});
+        {{"Input", loop.source}, {"Output", loop.sink}, {"Options", optionsText(latency, bound)}});
 }
 
 void LoopRepeaterKind::launchSaved(const std::string& name, const std::string&,
@@ -102,7 +107,10 @@ void LoopRepeaterKind::launchSaved(const std::string& name, const std::string&,
   std::vector<std::string> saved = corekit::splitArgs(entry.value("Options").value_or(""));
   int latency = loopLatencyOf(saved).value_or(kDefaultLoopLatencyMs);
   latency = loopLatencyOf(temporaryOptions).value_or(latency);
-  launch(LoopSettings{name, entry.at("Input"), entry.at("Output"), latency});
+  std::optional<int> bound = delayBoundOption(temporaryOptions);
+  if (!bound) bound = delayBoundOption(saved);
+  if (!bound) configuredDelayBound();
+  launch(LoopSettings{name, entry.at("Input"), entry.at("Output"), latency, bound});
 }
 
 std::string LoopRepeaterKind::defaultsText(const corekit::IniSection& config,
@@ -119,11 +127,14 @@ std::string LoopRepeaterKind::changeDefaults(corekit::IniSection& user, const co
 std::string LoopRepeaterKind::shortcutHelp(const std::string&) const {
   return "Launch a loop repeater: the sound server's own loopback from a source to a sink "
          "(Linux).\n"
-         "loop [<source> [<sink>]] [--latency MS] [:<name>]\n"
+         "loop [<source> [<sink>]] [--latency MS] [--delay-bound MS] [:<name>]\n"
          "Devices are chosen as for SoX (a part of a name, a monitor, a numbered choice when "
          "several match or none is given). --latency is the delay the loop aims at, in "
          "milliseconds (default from [DefaultLoopOptions], else " +
-         std::to_string(kDefaultLoopLatencyMs) + "; defaults Loop --latency MS sets it).";
+         std::to_string(kDefaultLoopLatencyMs) +
+         "; defaults Loop --latency MS sets it). --delay-bound is the most delay watch lets it "
+         "keep before it relaunches it (default DelayBoundMs of [Global], else " +
+         std::to_string(kDefaultDelayBoundMs) + "; 0 for none).";
 }
 
 }  // namespace ondix

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "failures/failures.h"
+#include "repeaters/delaybound.h"
 
 namespace ondix {
 
@@ -18,7 +19,7 @@ std::size_t loopOptionLength(const std::vector<std::string>& words, std::size_t 
   const std::string& word = words[at];
   if (word == kLatency) return at + 1 < words.size() ? 2 : 1;
   if (word.starts_with(std::string(kLatency) + "=")) return 1;
-  return 0;
+  return delayBoundOptionLength(words, at);
 }
 
 int parseLoopLatency(const std::string& text) {
@@ -41,8 +42,12 @@ std::optional<int> loopLatencyOf(const std::vector<std::string>& words) {
       latency = parseLoopLatency(words[++i]);
     } else if (word.starts_with(std::string(kLatency) + "=")) {
       latency = parseLoopLatency(word.substr(kLatency.size() + 1));
+    } else if (std::size_t n = delayBoundOptionLength(words, i)) {
+      i += n - 1;
     } else {
-      throw failures::ValueError("\"" + word + "\" is no loop option (a loop takes --latency MS)");
+      throw failures::ValueError("\"" + word +
+                                 "\" is no loop option (a loop takes --latency MS and "
+                                 "--delay-bound MS)");
     }
   }
   return latency;

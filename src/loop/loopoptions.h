@@ -1,6 +1,7 @@
 #pragma once
 // The options of a loop repeater as words on its launch line: "--latency MS" (or
-// "--latency=MS"), the delay the loopback aims at.
+// "--latency=MS"), the delay the loopback aims at, and "--delay-bound MS"
+// (repeaters/delaybound.h).
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -19,7 +20,7 @@ std::size_t loopOptionLength(const std::vector<std::string>& words, std::size_t 
 
 // The latency that option words give (the last one counts), nullopt when they give none.
 // Throws failures::ValueError for an option that is not a loop option, or a latency that
-// is no whole number of milliseconds from 1 to 10000.
+// is no whole number of milliseconds from 1 to 10000 (a bound on the delay is passed over).
 std::optional<int> loopLatencyOf(const std::vector<std::string>& words);
 
 // A latency as text, read as loopLatencyOf reads the value of "--latency".

@@ -5,6 +5,7 @@
 #include "corekit/message.h"
 #include "failures/failures.h"
 #include "loop/loopoptions.h"
+#include "repeaters/delaybound.h"
 #include "repeaters/launchline.h"
 
 namespace ondix {
@@ -31,7 +32,13 @@ std::size_t LoopRepeaterKind::optionLength(const std::vector<std::string>& words
 
 std::vector<std::string> LoopRepeaterKind::canonicalOptions(std::vector<std::string> words) const {
   try {
-    return loopLatencyWords(loopLatencyOf(words).value_or(kDefaultLoopLatencyMs));
+    std::vector<std::string> canonical =
+        loopLatencyWords(loopLatencyOf(words).value_or(kDefaultLoopLatencyMs));
+    if (auto bound = delayBoundOption(words)) {
+      auto more = delayBoundWords(*bound);
+      canonical.insert(canonical.end(), more.begin(), more.end());
+    }
+    return canonical;
   } catch (const failures::Error&) {
     return words;  // a launch of them fails and says why
   }
@@ -90,6 +97,10 @@ std::string LoopRepeater::userCommand() const {
   line.source = source();
   line.destination = destination();
   line.options = loopLatencyWords(module_.loop.latencyMs);
+  if (module_.loop.delayBoundMs) {
+    auto bound = delayBoundWords(*module_.loop.delayBoundMs);
+    line.options.insert(line.options.end(), bound.begin(), bound.end());
+  }
   line.name = name();
   return writeLaunchLine(line, NamePlace::End);
 }
@@ -109,6 +120,10 @@ std::string LoopRepeater::info() const {
     text += "Moved by the sound server from its own devices, " + module_.loop.source + " to " +
             module_.loop.sink + ".\n";
   return text;
+}
+
+std::optional<int> LoopRepeater::delayBoundMs() const {
+  return delayBoundInForce(module_.loop.delayBoundMs);
 }
 
 void registerLoopRepeaterKind() {

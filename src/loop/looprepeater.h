@@ -83,6 +83,9 @@ class LoopRepeater : public Repeater {
 
   // Its module's streams, wanted on the devices it was loaded with.
   std::optional<StreamPlan> streamPlan() const override;
+  // Its --delay-bound, else the setting's. A loop follows both devices' clocks, so it says
+  // nothing more when it is late.
+  std::optional<int> delayBoundMs() const override;
 
   // Whether a stream is on another device than the one it was loaded with (the server
   // moved it when its own device went).

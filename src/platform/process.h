@@ -57,12 +57,19 @@ ProcessFate awaitProcessGone(int pid, Deadline deadline);
 
 enum class ShowWindow { Hidden, Normal };
 
+// How urgently a started program is scheduled. A request names the most it asks for; the
+// child gets the first of these that the system grants, from the one asked for down:
+// Realtime (round-robin at a low real-time priority, below a sound server's), Raised (a
+// negative nice value, above ordinary programs'), Normal (as Ondix runs). POSIX only.
+enum class Scheduling { Normal, Raised, Realtime };
+
 struct SpawnRequest {
   std::string program;            // full path of the executable
   std::string commandLine;        // Windows: the command-line text as given to the system
   std::vector<std::string> args;  // POSIX: the argument vector, program name first
   std::vector<std::pair<std::string, std::string>> environment;  // variables set or replaced
   ShowWindow window = ShowWindow::Hidden;
+  Scheduling scheduling = Scheduling::Normal;
 };
 
 // A started child whose standard output and error arrive merged through one pipe.

@@ -8,9 +8,16 @@
 // SoX with -q writes only warnings and errors and carries on when writing one fails.
 // Every other signal starts at its default action, and no other descriptor of ours is
 // passed on.
+//
+// A raised scheduling is set in the child before its program starts (so every thread it
+// makes inherits it): a real-time policy through the spawn's own attributes, a nice value
+// by lowering the spawning thread's for the moment of the spawn (the child inherits the
+// thread's). Where the system refuses one, the next lower is tried.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,12 +25,14 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "failures/failures.h"
 #include "platform/childreaper-posix.h"
 #include "platform/linereader.h"
 #include "platform/process.h"
+#include "platform/processscheduling.h"
 #include "platform/spawnsetup-posix.h"
 #include "platform/syserror.h"
 #include "platform/wincmdline.h"
@@ -80,11 +89,59 @@ int waitForChild(pid_t pid) {
 // to what it was.
 std::mutex spawnMutex;
 
+// The soft value of a resource limit; nullopt when unlimited or unreadable.
+std::optional<unsigned long> softLimit(int resource) {
+  struct rlimit limit;
+  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return static_cast<unsigned long>(limit.rlim_cur);
+}
+
+int realtimePriority() { return platform::realtimePriorityAsked(softLimit(RLIMIT_RTPRIO)); }
+
+int raisedNice() { return platform::raisedNiceAsked(softLimit(RLIMIT_NICE)); }
+
+Scheduling lower(Scheduling s) {
+  return s == Scheduling::Realtime ? Scheduling::Raised : Scheduling::Normal;
+}
+
+// The calling thread's nice value lowered to `nice` while this lives, where the system
+// grants it and it is lower than now.
+class ThreadNice {
+ public:
+  explicit ThreadNice(int nice) : thread_(gettid()) {
+    errno = 0;
+    int now = getpriority(PRIO_PROCESS, static_cast<id_t>(thread_));
+    if ((now == -1 && errno != 0) || nice >= now) return;
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(thread_), nice) == 0) previous_ = now;
+  }
+  ~ThreadNice() {
+    if (previous_) setpriority(PRIO_PROCESS, static_cast<id_t>(thread_), *previous_);
+  }
+  ThreadNice(const ThreadNice&) = delete;
+  ThreadNice& operator=(const ThreadNice&) = delete;
+  bool lowered() const { return previous_.has_value(); }
+
+ private:
+  pid_t thread_;
+  std::optional<int> previous_;
+};
+
+void askRealtime(SpawnAttributes& attr) {
+  short flags = 0;
+  posix_spawnattr_getflags(attr.get(), &flags);
+  posix_spawnattr_setflags(attr.get(), static_cast<short>(flags | POSIX_SPAWN_SETSCHEDULER));
+  posix_spawnattr_setschedpolicy(attr.get(), SCHED_RR);
+  struct sched_param param = {};
+  param.sched_priority = realtimePriority();
+  posix_spawnattr_setschedparam(attr.get(), &param);
+}
+
 struct Spawned {
   pid_t pid;
   int readFd;
 };
 
+// Starts the request's program; its scheduling as the request asks and the system grants.
 Spawned spawnPiped(const SpawnRequest& request, Session session) {
   std::vector<std::string> args = request.args;
   if (args.empty()) args.push_back(request.program);
@@ -104,11 +161,8 @@ Spawned spawnPiped(const SpawnRequest& request, Session session) {
   posix_spawn_file_actions_adddup2(actions.get(), fds[1], 2);
   // Nothing else of ours (a terminal a library opened, a sound server's socket) goes along.
   posix_spawn_file_actions_addclosefrom_np(actions.get(), 3);
-  // SIGPIPE is left as set below.
-  SpawnAttributes attr(session == Session::Own ? POSIX_SPAWN_SETSID : 0, SIGPIPE);
-
   pid_t pid = 0;
-  int rc;
+  int rc = EPERM;
   {
     // An ignored signal stays ignored across exec: that is how the child gets SIGPIPE ignored.
     std::lock_guard lock(spawnMutex);
@@ -116,10 +170,20 @@ Spawned spawnPiped(const SpawnRequest& request, Session session) {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &previous);
-    if (request.program.empty())
-      rc = posix_spawnp(&pid, program.c_str(), actions.get(), attr.get(), argv.data(), envp.data());
-    else
-      rc = posix_spawn(&pid, program.c_str(), actions.get(), attr.get(), argv.data(), envp.data());
+    for (Scheduling asked = request.scheduling; rc == EPERM; asked = lower(asked)) {
+      // SIGPIPE is left as set above.
+      SpawnAttributes attr(session == Session::Own ? POSIX_SPAWN_SETSID : 0, SIGPIPE);
+      std::optional<ThreadNice> nice;
+      if (asked == Scheduling::Realtime) askRealtime(attr);
+      if (asked == Scheduling::Raised && !nice.emplace(raisedNice()).lowered()) continue;
+      if (request.program.empty())
+        rc = posix_spawnp(&pid, program.c_str(), actions.get(), attr.get(), argv.data(),
+                          envp.data());
+      else
+        rc =
+            posix_spawn(&pid, program.c_str(), actions.get(), attr.get(), argv.data(), envp.data());
+      if (asked == Scheduling::Normal) break;
+    }
     sigaction(SIGPIPE, &previous, nullptr);
   }
   close(fds[1]);

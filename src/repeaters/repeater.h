@@ -224,6 +224,11 @@ class Repeater : public DeviceLister {
   // What the sound server knows this repeater's streams by and the devices they should be
   // on; the base knows none.
   virtual std::optional<StreamPlan> streamPlan() const { return std::nullopt; }
+  // The bound on its delay in ms (repeaters/delaybound.h), nullopt when it has none or
+  // its kind measures no delay. Throws failures::ValueError for a bad DelayBoundMs.
+  virtual std::optional<int> delayBoundMs() const { return std::nullopt; }
+  // What `info` says of it once its delay is over its bound; "" for nothing.
+  virtual std::string lateNote() const { return ""; }
   // Whether sound gets through: the base reads the server by streamPlan(), and answers
   // alive by the status and the rest "not measured" when there is no plan.
   virtual RepeaterHealth health(HealthDepth depth) const;

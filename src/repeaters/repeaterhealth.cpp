@@ -168,7 +168,11 @@ std::vector<RepeaterHealth> readHealth(const std::vector<const Repeater*>& repea
     else
       result[k] = unmeasuredHealth(status, "the " + r.type() + " kind tells no streams");
   }
-  if (owners.empty()) return result;
+  if (owners.empty()) {
+    for (size_t k = 0; k < repeaters.size(); ++k)
+      result[k].delayBoundMs = repeaters[k]->delayBoundMs();
+    return result;
+  }
   platform::StreamSurvey survey = platform::surveySoundStreams(
       owners, depth == HealthDepth::StreamsAndLevel ? platform::LevelReading::With
                                                     : platform::LevelReading::Without);
@@ -178,6 +182,10 @@ std::vector<RepeaterHealth> readHealth(const std::vector<const Repeater*>& repea
     const auto& streams = survey.streams[next++];
     result[k] = survey.notMeasured ? unmeasuredHealth(RepeaterStatus::Running, *survey.notMeasured)
                                    : judgeHealth(*plans[k], streams, depth);
+  }
+  for (size_t k = 0; k < repeaters.size(); ++k) {
+    result[k].delayBoundMs = repeaters[k]->delayBoundMs();
+    result[k].lateNote = repeaters[k]->lateNote();
   }
   return result;
 }
@@ -189,10 +197,15 @@ std::vector<const Repeater*> plainPointers(
   return plain;
 }
 
+bool overBound(const RepeaterHealth& h) {
+  return h.delayMs && h.delayBoundMs && *h.delayMs > *h.delayBoundMs;
+}
+
 std::string healthWord(const RepeaterHealth& h) {
   const LayerReading* layers[] = {&h.alive, &h.connected, &h.flowing, &h.signal};
   for (const LayerReading* layer : layers)
     if (layer->verdict == Verdict::No) return layer->word;
+  if (overBound(h)) return "late";
   for (const LayerReading* layer : layers)
     if (layer->verdict != Verdict::Yes && (layer != &h.signal || h.depth != HealthDepth::Streams))
       return "unmeasured";
@@ -220,11 +233,16 @@ std::string healthLines(const RepeaterHealth& h) {
   }
   if (h.capturedFrom) text += "Captures from " + *h.capturedFrom + ".\n";
   if (h.playedTo) text += "Plays to " + *h.playedTo + ".\n";
-  if (h.delayMs)
+  std::string bound = h.delayBoundMs ? "its bound " + std::to_string(*h.delayBoundMs) + " ms" : "";
+  if (h.delayMs) {
     text += "Delay " + std::to_string(std::lround(*h.delayMs)) + " ms" +
-            (h.delayNote.empty() ? "" : " " + h.delayNote) + ".\n";
-  else if (!h.delayNote.empty())
-    text += "Delay not measured (" + h.delayNote + ").\n";
+            (h.delayNote.empty() ? "" : " " + h.delayNote) +
+            (bound.empty() ? "" : (overBound(h) ? "; over " : "; within ") + bound) + ".\n";
+    if (overBound(h) && !h.lateNote.empty()) text += h.lateNote + ".\n";
+  } else if (!h.delayNote.empty()) {
+    text +=
+        "Delay not measured (" + h.delayNote + ")" + (bound.empty() ? "" : "; " + bound) + ".\n";
+  }
   if (h.levelDb) text += "Level " + decibels(*h.levelDb) + ".\n";
   return text;
 }

@@ -35,6 +35,10 @@ struct RepeaterHealth {
   // What the delay leaves out (the sound a process holds between its streams), or, when
   // there is no delay, why it was not measured; empty when there is nothing to say.
   std::string delayNote;
+  // The bound on the delay (Repeater::delayBoundMs), nullopt when it has none.
+  std::optional<int> delayBoundMs;
+  // What to say when the delay is over its bound (Repeater::lateNote); "" for nothing.
+  std::string lateNote;
   std::optional<double> levelDb;  // the playback stream's peak
   // The devices the streams are on, as the server names them (nullopt: no such stream).
   std::optional<std::string> capturedFrom, playedTo;
@@ -72,9 +76,13 @@ std::vector<RepeaterHealth> readHealth(const std::vector<const Repeater*>& repea
 // The repeaters behind these pointers, for readHealth.
 std::vector<const Repeater*> plainPointers(const std::vector<std::shared_ptr<Repeater>>& repeaters);
 
+// Whether the delay was measured and is over its bound.
+bool overBound(const RepeaterHealth& h);
+
 // The one word of `ls --health`: the word of the first layer that reads no (closed, lost,
-// moved, stalled, suspended, silent), else "unmeasured" when any layer read was not
-// measured (the level included, unless the reading's depth left it out), else "ok".
+// moved, stalled, suspended, silent), else "late" when the delay is over its bound, else
+// "unmeasured" when any layer read was not measured (the level included, unless the
+// reading's depth left it out), else "ok".
 std::string healthWord(const RepeaterHealth& h);
 
 // The lines `info` adds, each ending in a line end.

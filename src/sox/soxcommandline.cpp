@@ -6,6 +6,7 @@
 #include "corekit/errors.h"
 #include "platform/system.h"
 #include "platform/wincmdline.h"
+#include "repeaters/delaybound.h"
 #include "sox/soxdevice.h"
 #include "sox/soxfx.h"
 #include "sox/soxinstall.h"
@@ -60,7 +61,11 @@ SoXOptions& SoXOptions::prepareCommandLine(const std::string& soxFolder, const E
   if (name.find('|') != std::string::npos)
     throw corekit::ValueError("A repeater name cannot contain \"|\": " + name);
   std::string cmd = stringForm();
-  std::vector<std::string> list = expandShortcuts(elements_);
+  // The bound on the delay is Ondix's option: kept in the marker's command, not given SoX.
+  auto optionEnd = elements_.begin() + static_cast<std::ptrdiff_t>(soxOptionPartEnd(elements_));
+  std::vector<std::string> soxWords = withoutDelayBound({elements_.begin(), optionEnd});
+  soxWords.insert(soxWords.end(), optionEnd, elements_.end());
+  std::vector<std::string> list = expandShortcuts(soxWords);
 
   bool seenIn = false, seenOut = false;
   // Without markers the endpoints go after SoX's options (their values included), before

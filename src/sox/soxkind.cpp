@@ -6,12 +6,26 @@
 #include "corekit/errors.h"
 #include "corekit/inifile.h"
 #include "platform/audiodev.h"
+#include "repeaters/delaybound.h"
 #include "repeaters/launchbatch.h"
 #include "repeaters/savedrepeaters.h"
 #include "sox/soxdefaults.h"
 #include "sox/soxoptions.h"
+#include "sox/soxoptionwords.h"
 
 namespace ondix {
+
+namespace {
+
+// Refuses a bound on the delay that does not read, the option's or the setting's, before
+// anything is started.
+void checkDelayBound(const SoXOptions& opts) {
+  std::vector<std::string> options(
+      opts.begin(), opts.begin() + static_cast<std::ptrdiff_t>(soxOptionPartEnd(opts.elements())));
+  if (!delayBoundOption(options)) configuredDelayBound();
+}
+
+}  // namespace
 
 EndpointShape soxEndpointShape(const std::string& spec) {
   if (!SoXOptions::isNonDeviceEndpoint(spec)) return EndpointShape::Device;
@@ -31,6 +45,7 @@ void SoXKind::launchLine(const LaunchLine& line, IncludeDefaults defaults) const
   // Options first, then the effects: an option never takes an effect as its value.
   if (!line.options.empty()) opts.add(line.options);
   opts.add(line.others);
+  checkDelayBound(opts);
 
   auto devices = selectDevs(line.source, line.destination, *this, soxEndpointShape, line.name);
   if (!devices) return;
@@ -47,6 +62,7 @@ void SoXKind::launchSaved(const std::string& name, const std::string&,
                           const corekit::IniSection& entry, const std::vector<std::string>&) const {
   SoXOptions opts;
   opts.add(entry.at("Options"));
+  checkDelayBound(opts);
   launch(entry.at("Input"), entry.at("Output"), opts, name);
 }
 

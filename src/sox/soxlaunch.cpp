@@ -15,6 +15,7 @@
 #include "sox/soxdevice.h"
 #include "sox/soxinstall.h"
 #include "sox/soxpath.h"
+#include "sox/soxpriority.h"
 #include "sox/soxrelay.h"
 #include "sox/soxrepeater.h"
 #include "sox/soxstream.h"
@@ -109,6 +110,7 @@ std::unique_ptr<platform::ChildProcess> start(const std::string& folder, SoXOpti
   request.environment.emplace_back(
       "PATH", platform::prependPath(folder, platform::getEnv("PATH").value_or("")));
   request.window = platform::ShowWindow::Hidden;
+  request.scheduling = soxScheduling(corekit::conf().get(kSoXPrioritySection, kSoXPriorityKey));
   return platform::spawnWithOutputPipe(request);
 }
 

@@ -99,6 +99,12 @@ constexpr std::array kKnownOptions = {
     KnownOption{"--no-glob", "no-glob", Takes::Nothing},
 };
 
+// Ondix's own options on a SoX line, taken off before SoX gets the words (see
+// repeaters/delaybound.h); read by their whole names only.
+constexpr std::array kOndixOptions = {
+    KnownOption{"--delay-bound", "delay-bound", Takes::Value},
+};
+
 // SoX's special file names: each is an endpoint, though it is written as an option.
 constexpr std::array<std::string_view, 7> kEndpointWords = {
     "-", "-d", "--default-device", "-n", "--null", "-p", "--sox-pipe"};
@@ -149,6 +155,11 @@ std::optional<SoXOptionWord> soxOptionAt(const std::vector<std::string>& words, 
     option.name = word;
   }
   const KnownOption* k = isLong ? knownLong(option.name) : known(option.name);
+  for (const KnownOption& o : kOndixOptions) {
+    if (o.name != option.name) continue;
+    k = &o;
+    option.origin = OptionOrigin::Ondix;
+  }
   if (!k && !isLong && word.size() > 2) {
     // A short option with its value written onto it ("-r48000", "-V3").
     const KnownOption* letter = known(std::string_view(word).substr(0, 2));

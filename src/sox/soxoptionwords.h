@@ -17,8 +17,9 @@ enum class OptionValueForm {
   Missing,   // the option takes a value, and the list ends after it
 };
 
-// Whether SoX has the option.
-enum class OptionOrigin { SoX, Unknown };
+// Whose option it is: SoX's, Ondix's own (taken off before SoX gets the words), or
+// neither's.
+enum class OptionOrigin { SoX, Ondix, Unknown };
 
 // One option in a list of words.
 struct SoXOptionWord {
@@ -39,7 +40,8 @@ struct SoXOptionWord {
 // options all split by it. Options take a value or not as SoX reads them ("-t wav" is a
 // format option with its value; a long option may be shortened to a start that only it
 // has, "--buf 1024"); an option SoX does not have is one word, as SoX's option parser
-// reads it before refusing it.
+// reads it before refusing it. Ondix's own option "--delay-bound MS" is read the same way,
+// by its whole name.
 std::optional<SoXOptionWord> soxOptionAt(const std::vector<std::string>& words, std::size_t at);
 
 // Where the options that begin at `from` end: the index of the first word that starts the

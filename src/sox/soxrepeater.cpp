@@ -6,8 +6,11 @@
 #include "corekit/blanks.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
+#include "repeaters/delaybound.h"
 #include "repeaters/devicenames.h"
 #include "repeaters/launchline.h"
+#include "sox/soxoptionwords.h"
+#include "sox/soxpriority.h"
 #include "sox/soxprocess.h"
 
 namespace ondix {
@@ -31,9 +34,12 @@ RepeaterStatus SoXRepeater::status() const {
 
 std::string SoXRepeater::info() const {
   std::string shownName = name().empty() ? "<no name>" : name();
+  // Read from the process, so it holds for a repeater that another Ondix started too.
+  std::string priority = soxSchedulingText(platform::processScheduling(process_.pid));
+  if (!priority.empty()) priority += "\n";
   return description() + "\nName " + shownName + ", from " + source() + " to " + destination() +
          ".\nProcessID " + std::to_string(process_.pid) +
-         ".\nOptions/effects: " + options_.effects() + "\n";
+         ".\nOptions/effects: " + options_.effects() + "\n" + priority;
 }
 
 std::optional<StreamPlan> SoXRepeater::streamPlan() const {
@@ -47,6 +53,32 @@ std::optional<StreamPlan> SoXRepeater::streamPlan() const {
                   device(destination_, options_.destinationKind())};
   if (platform::isProcessHalted(process_.pid)) plan.run = OwnerRun::Halted;
   return plan;
+}
+
+std::optional<int> SoXRepeater::delayBoundMs() const {
+  std::vector<std::string> words;
+  try {
+    words = corekit::splitArgs(options_.effects());
+  } catch (const corekit::Error&) {
+    return delayBoundInForce(std::nullopt);
+  }
+  words.resize(soxOptionPartEnd(words));
+  std::optional<int> option;
+  try {
+    option = delayBoundOption(words);
+  } catch (const corekit::Error&) {
+    // A bound that no longer reads (made by hand): the setting's.
+  }
+  return delayBoundInForce(option);
+}
+
+std::string SoXRepeater::lateNote() const {
+  if (options_.sourceKind() != EndpointKind::Device ||
+      options_.destinationKind() != EndpointKind::Device)
+    return "";
+  return "Its delay is not corrected for the drift between the clocks of its two devices, so "
+         "it grows until the repeater is relaunched (watch does so); a loop repeater's is "
+         "corrected";
 }
 
 std::string SoXRepeater::userCommand() const {

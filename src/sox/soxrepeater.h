@@ -70,6 +70,10 @@ class SoXRepeater : public Repeater {
   // wants its stream on that device, "-d" one on whatever device the server gives, a file
   // or other endpoint none.
   std::optional<StreamPlan> streamPlan() const override;
+  // Its --delay-bound, else the setting's; none for a process whose options cannot be read.
+  std::optional<int> delayBoundMs() const override;
+  // Between two devices: its delay is not corrected for the drift of their clocks.
+  std::string lateNote() const override;
 
   int processId() const { return process_.pid; }
   const SoXOptions& options() const { return options_; }

@@ -199,6 +199,12 @@ std::optional<std::string> SystemWorld::lostStreams(const std::string& line) {
   return h->connected.reason;
 }
 
+DelayReading SystemWorld::delayOf(const std::string& line) {
+  const RepeaterHealth* h = healthOf(line);
+  if (!h) return {};
+  return {h->delayMs, h->delayBoundMs};
+}
+
 const RepeaterHealth* SystemWorld::healthOf(const std::string& line) {
   auto f = found_.find(line);
   const Loaded* l = f != found_.end() ? f->second : loadedOf(line, std::nullopt);

@@ -30,6 +30,8 @@ class SystemWorld : public WatchWorld {
   std::vector<std::string> absentDevices(const std::string& line) override;
   std::vector<std::string> lostDevices(const std::string& line) override;
   std::optional<std::string> lostStreams(const std::string& line) override;
+  // From the same reading as lostStreams.
+  DelayReading delayOf(const std::string& line) override;
   std::optional<RepeaterHandle> launch(const std::string& line) override;
   void close(const std::string& line, std::optional<RepeaterHandle> handle) override;
   void requestClose(const std::string& line, std::optional<RepeaterHandle> handle) override;

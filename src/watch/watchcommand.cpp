@@ -11,6 +11,7 @@
 #include "platform/devicewatch.h"
 #include "platform/stoprequest.h"
 #include "platform/system.h"
+#include "repeaters/delaybound.h"
 #include "repeaters/repeatersays.h"
 #include "watch/autostart.h"
 #include "watch/systemworld.h"
@@ -86,6 +87,7 @@ std::string existingFile(const std::string& args, const char* usage) {
 
 corekit::CommandResult do_watch(RepeaterShell& cmd, const std::string& args) {
   std::string file = watch::existingFile(args, "Name the file to watch: watch FILE");
+  configuredDelayBound();  // a bad bound is refused before watching begins
   watch::WatchLock lock(corekit::conf().confFolder, file);
   platform::StopRequestScope stops;
   platform::clearInterrupt();

@@ -1,6 +1,7 @@
 #include "watch/watchloop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "failures/failures.h"
@@ -69,6 +70,8 @@ WatchLoop::Line WatchLoop::makeLine(const std::string& text) const {
   line.key = compactLine(withoutStop(text));
   line.wantStopped = isStopLine(text);
   line.backoff = Backoff(settings_.firstPause, settings_.longestPause);
+  line.lateBackoff = Backoff(settings_.firstPause, settings_.longestPause);
+  line.overBound = OverBound(settings_.lateLimit, settings_.lateReadings);
   return line;
 }
 
@@ -163,6 +166,7 @@ void WatchLoop::keepGone(Line& line, Clock::time_point now) {
   line.launchedAt.reset();
   line.hadStreams = false;
   line.lostSince.reset();
+  line.overBound.reset();
   std::vector<std::string> absent = world_.absentDevices(text);
   if (!absent.empty()) {
     if (absent != line.waitingFor)
@@ -274,6 +278,7 @@ void WatchLoop::keepLoaded(Line& line, const Seen& seen, Clock::time_point now) 
     return;
   }
   if (closedForLostStreams(line, now)) return;
+  if (!line.wantStopped && closedForDelay(line, now)) return;
   bool running = seen.status == RepeaterStatus::Running;
   bool stopped = seen.status == RepeaterStatus::Stopped;
   if ((line.wantStopped && running) || (!line.wantStopped && stopped)) {
@@ -287,6 +292,43 @@ void WatchLoop::keepLoaded(Line& line, const Seen& seen, Clock::time_point now) 
                     ": " + reasonOf(e));
     }
   }
+}
+
+bool WatchLoop::closedForDelay(Line& line, Clock::time_point now) {
+  if (line.lateClosedAt && now - *line.lateClosedAt >= settings_.lateAgain) {
+    line.lateClosedAt.reset();
+    line.lateBackoff.reset();
+  }
+  std::string text = withoutStop(line.text);
+  DelayReading reading = world_.delayOf(text);
+  std::optional<Clock::duration> over = line.overBound.read(now, reading);
+  if (!over) return false;
+  line.overBound.reset();
+  std::string why = "delay " + std::to_string(std::lround(*reading.delayMs)) +
+                    " ms, over its bound of " + std::to_string(*reading.boundMs) + " ms for " +
+                    std::to_string(wholeSeconds(*over)) + " s";
+  try {
+    world_.close(text, line.handle);
+  } catch (const std::exception& e) {
+    world_.report("cannot close " + label(line) + " (" + why + "): " + reasonOf(e));
+    return true;
+  }
+  line.present = false;
+  line.handle.reset();
+  line.launchedAt.reset();
+  line.whyGone = why;
+  std::optional<Clock::time_point> last = line.lateClosedAt;
+  line.lateClosedAt = now;
+  if (last) {
+    Seconds pause = line.lateBackoff.failed();
+    line.nextTry = now + pause;
+    world_.report("backing off " + label(line) + ": closed, " + why + ", again " +
+                  std::to_string(wholeSeconds(now - *last)) +
+                  " s after the last time, next try in " + std::to_string(pause.count()) + " s");
+    return true;
+  }
+  relaunch(line, now, why);
+  return true;
 }
 
 void WatchLoop::relaunch(Line& line, Clock::time_point now, std::string why) {

@@ -1,8 +1,9 @@
 #pragma once
 // The watch loop: keeps the repeaters of a file's lines loaded and in their wanted state
 // (running, or stopped for a line with "!"), relaunching what is gone once its devices
-// exist, closing and relaunching what stays Frozen or has lost its streams on the sound
-// server, and backing off lines whose launch keeps failing. It acts through WatchWorld only, so
+// exist, closing and relaunching what stays Frozen, has lost its streams on the sound
+// server or stays over the bound on its delay, and backing off lines whose launch keeps
+// failing or whose repeater keeps coming back over its bound. It acts through WatchWorld only, so
 // that tests drive it with fakes.
 #include <chrono>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "repeaters/repeater.h"
 #include "watch/backoff.h"
+#include "watch/overbound.h"
 
 namespace ondix::watch {
 
@@ -48,6 +50,12 @@ class WatchWorld {
   // server (the server answered and has none of it); nullopt when it has its streams, has
   // none to have, or they could not be read.
   virtual std::optional<std::string> lostStreams(const std::string& line) = 0;
+  // The delay of the line's loaded repeater as the sound server measures it, and its bound;
+  // each nullopt when there is none (a world that reads no delay gives neither).
+  virtual DelayReading delayOf(const std::string& line) {
+    (void)line;
+    return {};
+  }
   // Launches the line ("!" in front launches and stops); gives the new repeater's handle
   // when known. Throws a failure saying why when it cannot be launched.
   virtual std::optional<RepeaterHandle> launch(const std::string& line) = 0;
@@ -78,6 +86,13 @@ struct WatchSettings {
   Seconds shortLife{10};
   // The longest time between two looks at the repeaters.
   Clock::duration pollInterval = std::chrono::seconds(1);
+  // A repeater whose delay reads over its bound in every reading for this long, and in at
+  // least lateReadings readings, is closed and relaunched (watch/overbound.h).
+  Seconds lateLimit{10};
+  int lateReadings = 3;
+  // A repeater over its bound again within this time of the last close for it is backed
+  // off (paused as failing launches are) before its relaunch.
+  Seconds lateAgain{120};
   // The first pause after a failed launch and the longest one.
   Seconds firstPause{1};
   Seconds longestPause{60};
@@ -107,7 +122,10 @@ class WatchLoop {
     std::optional<Clock::time_point> frozenSince;
     bool hadStreams = false;  // its repeater was seen with its streams on the server
     std::optional<Clock::time_point> lostSince;
-    bool closing = false;  // its repeater was asked to end in this pass
+    OverBound overBound;
+    Backoff lateBackoff;
+    std::optional<Clock::time_point> lateClosedAt;  // last closed for its delay
+    bool closing = false;                           // its repeater was asked to end in this pass
     bool setRunningFailed = false;
   };
 
@@ -118,6 +136,9 @@ class WatchLoop {
   // Whether the line's repeater was asked to end for streams it lost (the pass then
   // relaunches it, waits for its devices or backs it off).
   bool closedForLostStreams(Line& line, Clock::time_point now);
+  // Whether the line's repeater was closed for staying over the bound on its delay (it is
+  // then relaunched at once, or backed off when it came back over its bound soon).
+  bool closedForDelay(Line& line, Clock::time_point now);
   void relaunch(Line& line, Clock::time_point now, std::string why);
   void fail(Line& line, Clock::time_point now, const std::string& reason);
   std::string label(const Line& line) const;

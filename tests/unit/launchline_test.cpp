@@ -150,6 +150,8 @@ TEST_F(LineGrammarTest, SoXOptionsSplitAsSoXReadsThemWhereverTheyAreRead) {
       // An option SoX does not have (nor a start several share) is one word.
       {"SoX --later in out", {"SoX", "in", "out", {"--later"}, {}, ""}},
       {"SoX in out --comm x vol 2", {"SoX", "in", "out", {"--comm"}, {"x", "vol", "2"}, ""}},
+      // Ondix's own option takes its value, as before.
+      {"SoX --delay-bound 500 in out", {"SoX", "in", "out", {"--delay-bound", "500"}, {}, ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -18,7 +18,7 @@ namespace {
 
 LoopSettings loop(std::string name, std::string source = "cable1.monitor",
                   std::string sink = "speakers", int latency = 30) {
-  return LoopSettings{std::move(name), std::move(source), std::move(sink), latency};
+  return LoopSettings{std::move(name), std::move(source), std::move(sink), latency, std::nullopt};
 }
 
 // The value of `key` among a text's words, or "<none>".
@@ -46,6 +46,25 @@ void expectRefused(const LoopSettings& settings, const std::string& said) {
 }
 
 }  // namespace
+
+// A bound on the delay rides in the marker's stream properties and reads back; a loop
+// without one reads back without one, and a bound that does not read is none.
+TEST(LoopArguments, ADelayBoundReadsBack) {
+  for (std::optional<int> bound :
+       {std::optional<int>(), std::optional<int>(0), std::optional<int>(750)}) {
+    LoopSettings l = loop("desk");
+    l.delayBoundMs = bound;
+    auto back = parseLoopModuleArguments(loopModuleArguments(l));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, l);
+  }
+  std::string text = loopModuleArguments(loop("desk"));
+  std::string odd = text;
+  odd.insert(odd.find("ondix.repeater="), "ondix.delay_bound=soon ");
+  auto back = parseLoopModuleArguments(odd);
+  ASSERT_TRUE(back);
+  EXPECT_FALSE(back->delayBoundMs);
+}
 
 // Whatever the repeater's name holds, the arguments read back as the same repeater, and
 // the name never leaves its own property value.

@@ -262,6 +262,43 @@ TEST(JudgeHealth, DelayIsShownOnlyWhenMeasuredAndSaysWhatItLeavesOut) {
 
 // A level that could not be read says what failed, and the summary is never ok; a reading
 // that did not ask for it judges the layers it read.
+// The delay against its bound: the word `late` comes after the layers that read no and
+// before "unmeasured"; info says within or over, and what the kind adds once over.
+TEST(JudgeHealth, ADelayOverItsBoundIsLate) {
+  struct Case {
+    std::optional<double> delay;
+    std::optional<int> bound;
+    bool lost;
+    const char* word;
+    const char* line;  // "" for no delay line
+  };
+  const Case cases[] = {
+      {620.4, 500, false, "late", "Delay 620 ms; over its bound 500 ms.\nNot corrected.\n"},
+      {500.0, 500, false, "ok", "Delay 500 ms; within its bound 500 ms.\n"},
+      {80.0, 500, false, "ok", "Delay 80 ms; within its bound 500 ms.\n"},
+      {9000.0, std::nullopt, false, "ok", "Delay 9000 ms.\n"},
+      {std::nullopt, 500, false, "ok", ""},
+      {620.0, 500, true, "lost", "Delay 620 ms; over its bound 500 ms.\nNot corrected.\n"},
+  };
+  for (const auto& c : cases) {
+    StreamPlan module = plan("cable.monitor", "speakers");
+    module.owner = {platform::StreamOwner::Kind::Module, 7};
+    auto h = judgeHealth(module, {capture("cable.monitor"), playback("speakers")},
+                         HealthDepth::StreamsAndLevel);
+    h.delayMs = c.delay;
+    h.delayBoundMs = c.bound;
+    h.lateNote = "Not corrected";
+    if (c.lost) h.connected = {ondix::Verdict::No, "lost", "gone"};
+    std::string label =
+        std::to_string(c.delay.value_or(-1)) + " / " + std::to_string(c.bound.value_or(-1));
+    EXPECT_EQ(ondix::healthWord(h), c.word) << label;
+    std::string lines = ondix::healthLines(h);
+    auto at = lines.find("Delay");
+    EXPECT_EQ(at == std::string::npos ? "" : lines.substr(at, lines.find("Level") - at), c.line)
+        << lines;
+  }
+}
+
 TEST(JudgeHealth, ALevelThatCouldNotBeReadSaysWhyAndIsNeverOk) {
   SoundStream out = playback("speakers", std::nullopt);
   out.levelNotRead =

@@ -196,7 +196,8 @@ TEST(JsonListing, HealthAddsAnObjectOnlyWhenAskedAndKeepsTheFilters) {
   auto ordered = nlohmann::ordered_json::parse(*ondix::jsonListing("--health --json"));
   for (const auto& [key, value] : ordered[0]["health"].items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"summary", "alive", "connected", "flowing", "signal",
-                                            "delay_ms", "delay_note", "level_dbfs", "devices"}));
+                                            "delay_ms", "delay_note", "level_dbfs", "devices",
+                                            "delay_bound_ms", "late"}));
   EXPECT_EQ(h["summary"], "unmeasured");
   EXPECT_EQ(h["alive"], (json{{"value", "yes"}, {"reason", nullptr}}));
   EXPECT_EQ(h["connected"],

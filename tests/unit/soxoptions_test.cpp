@@ -169,6 +169,10 @@ TEST(SoXOptionWords, ReadsOptionsAsSoXDoes) {
       {{"--no-sh"}, "progress", ondix::OptionValueForm::None, 1},
       {{"--comm", "x"}, "--comm", ondix::OptionValueForm::None, 1},
       {{"--", "x"}, "--", ondix::OptionValueForm::None, 1},
+      // Ondix's own option, by its whole name only.
+      {{"--delay-bound", "500"}, "delay-bound", ondix::OptionValueForm::NextWord, 2},
+      {{"--delay-bound=500"}, "delay-bound", ondix::OptionValueForm::Equals, 1},
+      {{"--delay", "500"}, "--delay", ondix::OptionValueForm::None, 1},
       {{"-q", "vol"}, "progress", ondix::OptionValueForm::None, 1},
       {{"--show-progress", "vol"}, "progress", ondix::OptionValueForm::None, 1},
       {{"--norm", "vol"}, "norm", ondix::OptionValueForm::None, 1},

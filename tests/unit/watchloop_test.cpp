@@ -31,6 +31,52 @@ TEST(Backoff, DoublesUpToTheCeilingAndStartsOverAfterReset) {
   EXPECT_EQ(b.failed().count(), 1);
 }
 
+// Readings once a second (at the offsets given), each over its bound or not, and what the
+// rule answers after the last: how long the repeater has stayed over, or nothing yet.
+TEST(OverBound, RelaunchesOnlyAfterEveryReadingStayedOverForTheHold) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, DelayReading>> readings;  // seconds from the start, reading
+    std::optional<int> lastedSeconds;
+  };
+  const DelayReading over{900.0, 500}, within{480.0, 500}, atBound{500.0, 500};
+  const DelayReading noDelay{std::nullopt, 500}, noBound{900.0, std::nullopt};
+  auto every = [](int from, int to, DelayReading r) {
+    std::vector<std::pair<int, DelayReading>> out;
+    for (int t = from; t <= to; ++t) out.push_back({t, r});
+    return out;
+  };
+  auto joined = [](std::vector<std::pair<int, DelayReading>> a,
+                   const std::vector<std::pair<int, DelayReading>>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Case cases[] = {
+      {"over in every reading for 10 s", every(0, 10, over), 10},
+      {"over for 9 s only", every(0, 9, over), std::nullopt},
+      {"one late reading", {{0, over}}, std::nullopt},
+      {"one reading within the bound starts it again",
+       joined(joined(every(0, 6, over), {{7, within}}), every(8, 17, over)), std::nullopt},
+      {"...and 10 s after it, it counts",
+       joined(joined(every(0, 6, over), {{7, within}}), every(8, 18, over)), 10},
+      {"a delay at the bound is within it", every(0, 20, atBound), std::nullopt},
+      {"a reading without a delay ends the stretch",
+       joined(joined(every(0, 5, over), {{6, noDelay}}), every(7, 12, over)), std::nullopt},
+      {"no bound, no relaunch", every(0, 30, noBound), std::nullopt},
+      {"two readings 30 s apart are too few", {{0, over}, {30, over}}, std::nullopt},
+      {"three readings over 12 s are enough", {{0, over}, {6, over}, {12, over}}, 12},
+  };
+  for (const auto& c : cases) {
+    OverBound rule(Seconds(10), 3);
+    std::optional<OverBound::Clock::duration> answer;
+    for (const auto& [at, reading] : c.readings)
+      answer = rule.read(OverBound::Clock::time_point{} + Seconds(at), reading);
+    ASSERT_EQ(answer.has_value(), c.lastedSeconds.has_value()) << c.what;
+    if (answer)
+      EXPECT_EQ(std::chrono::duration_cast<Seconds>(*answer).count(), *c.lastedSeconds) << c.what;
+  }
+}
+
 TEST(LineEndpoints, TypeSourceDestinationAndName) {
   struct Case {
     std::string line, type, source, destination, name;
@@ -77,6 +123,9 @@ class FakeWorld : public WatchWorld {
   // repeater when `launchesLack` is set.
   std::map<std::uint64_t, std::string> streamless;
   std::string launchesLack;
+  // The delay and bound of repeaters (by id); a launch gives its repeater `launchesDelay`.
+  std::map<std::uint64_t, DelayReading> delays;
+  std::optional<DelayReading> launchesDelay;
   std::string setRunningFailure;
   std::vector<std::string> events;
   std::vector<std::string> launches, closes;
@@ -121,8 +170,14 @@ class FakeWorld : public WatchWorld {
     if (s == streamless.end()) return std::nullopt;
     return s->second;
   }
+  DelayReading delayOf(const std::string& line) override {
+    Rep* r = repOf(line, std::nullopt);
+    auto d = r ? delays.find(r->id) : delays.end();
+    return d == delays.end() ? DelayReading{} : d->second;
+  }
   std::optional<RepeaterHandle> launch(const std::string& line) override {
     launches.push_back(line);
+    if (launchesDelay) delays[nextId] = *launchesDelay;
     interruptIn("launch");
     auto f = launchFailure.find(compactLine(withoutStop(line)));
     if (f != launchFailure.end()) throw std::runtime_error(f->second);
@@ -500,6 +555,78 @@ TEST_F(WatchLoopTest, CtrlCInTheMiddleOfAStepEndsTheLoopAndFailsNoLine) {
       EXPECT_EQ(e.find("cannot"), std::string::npos) << e;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WatchLoopTest, ARepeaterThatStaysOverItsBoundIsRelaunchedWithOneLine) {
+  world.file = {kDesk, kHall};
+  passes(1);
+  world.clock += 20s;
+  passes(1);
+  world.takeEvents();
+  std::uint64_t desk = world.rep(kDesk)->id, hall = world.rep(kHall)->id;
+  // One late reading among good ones leaves it alone.
+  world.delays[desk] = {900.0, 500};
+  passes(1);
+  world.delays[desk] = {120.0, 500};
+  passes(20);
+  EXPECT_TRUE(world.takeEvents().empty());
+  EXPECT_EQ(world.rep(kDesk)->id, desk);
+  // Over in every reading: closed and relaunched once it has stayed over for 10 s.
+  world.delays[desk] = {812.4, 500};
+  world.delays[hall] = {499.0, 500};
+  passes(10);
+  EXPECT_TRUE(world.takeEvents().empty());
+  passes(1);
+  EXPECT_EQ(world.takeEvents(),
+            std::vector<std::string>{
+                "relaunched desk (delay 812 ms, over its bound of 500 ms for 10 s)"});
+  EXPECT_NE(world.rep(kDesk)->id, desk);
+  EXPECT_EQ(world.rep(kHall)->id, hall);
+  EXPECT_EQ(world.closes, std::vector<std::string>{kDesk});
+}
+
+TEST_F(WatchLoopTest, ARepeaterThatKeepsComingBackOverItsBoundIsBackedOff) {
+  world.file = {kDesk};
+  world.launchesDelay = DelayReading{2000.0, 500};  // every launch of it is late at once
+  const std::string late = "delay 2000 ms, over its bound of 500 ms for 10 s";
+  passes(12);  // launched at 0 s, read over from 1 s to 11 s
+  EXPECT_EQ(world.takeEvents(),
+            (std::vector<std::string>{"launched desk", "relaunched desk (" + late + ")"}));
+  passes(11);  // read over from 12 s to 22 s
+  EXPECT_EQ(world.takeEvents(),
+            std::vector<std::string>{"backing off desk: closed, " + late +
+                                     ", again 11 s after the last time, next try in 1 s"});
+  EXPECT_FALSE(world.rep(kDesk));
+  passes(1);
+  EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"relaunched desk (" + late + ")"});
+  passes(11);
+  EXPECT_EQ(world.takeEvents(),
+            std::vector<std::string>{"backing off desk: closed, " + late +
+                                     ", again 12 s after the last time, next try in 2 s"});
+  passes(1);
+  EXPECT_FALSE(world.rep(kDesk)) << "the second pause is 2 s";
+  passes(1);
+  ASSERT_TRUE(world.rep(kDesk));
+  // Once it has kept within its bound for a while, a late repeater is relaunched at once.
+  world.delays[world.rep(kDesk)->id] = {100.0, 500};
+  world.takeEvents();
+  passes(130);
+  EXPECT_TRUE(world.takeEvents().empty());
+  world.delays[world.rep(kDesk)->id] = {2000.0, 500};
+  passes(11);
+  EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"relaunched desk (" + late + ")"});
+}
+
+TEST_F(WatchLoopTest, AStoppedLineIsNotRelaunchedForItsDelay) {
+  world.file = {"!" + kDesk};
+  world.launchesDelay = DelayReading{2000.0, 500};
+  passes(30);
+  EXPECT_EQ(world.launches.size(), 1u);
+  EXPECT_TRUE(world.closes.empty());
 }
 
 }  // namespace

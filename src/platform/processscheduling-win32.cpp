@@ -1,0 +1,7 @@
+#include "platform/processscheduling.h"
+
+namespace platform {
+
+std::optional<ProcessScheduling> processScheduling(int) { return std::nullopt; }
+
+}  // namespace platform
