@@ -1,6 +1,6 @@
 // SoX option merging and effect shortcuts: merging any words into an empty list gives a
 // list that merges into itself; the effects of the defaults stay whole after the merged
-// options (where all options are SoX's: an unknown one may take the next word); merging
+// options (checked where all options are SoX's); merging
 // option texts into others never fails other than by ValueError; expanding shortcuts
 // either fails with ValueError or gives words that expand to themselves (the expansions
 // hold no shortcut words; an empty comb leaves an empty word, so the words are compared,

@@ -10,6 +10,7 @@
 #include "corekit/console_terminal.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
+#include "corekit/scriptcommand.h"
 #include "corekit/terminal.h"
 #include "ondixcmd.h"
 #include "platform/console.h"
@@ -17,13 +18,6 @@
 #include "repeaterkinds.h"
 
 namespace {
-
-// A TZ naming a zone file ("Europe/Berlin") confuses the Windows C runtime; the
-// system's own zone is used instead.
-void dropZoneFileTZ() {
-  auto tz = platform::getEnv("TZ");
-  if (tz && tz->find('/') != std::string::npos) platform::unsetEnv("TZ");
-}
 
 // The one argument that asks for the command-line help or the revision, else nullopt.
 enum class InfoOption { Help, Version };
@@ -47,7 +41,7 @@ int main(int argc, char** argv) {
   }
   try {
     conf.init({args.empty() ? "" : args[0], platform::executablePath()});
-    dropZoneFileTZ();
+    platform::useReadableTimeZone();
     if (!std::setlocale(LC_ALL, ""))
       corekit::msg("Warning, locale setup failed: unsupported locale setting");
     platform::initConsole();
@@ -56,7 +50,7 @@ int main(int argc, char** argv) {
     conf.version = ondix::kVersion;
     ondix::registerRepeaterKinds();
     ondix::OndixCmd cmd(conf);
-    cmd.allowScript();
+    corekit::allowScript(cmd);
     if (option == InfoOption::Help) {
       corekit::terminal().out() << ondix::kCommandLineUse << std::flush;
       cmd.onecmd("help");

@@ -10,6 +10,7 @@
 #include "commands/topcommand.h"
 #include "commands/volumecommand.h"
 #include "corekit/casefold.h"
+#include "corekit/releasecheck.h"
 #include "editor/editcommand.h"
 #include "watch/watchcommand.h"
 
@@ -30,10 +31,8 @@ const char* const kRelHelp =
     "sooner.";
 
 // The release check with the two page addresses of the configuration's [Global] section.
-CommandResult do_rel(RepeaterShell& cmd, const std::string& args) {
-  const corekit::Conf& conf = corekit::conf();
-  auto address = [&](const char* key) { return conf.get(OndixCmd::GlobalSect, key).value_or(""); };
-  cmd.rel(address(OndixCmd::ReleaseNotesKey), address(OndixCmd::BetaNotesKey), args);
+CommandResult do_rel(RepeaterShell&, const std::string& args) {
+  corekit::checkReleases(corekit::conf(), args);
   return {};
 }
 

@@ -1,6 +1,7 @@
 #include "commands/repeateractions.h"
 
 #include <algorithm>
+#include <exception>
 #include <tuple>
 #include <vector>
 
@@ -114,9 +115,11 @@ void applyAction(const std::string& text, const RepeaterAction& action,
 corekit::CommandResult do_close(corekit::CommandShell&, const std::string& args) {
   Chosen chosen = choose(args, "Closing", {});
   RepeaterTurn turn;  // not while a launch of another Ondix waits to be confirmed
-  closeTogether(chosen.repeaters, [&](size_t i) {
+  auto failures = closeTogether(chosen.repeaters, [&](size_t i) {
     if (!chosen.messages[i].empty()) corekit::msg(chosen.messages[i]);
   });
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);  // the first; the others were closed
   return {};
 }
 

@@ -9,6 +9,9 @@
 
 namespace corekit {
 
+// The configuration section that holds the aliases, one key a name.
+inline constexpr const char* kAliasSection = "Aliases";
+
 // Expansions in a row that a line may take; the next one fails the line.
 inline constexpr int kMaxAliasExpansions = 14;
 // How much longer than typed expansion may make a line (bytes). An alias that repeats

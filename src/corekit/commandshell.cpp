@@ -8,7 +8,6 @@
 #include "corekit/cmdline.h"
 #include "corekit/errors.h"
 #include "corekit/message.h"
-#include "corekit/script/interpreter.h"
 #include "corekit/select.h"
 #include "corekit/terminal.h"
 #include "platform/console.h"
@@ -199,7 +198,9 @@ std::string CommandShell::matchCommandWord(const std::string& cmdWord) {
   return matches[selectIndexes(matches, opts).at(0)];
 }
 
-const IniSection* CommandShell::aliasSection() const { return conf_.merged().section(AliasSect); }
+const IniSection* CommandShell::aliasSection() const {
+  return conf_.merged().section(kAliasSection);
+}
 
 std::string CommandShell::expandLine(const std::string& cmd) {
   if (strip(cmd).empty()) return cmd;

@@ -1,7 +1,9 @@
 #pragma once
-// CommandShell: the reusable line-oriented command interpreter. It reads lines from the
-// process's terminal, expands aliases, matches command words by unambiguous prefix,
-// runs the command and turns every failure of a command into one error line.
+// CommandShell: the reusable line-oriented command loop. It reads lines from the process's
+// terminal, expands aliases, matches command words by unambiguous prefix, runs the command
+// and turns every failure of a command into one error line. The alias command, the escape
+// command and the release check are parts of their own beside it (aliascommand.h,
+// scriptcommand.h, releasecheck.h).
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,10 +17,6 @@
 #include "corekit/script/value.h"
 
 namespace corekit {
-
-namespace script {
-class Interpreter;
-}
 
 // What a command gives back: nothing, a truth value, a whole number or a text. A true
 // value, a non-zero number or a non-empty text ends the interactive loop.
@@ -45,11 +43,8 @@ class CommandShell {
     ArgText argText = ArgText::Words;
   };
 
-  static constexpr const char* AliasSect = "Aliases";
-  // Where the release check's page addresses are set.
+  // The section of the program's own settings.
   static constexpr const char* GlobalSect = "Global";
-  static constexpr const char* ReleaseNotesKey = "ReleaseNotesURL";
-  static constexpr const char* BetaNotesKey = "BetaNotesURL";
 
   explicit CommandShell(Conf& conf);
   virtual ~CommandShell();
@@ -97,22 +92,15 @@ class CommandShell {
   // The canonical word for a typed word or prefix; asks when several match. Throws
   // CommandError when none matches or the choice is cancelled.
   std::string matchCommandWord(const std::string& cmdWord);
-  // Adds the escape command ("script", or "!" at the start of a line).
-  void allowScript();
   // Alias expansion of a typed line; a line of blanks only stays as it is.
   std::string expandLine(const std::string& cmd);
   // Alias expansion, or with getHelp the text "Aliased to ..." for an alias.
   std::string translateAliases(const std::string& cmd, bool getHelp);
-  // The alias listing.
-  std::string aliasListing() const;
+  // The configuration the shell reads and changes.
+  Conf& conf() const { return conf_; }
 
   // Values the escape command can read by name (name, version, prompt, confFile).
   virtual std::optional<script::Value> setting(const std::string& name) const;
-
-  // The release check: fetches the release-notes page `url1` (the beta page `url2` with
-  // "-b" in `line`) and prints the revisions newer than the limit that `line` sets (by
-  // default the running version). An empty address fails with where to set it.
-  void rel(const std::string& url1, const std::string& url2, const std::string& line);
 
   // Built-in commands.
   CommandResult do_help(const std::string& arg);
@@ -120,9 +108,7 @@ class CommandShell {
   CommandResult do_quit(const std::string& arg);
   CommandResult do_clear(const std::string& arg);
   CommandResult do_errTrace(const std::string& arg);
-  CommandResult do_alias(const std::string& arg);
   CommandResult do_print(const std::string& arg);
-  CommandResult do_script(const std::string& arg);
 
  protected:
   Conf& conf_;
@@ -147,7 +133,6 @@ class CommandShell {
 
   std::vector<Command> commands_;
   std::map<std::string, std::function<void()>> topics_;
-  std::unique_ptr<script::Interpreter> script_;
   bool interactive_ = false;
   ErrorLines errorLines_ = ErrorLines::ToOutput;
 };

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "corekit/aliascommand.h"
 #include "corekit/casefold.h"
 #include "corekit/cmdline.h"
 #include "corekit/commandshell.h"
@@ -17,19 +18,6 @@ namespace {
 
 const char* const kQuitHelp = "Exit the program.  EOF, quit, and exit are identical.";
 const char* const kClearHelp = "Clears the screen.";
-
-const char* const kAliasHelp =
-    "Defines or shows one or all aliases or removes one or more aliases.  Examples:\n"
-    "   alias cl clear\n"
-    "   cl  (clears the screen)\n"
-    "   alias cl  (shows that alias)\n"
-    "   alias  (lists all aliases)\n"
-    "   alias -cl  (removes the indicated aliases)\n"
-    "Parameters are also allowed:\n"
-    "   alias pr1 print Parameter 1 is %1\n"
-    "   pr1 blah  (same as print Parameter 1 is blah)\n"
-    "   alias pr1n print Parameter 1 is %1 and the rest are %2-\n"
-    "   pr1n blah a b c  (same as print Parameter 1 is blah and the rest are a b c)";
 
 std::vector<std::string> words(const std::string& text) {
   std::vector<std::string> out;
@@ -67,13 +55,13 @@ void CommandShell::registerBuiltins() {
        "Provides a very brief traceback for the last-generated error.\n"
        "The traceback only shows file names (no paths) and line numbers.",
        &CommandShell::do_errTrace},
-      {"alias", kAliasHelp, &CommandShell::do_alias},
       {"print", "Print a line of text.", &CommandShell::do_print, ArgText::Text},
   };
   for (const auto& e : table)
     addCommand({e.word, e.help,
                 [this, run = e.run](const std::string& a) { return (this->*run)(a); }, Listed::Yes,
                 e.argText});
+  addAliasCommand(*this);
   addHelpTopic("selection", [] { msgText(selectionHelp()); });
 }
 

@@ -141,10 +141,6 @@ bool ControlPad::changed() {
   return true;
 }
 
-std::string ControlPad::getText() const {
-  return cleanText(decodePadFile(platform::readFileContent(path_)), CleanUp::Basic);
-}
-
 const std::string& ControlPad::text() const { return txt_; }
 
 const std::string& ControlPad::path() const { return path_; }

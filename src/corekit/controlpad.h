@@ -56,7 +56,6 @@ class ControlPad {
   // before a failure passes on, so that nothing is written while it holds the terminal.
   void watchAndWait();
   bool changed();                   // size or time differs from the last recorded
-  std::string getText() const;      // the file decoded, basic clean-up
   const std::string& text() const;  // the last applied text
   const std::string& path() const;  // the temporary file ("" before open)
 

@@ -22,22 +22,23 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Kind name and text of a failure that did not come from a corekit::Error.
+// The kind's plain words and the text of a failure that did not come from a corekit::Error
+// (never the name of an exception type).
 std::pair<std::string, std::string> describeForeign(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
   } catch (const IndexError& x) {
-    return {"IndexError", x.what()};
+    return {"Out of range", x.what()};
   } catch (const std::bad_alloc&) {
-    return {"MemoryError", "Out of memory"};
+    return {"", "Out of memory"};
   } catch (const std::ios_base::failure& x) {
-    return {"IOError", x.what()};
+    return {"I/O error", x.what()};
   } catch (const std::system_error& x) {
-    return {"IOError", x.what()};
+    return {"I/O error", x.what()};
   } catch (const std::out_of_range& x) {
-    return {"IndexError", x.what()};
+    return {"Out of range", x.what()};
   } catch (const std::invalid_argument& x) {
-    return {"ValueError", x.what()};
+    return {"Invalid value", x.what()};
   } catch (const std::exception& x) {
     return {"Error", x.what()};
   } catch (...) {

@@ -105,7 +105,7 @@ struct FailureRecord {
     std::string file;  // without folders
     int line = 0;
   };
-  std::string kindName;  // empty for CommandError
+  std::string kindName;  // the kind's plain words ("Invalid value"); empty for CommandError
   std::string text;
   std::vector<Level> trace;  // outermost first
   std::exception_ptr failure;

@@ -42,8 +42,6 @@ Terminal& terminal() {
   return *builtinTerminal();
 }
 
-void setTerminal(Terminal* t) { installedTerminal.store(t); }
-
 void setDefaultTerminal(Terminal* t) { defaultTerminal.store(t); }
 
 ScopedTerminal::ScopedTerminal(Terminal& t) : previous_(installedTerminal.exchange(&t)) {}

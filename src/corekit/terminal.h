@@ -49,8 +49,6 @@ class StreamTerminal : public Terminal {
 // The process's terminal: the installed one, else the default one. Safe to call from any
 // thread.
 Terminal& terminal();
-// Installs a terminal (nullptr restores the default one); the caller keeps it alive.
-void setTerminal(Terminal* t);
 // Makes `t` the default terminal (the entry point installs the console here); nullptr
 // restores the built-in one, a StreamTerminal on standard input, output and error. The
 // caller keeps it alive for the rest of the run.

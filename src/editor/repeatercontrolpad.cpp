@@ -232,26 +232,7 @@ void RepeaterControlPad::closeLines(const std::vector<std::string>& lines) {
     }
   }
   // All are asked to end before any is awaited, so that they end within one grace period.
-  std::vector<std::exception_ptr> failures(closing.size());
-  std::vector<bool> asked(closing.size(), false);
-  for (size_t i = 0; i < closing.size(); ++i) {
-    try {
-      closing[i]->requestClose();
-      asked[i] = true;
-    } catch (...) {
-      passStopsOn();
-      failures[i] = std::current_exception();
-    }
-  }
-  for (size_t i = 0; i < closing.size(); ++i) {
-    if (!asked[i]) continue;
-    try {
-      closing[i]->finishClose();
-    } catch (...) {
-      passStopsOn();
-      failures[i] = std::current_exception();
-    }
-  }
+  std::vector<std::exception_ptr> failures = closeTogether(closing);
   for (size_t i = 0; i < closing.size(); ++i) {
     if (failures[i]) {
       repeaters_.push_back(closing[i]);  // still loaded: its name stays taken

@@ -8,11 +8,11 @@ Error::Error(ErrorKind kind, const std::string& text, SourceLocation where)
 std::string Error::kindName() const {
   switch (kind_) {
     case ErrorKind::Command: return "";
-    case ErrorKind::InvalidValue: return "ValueError";
-    case ErrorKind::Lookup: return "LookupError";
-    case ErrorKind::Syntax: return "SyntaxError";
-    case ErrorKind::Unsupported: return "UnsupportedError";
-    case ErrorKind::InputOutput: return "IOError";
+    case ErrorKind::InvalidValue: return "Invalid value";
+    case ErrorKind::Lookup: return "Not found";
+    case ErrorKind::Syntax: return "Syntax error";
+    case ErrorKind::Unsupported: return "Not supported";
+    case ErrorKind::InputOutput: return "I/O error";
   }
   return "Error";
 }

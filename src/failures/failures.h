@@ -32,7 +32,8 @@ class Error : public std::runtime_error {
  public:
   Error(ErrorKind kind, const std::string& text, SourceLocation where = SourceLocation::current());
   ErrorKind kind() const { return kind_; }
-  // The name shown before the text in an error line ("ValueError", ...); empty for CommandError.
+  // The plain words shown before the text in an error line at the prompt ("Invalid value",
+  // "Not found", ...); empty for CommandError, whose text says it all.
   std::string kindName() const;
   const SourceLocation& where() const { return where_; }
 

@@ -242,11 +242,4 @@ void awaitProcessEnd(int pid, Deadline deadline) {
                           " s after it was killed (it may be stuck in the kernel)");
 }
 
-bool terminateProcess(int pid, int graceMilliseconds) {
-  if (!requestProcessEnd(pid)) return false;
-  awaitProcessEnd(pid, std::chrono::steady_clock::now() +
-                           std::chrono::milliseconds(std::max(graceMilliseconds, 0)));
-  return true;
-}
-
 }  // namespace platform

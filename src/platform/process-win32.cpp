@@ -211,11 +211,4 @@ void awaitProcessEnd(int pid, Deadline deadline) {
                           std::to_string(kForcedEndLimit.count()) + " s after it was ended");
 }
 
-bool terminateProcess(int pid, int graceMilliseconds) {
-  if (!requestProcessEnd(pid)) return false;
-  awaitProcessEnd(pid, std::chrono::steady_clock::now() +
-                           std::chrono::milliseconds(std::max(graceMilliseconds, 0)));
-  return true;
-}
-
 }  // namespace platform

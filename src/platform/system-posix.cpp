@@ -42,6 +42,9 @@ void setEnv(const std::string& name, const std::string& value) {
 
 void unsetEnv(const std::string& name) { ::unsetenv(name.c_str()); }
 
+// The C library reads every TZ form, a zone file's name included.
+void useReadableTimeZone() {}
+
 std::optional<std::string> perUserBaseFolder() {
   // APPDATA first, as on Windows, so that the same set-up works on both systems.
   if (auto appData = getEnv("APPDATA"); appData && isFolder(*appData)) return appData;

@@ -69,6 +69,13 @@ void unsetEnv(const std::string& name) {
   _wputenv_s(wname.c_str(), L"");
 }
 
+// The Windows C runtime reads TZ only as "XXX[+|-]h[:mm[:ss]][YYY]": a zone file's name
+// ("Europe/Berlin") would give local times in a wrong zone. Without TZ it asks the system.
+void useReadableTimeZone() {
+  auto tz = getEnv("TZ");
+  if (tz && tz->find('/') != std::string::npos) unsetEnv("TZ");
+}
+
 std::optional<std::string> perUserBaseFolder() {
   if (auto appData = getEnv("APPDATA"); appData && isFolder(*appData)) return appData;
   wchar_t buf[MAX_PATH];

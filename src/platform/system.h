@@ -16,6 +16,10 @@ std::vector<std::string> programArguments(int argc, char** argv);
 std::optional<std::string> getEnv(const std::string& name);
 void setEnv(const std::string& name, const std::string& value);
 void unsetEnv(const std::string& name);
+// Makes local times follow the system's own time zone where the C runtime would misread
+// the TZ variable: on Windows a TZ naming a zone file ("Europe/Berlin", as a Unix
+// environment or Wine passes it on) is dropped; elsewhere nothing changes.
+void useReadableTimeZone();
 // The per-user base folder for settings: APPDATA when set and an existing folder; then
 // the shell's roaming application-data folder (Windows) or $XDG_CONFIG_HOME, ~/.config
 // (elsewhere; these two may not exist yet). nullopt when there is none.

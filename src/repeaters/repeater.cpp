@@ -30,12 +30,6 @@ void RepeaterRegistry::registerClass(std::shared_ptr<RepeaterKind> kind) {
   kinds_.push_back(std::move(kind));
 }
 
-RepeaterKind* RepeaterRegistry::findKind(std::string_view className) const {
-  for (const auto& k : kinds_)
-    if (k->className() == className) return k.get();
-  return nullptr;
-}
-
 RepeaterKind* RepeaterRegistry::kindOfType(std::string_view type) const {
   for (const auto& k : kinds_)
     for (const std::string& word : k->typeWords())
@@ -165,31 +159,44 @@ std::string Repeater::description() const {
 void Repeater::requestClose() {}
 void Repeater::finishClose() { close(); }
 
-void closeTogether(const std::vector<RepeaterPtr>& repeaters,
-                   const std::function<void(std::size_t)>& announce) {
-  std::exception_ptr failure;
-  std::size_t asked = 0;
-  try {
-    for (; asked < repeaters.size(); ++asked) {
-      if (announce) announce(asked);
-      repeaters[asked]->requestClose();
+std::vector<std::exception_ptr> closeTogether(const std::vector<RepeaterPtr>& repeaters,
+                                              const std::function<void(std::size_t)>& announce) {
+  std::vector<std::exception_ptr> failures(repeaters.size());
+  // A failure that is no repeater's (Ctrl+C, an exit request) ends the closing at once.
+  auto keep = [&](std::size_t i) {
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      if (corekit::passesThrough(e)) throw;
+      failures[i] = std::current_exception();
+    } catch (...) {
+      failures[i] = std::current_exception();
     }
-  } catch (...) {
-    failure = std::current_exception();
+  };
+  for (std::size_t i = 0; i < repeaters.size(); ++i) {
+    try {
+      if (announce) announce(i);
+      repeaters[i]->requestClose();
+    } catch (...) {
+      keep(i);
+    }
   }
-  for (std::size_t i = 0; i < asked; ++i) {
+  for (std::size_t i = 0; i < repeaters.size(); ++i) {
+    if (failures[i]) continue;  // never asked: nothing to await
     try {
       repeaters[i]->finishClose();
     } catch (...) {
-      if (!failure) failure = std::current_exception();
+      keep(i);
     }
   }
-  if (failure) std::rethrow_exception(failure);
+  return failures;
 }
 
-void Repeater::setRunning(bool) { noSupportFor("setRunning"); }
-void Repeater::show() { noSupportFor("show"); }
-void Repeater::hide() { noSupportFor("hide"); }
+void Repeater::setRunning(bool) {
+  noSupportFor("start or stop", type() + " repeaters run until they are closed");
+}
+void Repeater::show() { noSupportFor("show", type() + " repeaters have no window"); }
+void Repeater::hide() { noSupportFor("hide", type() + " repeaters have no window"); }
 
 std::string Repeater::translateSpecialDeviceNames(const std::string& spec) const {
   return kind().translateSpecialDeviceNames(spec);
@@ -200,9 +207,11 @@ std::vector<std::string> Repeater::destinationDevices() const {
   return kind().destinationDevices();
 }
 
-void Repeater::noSupportFor(std::string_view member) const {
-  throw corekit::UnsupportedError(std::string(member) + " not defined or supported for " +
-                                  kind().className() + " repeaters.");
+void Repeater::noSupportFor(std::string_view action, std::string_view why) const {
+  std::string shown = name();
+  if (shown.empty()) shown = source() + " to " + destination();
+  throw corekit::UnsupportedError("Cannot " + std::string(action) + " " + shown + ": " +
+                                  std::string(why));
 }
 
 }  // namespace ondix

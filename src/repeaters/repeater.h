@@ -3,6 +3,7 @@
 // a short-lived view on a window or process outside the program: it caches nothing.
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,7 +73,7 @@ class RepeaterKind : public DeviceLister {
  public:
   // Here unless the kind says otherwise.
   virtual Availability availability() const { return Availability::Here; }
-  // The kind's class name, e.g. "SoXRepeater"; it names the kind in failure texts.
+  // The kind's class name, e.g. "SoXRepeater"; never shown to the user.
   virtual std::string className() const = 0;
   // The type words its repeaters report: {"SoX"}, or {"MME", "KS"}.
   virtual std::vector<std::string> typeWords() const = 0;
@@ -149,8 +150,6 @@ class RepeaterRegistry {
   // Appends a kind; registration order is the order of findAll.
   void registerClass(std::shared_ptr<RepeaterKind> kind);
   const std::vector<std::shared_ptr<RepeaterKind>>& kinds() const { return kinds_; }
-  // The kind with this class name, or nullptr.
-  RepeaterKind* findKind(std::string_view className) const;
   // The kind whose repeaters report this type word (letter case ignored), or nullptr.
   RepeaterKind* kindOfType(std::string_view type) const;
   // The kind of this type word, available here: throws UnsupportedError "<type> repeaters
@@ -252,17 +251,18 @@ class Repeater : public DeviceLister {
   std::vector<std::string> destinationDevices() const override;
 
  protected:
-  // Throws UnsupportedError "<member> not defined or supported for <ClassName> repeaters.".
-  [[noreturn]] void noSupportFor(std::string_view member) const;
+  // Throws UnsupportedError "Cannot <action> <name, or source to destination>: <why>".
+  [[noreturn]] void noSupportFor(std::string_view action, std::string_view why) const;
 };
 
 // Closes several repeaters together: each in turn is announced (when `announce` is given,
-// with its index) and asked to close, then each is finished, so that all end within one
-// grace period rather than one after the other. A failing request ends the requests there:
-// the repeaters already asked are finished all the same, the rest are left untouched, and
-// the failure goes on. A failing finish does not keep the others from being finished; the
-// first failure goes on at the end.
-void closeTogether(const std::vector<RepeaterPtr>& repeaters,
-                   const std::function<void(std::size_t)>& announce = {});
+// with its index) and asked to close, then each one asked is finished, so that all end
+// within one grace period rather than one after the other. One repeater's failure (of its
+// announcement, request or finish) never keeps the others from being closed: it is given
+// back at the repeater's index, nullptr where the close succeeded. A failure that passes
+// through (failures::passesThrough: Ctrl+C, an exit request) goes on at once.
+std::vector<std::exception_ptr> closeTogether(
+    const std::vector<RepeaterPtr>& repeaters,
+    const std::function<void(std::size_t)>& announce = {});
 
 }  // namespace ondix

@@ -68,6 +68,9 @@ SoXOptions& SoXOptions::prepareCommandLine(const std::string& soxFolder, const E
   std::vector<std::string> list = expandShortcuts(soxWords);
 
   bool seenIn = false, seenOut = false;
+  // Without markers the endpoints go after SoX's options (their values included), before
+  // the first other word that is no number.
+  const size_t optionsEnd = soxOptionPartEnd(list);
   std::optional<size_t> defaultPlace;
   size_t idxIn = 0, idxOut = 0;
   for (size_t i = 0; i < list.size(); ++i) {
@@ -82,8 +85,8 @@ SoXOptions& SoXOptions::prepareCommandLine(const std::string& soxFolder, const E
       list[i] = out.spec;
       idxOut = i;
       seenOut = true;
-    } else if (!seenIn && !seenOut && !defaultPlace && !list[i].starts_with("-") &&
-               !isDigitsOnly(list[i])) {
+    } else if (!seenIn && !seenOut && !defaultPlace && i >= optionsEnd &&
+               !list[i].starts_with("-") && !isDigitsOnly(list[i])) {
       defaultPlace = i;
     }
   }

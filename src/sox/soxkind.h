@@ -18,8 +18,9 @@ EndpointShape soxEndpointShape(const std::string& spec);
 // A repeater kind that starts SoX processes.
 class SoXKind : public RepeaterKind {
  public:
-  // SoX's options ("-S", "--buffer 1024", "-V3", "--norm=-3") stand before the endpoints or
-  // right after them, before the first effect; "-d", "-n" and numbers are no options.
+  // SoX's options ("-S", "--buffer 1024", "-V3", "--norm=-3", "-t wav"), read as
+  // soxOptionAt reads them, stand before the endpoints or right after them, before the
+  // first effect.
   std::size_t optionLength(const std::vector<std::string>& words, std::size_t at,
                            std::size_t endpointsRead, std::size_t othersRead) const override;
 

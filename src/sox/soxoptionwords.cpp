@@ -4,8 +4,6 @@
 #include <array>
 #include <string_view>
 
-#include "corekit/casefold.h"
-
 namespace ondix {
 
 namespace {
@@ -87,6 +85,8 @@ constexpr std::array kKnownOptions = {
     KnownOption{"-L", "endian", Takes::Nothing},
     KnownOption{"-B", "endian", Takes::Nothing},
     KnownOption{"-x", "endian", Takes::Nothing},
+    KnownOption{"-t", "type", Takes::Value},
+    KnownOption{"--type", "type", Takes::Value},
     KnownOption{"-c", "channels", Takes::Value},
     KnownOption{"--channels", "channels", Takes::Value},
     KnownOption{"-r", "rate", Takes::Value},
@@ -99,14 +99,34 @@ constexpr std::array kKnownOptions = {
     KnownOption{"--no-glob", "no-glob", Takes::Nothing},
 };
 
-// Words that name an endpoint (SoX's special file names) or its type.
-constexpr std::array<std::string_view, 9> kEndpointWords = {
-    "-", "-d", "--default-device", "-n", "--null", "-p", "--sox-pipe", "-t", "--type"};
+// Ondix's own options on a SoX line, taken off before SoX gets the words (see
+// repeaters/delaybound.h); read by their whole names only.
+constexpr std::array kOndixOptions = {
+    KnownOption{"--delay-bound", "delay-bound", Takes::Value},
+};
+
+// SoX's special file names: each is an endpoint, though it is written as an option.
+constexpr std::array<std::string_view, 7> kEndpointWords = {
+    "-", "-d", "--default-device", "-n", "--null", "-p", "--sox-pipe"};
 
 const KnownOption* known(std::string_view name) {
   for (const KnownOption& o : kKnownOptions)
     if (o.name == name) return &o;
   return nullptr;
+}
+
+// A long option as SoX reads it: its full name, or the start of exactly one long option's
+// name ("--buf" is "--buffer"); SoX refuses a start that several share ("--comm").
+const KnownOption* knownLong(std::string_view name) {
+  if (const KnownOption* exact = known(name)) return exact;
+  if (name.size() <= 2) return nullptr;
+  const KnownOption* found = nullptr;
+  for (const KnownOption& o : kKnownOptions) {
+    if (!o.name.starts_with("--") || !o.name.starts_with(name)) continue;
+    if (found) return nullptr;
+    found = &o;
+  }
+  return found;
 }
 
 bool startsEndpointsOrEffects(const std::string& word) {
@@ -118,8 +138,6 @@ bool startsEndpointsOrEffects(const std::string& word) {
   bool numeric = (word[1] >= '0' && word[1] <= '9') || word[1] == '.';
   return numeric && !known(word);
 }
-
-bool isInputMarker(const std::string& word) { return corekit::equalsIgnoringCase(word, "waveIn"); }
 
 }  // namespace
 
@@ -136,7 +154,12 @@ std::optional<SoXOptionWord> soxOptionAt(const std::vector<std::string>& words, 
   } else {
     option.name = word;
   }
-  const KnownOption* k = known(option.name);
+  const KnownOption* k = isLong ? knownLong(option.name) : known(option.name);
+  for (const KnownOption& o : kOndixOptions) {
+    if (o.name != option.name) continue;
+    k = &o;
+    option.origin = OptionOrigin::Ondix;
+  }
   if (!k && !isLong && word.size() > 2) {
     // A short option with its value written onto it ("-r48000", "-V3").
     const KnownOption* letter = known(std::string_view(word).substr(0, 2));
@@ -160,15 +183,10 @@ std::optional<SoXOptionWord> soxOptionAt(const std::vector<std::string>& words, 
     }
     return option;
   }
-  // Not one of SoX's: it takes the next word unless that looks like another option.
+  // Not one of SoX's: one word, as SoX's option parser reads it before refusing it (it
+  // never takes the next word for an option it does not know).
   option.setting = option.name;
   option.origin = OptionOrigin::Unknown;
-  if (option.form == OptionValueForm::None && at + 1 < words.size() &&
-      !words[at + 1].starts_with("-") && !isInputMarker(words[at + 1])) {
-    option.value = words[at + 1];
-    option.form = OptionValueForm::NextWord;
-    option.width = 2;
-  }
   return option;
 }
 

@@ -17,8 +17,9 @@ enum class OptionValueForm {
   Missing,   // the option takes a value, and the list ends after it
 };
 
-// Whether SoX has the option.
-enum class OptionOrigin { SoX, Unknown };
+// Whose option it is: SoX's, Ondix's own (taken off before SoX gets the words), or
+// neither's.
+enum class OptionOrigin { SoX, Ondix, Unknown };
 
 // One option in a list of words.
 struct SoXOptionWord {
@@ -33,10 +34,14 @@ struct SoXOptionWord {
 };
 
 // The option at words[at], or nullopt when that word starts the endpoints and effects:
-// a word without a leading dash, a special file name ("-", "-d", "-n", "-p" and their long
-// forms), "-t" (a device endpoint's type), a number ("-6", "-3dB", "-.5"). SoX's own
-// options take a value or not as SoX reads them; an unknown option takes the next word as
-// its value unless that word begins with a dash or is the input marker "waveIn".
+// a word without a leading dash, one of SoX's special file names ("-", "-d", "-n", "-p"
+// and their long forms), a number ("-6", "-3dB", "-.5"). This is the one reading of SoX's
+// options: the launch line (SoXKind::optionLength), the defaults and the process's
+// options all split by it. Options take a value or not as SoX reads them ("-t wav" is a
+// format option with its value; a long option may be shortened to a start that only it
+// has, "--buf 1024"); an option SoX does not have is one word, as SoX's option parser
+// reads it before refusing it. Ondix's own option "--delay-bound MS" is read the same way,
+// by its whole name.
 std::optional<SoXOptionWord> soxOptionAt(const std::vector<std::string>& words, std::size_t at);
 
 // Where the options that begin at `from` end: the index of the first word that starts the

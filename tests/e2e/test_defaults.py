@@ -125,10 +125,11 @@ class DefaultsCommand(ConfiguredTestCase):
         self.assertEqual(shown, ["Defaults SoX  --input-buffer 32 --buffer 512 vol 0.5"])
         # What the message showed is what is read next.
         self.assertEqual(lines(self.ondix("defaults", "SoX")), shown)
-        # A word with blanks, typed in quotes, stays one word.
+        # A word with blanks, typed in quotes, stays one word; "-t wav" is an option with
+        # its value, as SoX reads it, and goes with the options.
         out = self.ondix(stdin="defaults SoX -t wav 'a b.wav'\ndefaults SoX\n")
         self.assertEqual(out.count(
-            'Defaults SoX  --input-buffer 32 --buffer 512 vol 0.5 -t wav "a b.wav"'), 2, out)
+            'Defaults SoX  --input-buffer 32 --buffer 512 -t wav vol 0.5 "a b.wav"'), 2, out)
 
         self.assertEqual(lines(self.ondix("defaults", "SoX", "-")), ["SoX defaults cleared"])
         self.assertEqual(self.user()["DefaultSoXOptions"], {})
@@ -187,7 +188,7 @@ class DefaultsCommand(ConfiguredTestCase):
                 self.assertEqual(lines(self.ondix("defaults", *args)), [failure])
                 self.assertEqual(self.user_text(), before)
         out = self.ondix(stdin="defaults SoX vol 'unclosed\n")
-        self.assertIn("ValueError: No closing quotation", out)
+        self.assertIn("Invalid value: No closing quotation", out)
         self.assertEqual(self.user_text(), before)
 
     def test_unknown_key_fails_the_type_until_cleared(self):
@@ -308,7 +309,7 @@ class DeleteCommand(ConfiguredTestCase):
         cases = [
             # a line typed at the prompt, what it shows
             ("delete r:" + "(" * 100000 + "\n",
-             'ValueError: Invalid regular expression "' + "(" * 20 +
+             'Invalid value: Invalid regular expression "' + "(" * 20 +
              '...": longer than 1000 characters'),
             ("delete r:" + "(" * 60 + "a" + ")" * 60 + "\n",
              "groups are nested too deeply"),

@@ -28,9 +28,9 @@ class LongEffectWords(unittest.TestCase):
             ("comp" + "2" * LONG + "s", "compand .01,.01,.01,.01 -222"),
             ("sil0" + "5" * LONG, "silence 1 0 .055"),
             ("nv" + "3" * LONG, "compand .0001,.05 6:-333"),
-            ("nr1,1," + "x" * LONG, "ValueError"),  # the factor is not a number
+            ("nr1,1," + "x" * LONG, "Invalid value"),  # the factor is not a number
             ("x" + "dtmf" + "/" * LONG, "x"),  # no keys: the occurrence becomes nothing
-            ("eqs" + "7" * LONG, "ValueError"),  # a base beyond any double
+            ("eqs" + "7" * LONG, "Invalid value"),  # a base beyond any double
             ("dtmf" + "1" * 2000, "synth 0.24000000000000002 sine 697 sine 1209"),
             ("y" * LONG, "yyy"),  # no shortcut at all
         ]

@@ -21,14 +21,14 @@ class ReleaseCheckFailures(ReleaseCheckCase):
         good = self.url(self.good, "/ondix/ondix.htm")
         plain = "http://127.0.0.1:%d/ondix/ondix.htm" % self.good.server_address[1]
         closed = "https://127.0.0.1:%d/ondix/ondix.htm" % unused_port()
-        fetch = "IOError: Unable to fetch %s: "
+        fetch = "I/O error: Unable to fetch %s: "
         # Wine's WinHTTP reports a refused authority as a failed secure channel.
         untrusted = fetch + ("(the server's certificate was not accepted|no secure connection "
                              "could be made \\(the server's certificate)")
         sessions = [
             # release address, beta address, expected answers (regular expressions)
             (good, plain,
-             [untrusted % good, "ValueError: Only https:// addresses are fetched, not " + plain]),
+             [untrusted % good, "Invalid value: Only https:// addresses are fetched, not " + plain]),
             (closed, "",
              [fetch % closed + "no connection to the server",
               "No beta-notes address is set: set BetaNotesURL in section \\[Global\\] of .*"]),

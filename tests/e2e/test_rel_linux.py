@@ -68,21 +68,21 @@ class ReleaseCheck(ReleaseCheckCase):
         other = self.url(self.other, "/ondix/ondix.htm")
         missing = self.url(self.good, "/missing.htm")
         headless = self.url(self.good, "/headless.htm")
-        fetch = "IOError: Unable to fetch %s: "
+        fetch = "I/O error: Unable to fetch %s: "
         sessions = [
             # release address, beta address, expected answers (regular expressions)
             (other, missing,
              [fetch % other + "the server's certificate was not accepted.*(?i:name)",
               fetch % missing + "the server answered with HTTP status 404\n$"]),
             (headless, self.url(self.good, "/ondix/beta/ondix.htm"),
-             ["LookupError: The release notes page has no level-2 heading",
+             ["Not found: The release notes page has no level-2 heading",
               "\\*\\*\\*\\*\\* Revision 475 beta\n"]),
         ]
         for release, beta, expected in sessions:
             with self.subTest(release=release, beta=beta):
                 for answer, pattern in zip(self.session(release, beta), expected):
                     self.assertRegex(answer, "^" + pattern)
-                    if pattern.startswith(("IOError", "LookupError")):
+                    if pattern.startswith(("I/O error", "Not found")):
                         self.assertEqual(len(answer.splitlines()), 1, answer)
 
     def test_certificate_reason_names_host_or_authority(self):

@@ -129,7 +129,7 @@ class OneCommandMode(ShellTestCase):
     def test_failure_at_the_prompt_keeps_its_place_and_status(self):
         r = self.interactive("nosuch", "!1/0", "print after")
         self.assertEqual((r.status, r.err), (0, ""))
-        self.assertIn("Ondix> *** Unknown syntax: nosuch\nOndix> ValueError: division by zero\n"
+        self.assertIn("Ondix> *** Unknown syntax: nosuch\nOndix> Invalid value: division by zero\n"
                       "Ondix> after\n", r.out)
 
     def test_output_to_a_pipe_is_not_wrapped(self):
@@ -187,8 +187,8 @@ class InteractiveLoop(ShellTestCase):
     def test_failure_is_one_line_and_traced(self):
         r = self.interactive("errTrace", "!1/0", "errTrace")
         self.assertIn("No error has been recorded yet.", r.out)
-        self.assertIn("ValueError: division by zero\n", r.out)
-        trace = r.out.split("ValueError: division by zero\nOndix> ")[1].splitlines()[0]
+        self.assertIn("Invalid value: division by zero\n", r.out)
+        trace = r.out.split("Invalid value: division by zero\nOndix> ")[1].splitlines()[0]
         self.assertRegex(trace, r"^commandshell\.cpp \d+, operators\.cpp \d+$")
 
     def test_escape_keeps_variables_and_reads_configuration(self):
@@ -209,7 +209,7 @@ class InteractiveLoop(ShellTestCase):
         answers = r.out.split("Ondix> ")[1:]
         self.assertEqual(len(answers), len(lines) + 1, r.out[-500:])
         for answer in answers[:-2]:
-            self.assertRegex(answer, r"^SyntaxError: nested too deeply \(more than 100 levels\)"
+            self.assertRegex(answer, r"^Syntax error: nested too deeply \(more than 100 levels\)"
                                      r" at column \d+\n$")
         self.assertEqual(answers[-2:], ["6\n", "Quit\n"])
 
@@ -264,7 +264,7 @@ class Aliases(ShellTestCase):
         lines += ["alias c%d c%d" % (i, i + 1) for i in range(15)]
         lines += ["alias c15 print deep end", "c2", "c1", "c0"]
         r = self.interactive(*lines)
-        self.assertEqual(r.out.count("SyntaxError: Too many levels of alias expansion\n"), 3)
+        self.assertEqual(r.out.count("Syntax error: Too many levels of alias expansion\n"), 3)
         self.assertEqual(r.out.count("Ondix> deep end\n"), 1)
 
     def test_alias_that_grows_the_line_is_refused(self):
@@ -277,7 +277,7 @@ class Aliases(ShellTestCase):
                                      memory_limit=512 << 20))
         self.assertEqual(r.status, 0, r.err[-500:])
         answers = r.out.split("Ondix> ")[1:]
-        self.assertEqual(answers, ["SyntaxError: Too many levels of alias expansion\n"] * 4 +
+        self.assertEqual(answers, ["Syntax error: Too many levels of alias expansion\n"] * 4 +
                          ["after\n", "Quit\n"])
 
     def test_names_fold_letter_case_by_unicode_rules(self):
@@ -290,8 +290,8 @@ class Aliases(ShellTestCase):
 
     def test_reserved_names_and_removal(self):
         r = self.interactive("alias e x", "alias q", "alias cl clear", "alias -cl -zz", "alias")
-        self.assertIn("ValueError: e is not allowed as an alias\n", r.out)
-        self.assertIn("ValueError: q is not allowed as an alias\n", r.out)
+        self.assertIn("Invalid value: e is not allowed as an alias\n", r.out)
+        self.assertIn("Invalid value: q is not allowed as an alias\n", r.out)
         self.assertIn("Alias cl removed\nNo zz alias\n", r.out)
         self.assertIn("Ondix> No aliases\n", r.out)
 

@@ -16,6 +16,7 @@
 #include "corekit/errors.h"
 #include "corekit/inifile.h"
 #include "corekit/message.h"
+#include "corekit/scriptcommand.h"
 #include "corekit/terminal.h"
 #include "ondixcmd.h"
 
@@ -42,7 +43,7 @@ class ShellTest : public ::testing::Test {
     conf.version = "471";
     cmd = std::make_unique<CommandShell>(conf);
     cmd->description = "A test program.";
-    cmd->allowScript();
+    corekit::allowScript(*cmd);
   }
   void TearDown() override {
     std::error_code ec;
@@ -209,7 +210,7 @@ TEST_F(ShellTest, FailuresBecomeOneLineAndAreTraced) {
                      if (a == "other") throw std::runtime_error("plain failure");
                      throw corekit::ValueError("bad value");
                    }});
-  EXPECT_EQ(run("boom"), "ValueError: bad value\n");
+  EXPECT_EQ(run("boom"), "Invalid value: bad value\n");
   EXPECT_EQ(result, CommandResult());
   std::string trace = run("errTrace ignored words");
   EXPECT_EQ(trace.rfind("commandshell.cpp ", 0), 0u) << trace;
@@ -290,7 +291,7 @@ TEST_F(ShellTest, OneCommandModeExitStatus) {
     EXPECT_EQ(errs.str(), c.err) << c.args[0];
   }
   // At the prompt error lines stay with the rest of the output, the kind name in front.
-  EXPECT_EQ(run("give bad"), "ValueError: bad value\n");
+  EXPECT_EQ(run("give bad"), "Invalid value: bad value\n");
   EXPECT_EQ(run("nosuch"), "*** Unknown syntax: nosuch\n");
   EXPECT_EQ(errs.str(), "");
 }
@@ -322,10 +323,10 @@ TEST_F(ShellTest, AliasesWithParametersAndLimits) {
   EXPECT_EQ(run("pr1n blah a b c"), "Parameter 1 is blah and the rest are a b c\n");
   EXPECT_EQ(run("pr1n blah x 'a b'"), "Parameter 1 is blah and the rest are x 'a b'\n");
   EXPECT_EQ(run("pr1n blah"), "Parameter 1 is blah and the rest are\n");
-  EXPECT_EQ(run("pr1 'open"), "ValueError: No closing quotation\n");
+  EXPECT_EQ(run("pr1 'open"), "Invalid value: No closing quotation\n");
   run("alias a1 a2");
   run("alias a2 a1");
-  EXPECT_EQ(run("a1"), "SyntaxError: Too many levels of alias expansion\n");
+  EXPECT_EQ(run("a1"), "Syntax error: Too many levels of alias expansion\n");
   run("alias six !2+4");
   EXPECT_EQ(run("six"), "6\n");
   EXPECT_EQ(run("dflt"), "from defaults\n");
@@ -338,10 +339,10 @@ TEST_F(ShellTest, AliasCommandDefinesShowsListsAndRemoves) {
   EXPECT_EQ(run("alias helpme print x"), "helpme aliased to print x\n");
   EXPECT_EQ(run("alias"),
             "Aliases:\n   cl = clear\n   dflt = print from defaults\n   helpme = print x\n");
-  EXPECT_EQ(run("alias e x"), "ValueError: e is not allowed as an alias\n");
-  EXPECT_EQ(run("alias q"), "ValueError: q is not allowed as an alias\n");
-  EXPECT_EQ(run("alias ErrT x"), "ValueError: ErrT is not allowed as an alias\n");
-  EXPECT_EQ(run("alias -"), "SyntaxError: Must specify an alias to remove\n");
+  EXPECT_EQ(run("alias e x"), "Invalid value: e is not allowed as an alias\n");
+  EXPECT_EQ(run("alias q"), "Invalid value: q is not allowed as an alias\n");
+  EXPECT_EQ(run("alias ErrT x"), "Invalid value: ErrT is not allowed as an alias\n");
+  EXPECT_EQ(run("alias -"), "Syntax error: Must specify an alias to remove\n");
   EXPECT_EQ(run("alias -zz"), "No zz alias\n");
   EXPECT_EQ(run("alias -cl -HelpMe"), "Alias cl removed\nAlias helpme removed\n");
   EXPECT_EQ(run("alias -dflt"), "No dflt alias\n");  // the defaults file's stays
@@ -386,12 +387,11 @@ TEST_F(ShellTest, EscapeCommandEvaluatesAndKeepsVariables) {
   EXPECT_EQ(run("!conf('Aliases', 'dflt')"), "print from defaults\n");
   run("alias mine print mine");
   EXPECT_EQ(run("!user(\"Aliases\", \"mine\")"), "print mine\n");
-  EXPECT_EQ(run("!user('Aliases', 'dflt')"),
-            "LookupError: no key \"dflt\" in section \"Aliases\"\n");
-  EXPECT_EQ(run("!conf('Nope', 'x')"), "LookupError: no section \"Nope\"\n");
+  EXPECT_EQ(run("!user('Aliases', 'dflt')"), "Not found: no key \"dflt\" in section \"Aliases\"\n");
+  EXPECT_EQ(run("!conf('Nope', 'x')"), "Not found: no section \"Nope\"\n");
   EXPECT_EQ(run("!name + ' ' + version"), "Ondix 471\n");
   EXPECT_EQ(run("!prompt == 'Ondix> '"), "True\n");
-  EXPECT_EQ(run("!2 +"), "SyntaxError: unexpected end of the line\n");
+  EXPECT_EQ(run("!2 +"), "Syntax error: unexpected end of the line\n");
   EXPECT_EQ(run("!"), "None\n");
 }
 
@@ -405,19 +405,20 @@ TEST_F(ShellTest, EscapeCommandRefusesDeepNestingWithOneLine) {
   };
   for (const auto& line : lines) {
     std::string said = run(line);
-    EXPECT_EQ(said.rfind("SyntaxError: nested too deeply (more than 100 levels) at column ", 0), 0u)
+    EXPECT_EQ(said.rfind("Syntax error: nested too deeply (more than 100 levels) at column ", 0),
+              0u)
         << said.substr(0, 200);
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said.substr(0, 200);
   }
   std::string nots;
   for (size_t i = 0; i < deep; ++i) nots += "not ";
-  EXPECT_EQ(run("!" + nots + "1").rfind("SyntaxError: nested too deeply", 0), 0u);
+  EXPECT_EQ(run("!" + nots + "1").rfind("Syntax error: nested too deeply", 0), 0u);
   EXPECT_EQ(run("!2+4"), "6\n");
 }
 
 TEST_F(ShellTest, ProgramInterpreterShowsItsSwitchToScripts) {
   ondix::OndixCmd ondixCmd(conf);
-  ondixCmd.allowScript();
+  corekit::allowScript(ondixCmd);
   out.str("");
   ondixCmd.onecmd("!includeDefaultsOnLaunch");
   ondixCmd.launchDefaults = ondix::IncludeDefaults::No;

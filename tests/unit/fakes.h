@@ -36,8 +36,8 @@ enum class Translation { Kind, OwnType };
 
 // How a fake repeater closes: whole (`close` only, the base's two steps), or in two steps
 // of its own, logged as "requestClose" and "finishClose"; either step may be made to fail
-// (an IOError naming the step) after it is logged.
-enum class Closing { Whole, TwoSteps, RequestFails, FinishFails };
+// (an IOError naming the step) after it is logged, or the request interrupted (Ctrl+C).
+enum class Closing { Whole, TwoSteps, RequestFails, FinishFails, RequestInterrupted };
 
 struct FakeSpec {
   std::string type = "MME";
@@ -78,6 +78,7 @@ class FakeRepeater : public ondix::Repeater {
     if (spec_.closing == Closing::Whole) return Repeater::requestClose();
     record("requestClose");
     if (spec_.closing == Closing::RequestFails) throw corekit::IOError("requestClose failed");
+    if (spec_.closing == Closing::RequestInterrupted) throw corekit::KeyboardInterrupt();
   }
   void finishClose() override {
     if (spec_.closing == Closing::Whole) return Repeater::finishClose();

@@ -20,6 +20,7 @@
 #include "fakes.h"
 #include "ondixcmd.h"
 #include "sox/soxoptions.h"
+#include "sox/soxoptionwords.h"
 #include "sox/soxrepeater.h"
 #include "vac/vacrepeater.h"
 #include "watch/lineendpoints.h"
@@ -119,6 +120,50 @@ TEST_F(LineGrammarTest, ReadsOptionsNameAndStateWhereverTheyStand) {
   for (const Case& c : cases) EXPECT_EQ(ondix::parseLaunchLine(c.text), c.line) << c.text;
   for (const char* bad : {"SoX \"a b", "SoX a b\\"})
     EXPECT_THROW(ondix::parseLaunchLine(bad), corekit::ValueError) << bad;
+}
+
+// The lines on which the launch line and the SoX defaults once split SoX's options apart:
+// both now read them as soxOptionAt does, which reads them as SoX does. The launch line's
+// options are the words soxOptionAt takes at the same place.
+TEST_F(LineGrammarTest, SoXOptionsSplitAsSoXReadsThemWhereverTheyAreRead) {
+  struct Case {
+    std::string text;
+    LaunchLine line;
+  };
+  const Case cases[] = {
+      // A format option with its value, not the start of an endpoint.
+      {"SoX -t raw in out", {"SoX", "in", "out", {"-t", "raw"}, {}, ""}},
+      {"SoX in out --type wav vol 2", {"SoX", "in", "out", {"--type", "wav"}, {"vol", "2"}, ""}},
+      // SoX's special file names are endpoints, though written as options.
+      {"SoX -p out vol 2", {"SoX", "-p", "out", {}, {"vol", "2"}, ""}},
+      {"SoX --sox-pipe --null", {"SoX", "--sox-pipe", "--null", {}, {}, ""}},
+      {"SoX -S --default-device out", {"SoX", "--default-device", "out", {"-S"}, {}, ""}},
+      // Options of SoX's that take a value and that the launch line took alone.
+      {"SoX --dft-min 12 --endian little in out",
+       {"SoX", "in", "out", {"--dft-min", "12", "--endian", "little"}, {}, ""}},
+      {"SoX in out --play-rate-arg -q", {"SoX", "in", "out", {"--play-rate-arg", "-q"}, {}, ""}},
+      // A sample-size flag is an option, any other number no option.
+      {"SoX -2 in out", {"SoX", "in", "out", {"-2"}, {}, ""}},
+      {"SoX in out -3dB", {"SoX", "in", "out", {}, {"-3dB"}, ""}},
+      // A long option shortened to a start only it has takes its value, as SoX reads it.
+      {"SoX --buf 1024 in out", {"SoX", "in", "out", {"--buf", "1024"}, {}, ""}},
+      // An option SoX does not have (nor a start several share) is one word.
+      {"SoX --later in out", {"SoX", "in", "out", {"--later"}, {}, ""}},
+      {"SoX in out --comm x vol 2", {"SoX", "in", "out", {"--comm"}, {"x", "vol", "2"}, ""}},
+      // Ondix's own option takes its value, as before.
+      {"SoX --delay-bound 500 in out", {"SoX", "in", "out", {"--delay-bound", "500"}, {}, ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    LaunchLine line = ondix::parseLaunchLine(c.text);
+    EXPECT_EQ(line, c.line);
+    // The options the line holds are read alike as the defaults read them: all of them
+    // options, ending exactly where the line's options end.
+    EXPECT_EQ(ondix::soxOptionPartEnd(line.options), line.options.size());
+    Words withRest = line.options;
+    withRest.insert(withRest.end(), line.others.begin(), line.others.end());
+    EXPECT_EQ(ondix::soxOptionPartEnd(withRest), line.options.size());
+  }
 }
 
 // A name in front with blanks, written without quotes as a user writes it: everything

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -272,16 +273,17 @@ TEST(ErrLine, ShowsKindNameExceptForCommandErrors) {
   } cases[] = {
       {std::make_exception_ptr(corekit::CommandError("No matches found")), "No matches found"},
       {std::make_exception_ptr(corekit::SyntaxError("Too many levels of alias expansion")),
-       "SyntaxError: Too many levels of alias expansion"},
-      {std::make_exception_ptr(corekit::ValueError("bad")), "ValueError: bad"},
-      {std::make_exception_ptr(corekit::LookupError("gone")), "LookupError: gone"},
-      {std::make_exception_ptr(corekit::IOError("disk")), "IOError: disk"},
-      {std::make_exception_ptr(corekit::UnsupportedError("no")), "UnsupportedError: no"},
+       "Syntax error: Too many levels of alias expansion"},
+      {std::make_exception_ptr(corekit::ValueError("bad")), "Invalid value: bad"},
+      {std::make_exception_ptr(corekit::LookupError("gone")), "Not found: gone"},
+      {std::make_exception_ptr(corekit::IOError("disk")), "I/O error: disk"},
+      {std::make_exception_ptr(corekit::UnsupportedError("no")), "Not supported: no"},
       {std::make_exception_ptr(corekit::KeyboardInterrupt()), "Keyboard interrupt"},
       {std::make_exception_ptr(corekit::IndexError("7 is not a valid index")),
-       "IndexError: 7 is not a valid index"},
+       "Out of range: 7 is not a valid index"},
       {std::make_exception_ptr(std::runtime_error("odd")), "Error: odd"},
-      {std::make_exception_ptr(std::invalid_argument("stoi")), "ValueError: stoi"},
+      {std::make_exception_ptr(std::invalid_argument("stoi")), "Invalid value: stoi"},
+      {std::make_exception_ptr(std::bad_alloc()), "Out of memory"},
       {std::make_exception_ptr(42), "Error: Unknown failure"},
       {nullptr, "Error: Unknown failure"},
   };
@@ -303,7 +305,7 @@ TEST(ErrTrace, ListsTheLoopThenTheRaisePoint) {
 
   auto record = corekit::lastFailure();
   ASSERT_TRUE(record);
-  EXPECT_EQ(record->kindName, "ValueError");
+  EXPECT_EQ(record->kindName, "Invalid value");
   EXPECT_EQ(record->text, "bad answer");
   EXPECT_EQ(record->failure, failure);
 

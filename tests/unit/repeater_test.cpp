@@ -40,8 +40,8 @@ TEST(RepeaterRegistry, OnlyOneKindRegistered) {
   ondix::ScopedRegistry scope(registry);
   ondix::Repeater::registerClass(sox);
   EXPECT_EQ(labels(ondix::Repeater::findAll()), (std::vector<std::string>{"night"}));
-  EXPECT_EQ(registry.findKind("SoXRepeater"), sox.get());
-  EXPECT_EQ(registry.findKind("VACRepeater"), nullptr);
+  EXPECT_EQ(registry.kindOfType("sox"), sox.get());
+  EXPECT_EQ(registry.kindOfType("MME"), nullptr);
   EXPECT_EQ(registry.find<FakeKind>(), sox.get());
 }
 
@@ -93,19 +93,21 @@ TEST(Repeater, ShortenedDeviceNamesAndRunningState) {
   }
 }
 
-TEST(Repeater, BaseActionsFailAsUnsupportedNamingMemberAndKind) {
+TEST(Repeater, BaseActionsFailAsUnsupportedSayingWhatAndWhyInPlainWords) {
   FakeRegistry f;
   auto r = f.addSox({.name = "night"});
+  auto unnamed = f.addSox({.rawIn = "a", .rawOut = "b"});
   struct Case {
     std::function<void()> call;
     const char* text;
   } cases[] = {
       {[&] { r->setRunning(false); },
-       "setRunning not defined or supported for SoXRepeater repeaters."},
+       "Cannot start or stop night: SoX repeaters run until they are closed"},
       {[&] { r->setRunning(true); },
-       "setRunning not defined or supported for SoXRepeater repeaters."},
-      {[&] { r->show(); }, "show not defined or supported for SoXRepeater repeaters."},
-      {[&] { r->hide(); }, "hide not defined or supported for SoXRepeater repeaters."},
+       "Cannot start or stop night: SoX repeaters run until they are closed"},
+      {[&] { r->show(); }, "Cannot show night: SoX repeaters have no window"},
+      {[&] { r->hide(); }, "Cannot hide night: SoX repeaters have no window"},
+      {[&] { unnamed->hide(); }, "Cannot hide a to b: SoX repeaters have no window"},
   };
   for (const auto& c : cases) {
     try {
@@ -148,25 +150,26 @@ TEST(CloseTogether, AsksEveryRepeaterBeforeWaitingForAny) {
   ondix::closeTogether({});  // nothing to close, nothing to announce
 }
 
-TEST(CloseTogether, AFailureFinishesWhatWasAskedAndGoesOn) {
+TEST(CloseTogether, OneFailureNeverKeepsTheOthersFromClosing) {
   using fakes::Closing;
   struct Case {
     Closing second;
     fakes::ActionLog log;
-    std::string failure;
-    std::vector<std::string> left;  // still loaded afterwards
+    std::vector<std::string> failures;  // by index, "" for a close that succeeded
+    std::vector<std::string> left;      // still loaded afterwards
   };
   const Case cases[] = {
-      // The second request fails: the first is finished, the third never asked.
+      // The second request fails: the third is asked all the same, and both others are
+      // finished; the second, never asked to end, is not awaited.
       {Closing::RequestFails,
-       {"requestClose a", "requestClose b", "finishClose a"},
-       "requestClose failed",
-       {"b", "c"}},
+       {"requestClose a", "requestClose b", "requestClose c", "finishClose a", "finishClose c"},
+       {"", "requestClose failed", ""},
+       {"b"}},
       // The second finish fails: the third is finished all the same.
       {Closing::FinishFails,
        {"requestClose a", "requestClose b", "requestClose c", "finishClose a", "finishClose b",
         "finishClose c"},
-       "finishClose failed",
+       {"", "finishClose failed", ""},
        {"b"}},
   };
   for (const auto& c : cases) {
@@ -174,14 +177,27 @@ TEST(CloseTogether, AFailureFinishesWhatWasAskedAndGoesOn) {
     f.addSox({.name = "a", .closing = Closing::TwoSteps});
     f.addSox({.name = "b", .closing = c.second});
     f.addSox({.name = "c", .closing = Closing::TwoSteps});
-    std::string failure;
-    try {
-      ondix::closeTogether(ondix::Repeater::findAll());
-    } catch (const corekit::IOError& e) {
-      failure = e.what();
+    std::vector<std::string> failures;
+    for (const std::exception_ptr& failure : ondix::closeTogether(ondix::Repeater::findAll())) {
+      try {
+        if (failure) std::rethrow_exception(failure);
+        failures.push_back("");
+      } catch (const corekit::IOError& e) {
+        failures.push_back(e.what());
+      }
     }
-    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(failures, c.failures);
     EXPECT_EQ(f.log, c.log);
     EXPECT_EQ(labels(ondix::Repeater::findAll()), c.left);
   }
+}
+
+TEST(CloseTogether, CtrlCEndsTheClosingAtOnce) {
+  using fakes::Closing;
+  FakeRegistry f;
+  f.addSox({.name = "a", .closing = Closing::TwoSteps});
+  f.addSox({.name = "b", .closing = Closing::RequestInterrupted});
+  f.addSox({.name = "c", .closing = Closing::TwoSteps});
+  EXPECT_THROW(ondix::closeTogether(ondix::Repeater::findAll()), corekit::KeyboardInterrupt);
+  EXPECT_EQ(f.log, (fakes::ActionLog{"requestClose a", "requestClose b"}));
 }

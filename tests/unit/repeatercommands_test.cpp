@@ -422,16 +422,16 @@ TEST_F(ApplyToRepeaters, AFailingActionEndsTheCommandAtThatRepeater) {
   registry.registerClass(vac);
   ScriptedTerminal t;
   EXPECT_EQ(failureOf<corekit::UnsupportedError>([&] { ondix::do_hide(noCmd(), "all"); }),
-            "hide not defined or supported for SoXRepeater repeaters.");
+            "Cannot hide s1: SoX repeaters have no window");
   EXPECT_TRUE(log.empty());
   // stop offers the running SoX repeater, which comes first: nothing is stopped.
   EXPECT_EQ(failureOf<corekit::UnsupportedError>([&] { ondix::do_stop(noCmd(), "all"); }),
-            "setRunning not defined or supported for SoXRepeater repeaters.");
+            "Cannot start or stop s1: SoX repeaters run until they are closed");
   EXPECT_TRUE(log.empty());
   // Chosen from the sorted list, the SoX repeater comes last: the others are shown.
   ScriptedTerminal answers({"all"});
   EXPECT_EQ(failureOf<corekit::UnsupportedError>([&] { ondix::do_show(noCmd(), ""); }),
-            "show not defined or supported for SoXRepeater repeaters.");
+            "Cannot show s1: SoX repeaters have no window");
   EXPECT_EQ(log, (ActionLog{"show v0", "show v2"}));
 }
 

@@ -152,8 +152,8 @@ TEST_F(RepeaterPadTest, AFailedStopIsReportedAndTheOtherLinesGoOn) {
   pad.update(std::string(ondix::RepeaterControlPad::headerText) +
              "!radio: MME l1 mapper\n!desk: SoX a b\n");
   EXPECT_EQ(log, (ActionLog{"setRunning 0 radio"}));
-  EXPECT_NE(term.output().find("setRunning not defined or supported for SoXRepeater "
-                               "repeaters."),
+  EXPECT_NE(term.output().find("Cannot start or stop desk: SoX repeaters run until they are "
+                               "closed"),
             std::string::npos)
       << term.output();
   EXPECT_EQ(pad.result().applied, 1);

@@ -70,7 +70,7 @@ TEST(SoXOptions, MergesOptionsAndAppendsTheRest) {
       {{"-c", "2"}, "-r 48000 -c 1 vol 2", {"-c", "1", "-r", "48000", "vol", "2"}},
       {{"-c", "2", "vol", "2"}, "vol 3", {"-c", "2", "vol", "2", "vol", "3"}},
       {{}, "--plot 'a b' \"c d\"", {"--plot", "a b", "c d"}},
-      {{"--buffer2", "5", "--buffer", "1"}, "--buffer 7", {"--buffer2", "5", "--buffer", "7"}},
+      {{"--buffer2=5", "--buffer", "1"}, "--buffer 7", {"--buffer2=5", "--buffer", "7"}},
       // New options go before the effects and endpoints already held: SoX reads words
       // after an effect as that effect's arguments.
       {{"vol", "0.5"}, "--buffer 256", {"--buffer", "256", "vol", "0.5"}},
@@ -115,6 +115,7 @@ TEST(SoXOptions, MergedOptionsNeverSplitTheEffects) {
        "-b 16 -S",
        {"-e", "signed-integer", "-b", "16", "-S", "vol", "0.5"}},
       {{"-m", "vol", "0.5"}, "--combine merge", {"--combine", "merge", "vol", "0.5"}},
+      {{"-t", "wav", "vol", "0.5"}, "-t raw", {"-t", "raw", "vol", "0.5"}},
       {{"-q", "--clobber", "vol", "0.5"}, "--no-clobber -S", {"-S", "--no-clobber", "vol", "0.5"}},
       {{"--temp", "/tmp", "-q", "vol", "0.5"}, "-G", {"--temp", "/tmp", "-q", "-G", "vol", "0.5"}},
       // A number typed first is an effect's argument and goes with the effects.
@@ -156,7 +157,22 @@ TEST(SoXOptionWords, ReadsOptionsAsSoXDoes) {
       {{"-"}, std::nullopt, {}, 0},
       {{"-d", "x"}, std::nullopt, {}, 0},
       {{"-n"}, std::nullopt, {}, 0},
-      {{"-t", "wav"}, std::nullopt, {}, 0},
+      {{"-p", "x"}, std::nullopt, {}, 0},
+      {{"--sox-pipe"}, std::nullopt, {}, 0},
+      {{"--null"}, std::nullopt, {}, 0},
+      {{"--default-device"}, std::nullopt, {}, 0},
+      {{"-t", "wav"}, "type", ondix::OptionValueForm::NextWord, 2},
+      {{"-traw"}, "type", ondix::OptionValueForm::Attached, 1},
+      {{"--endian", "big"}, "endian", ondix::OptionValueForm::NextWord, 2},
+      // A start of one long option's name is that option; a start several share is not.
+      {{"--buf", "512"}, "buffer", ondix::OptionValueForm::NextWord, 2},
+      {{"--no-sh"}, "progress", ondix::OptionValueForm::None, 1},
+      {{"--comm", "x"}, "--comm", ondix::OptionValueForm::None, 1},
+      {{"--", "x"}, "--", ondix::OptionValueForm::None, 1},
+      // Ondix's own option, by its whole name only.
+      {{"--delay-bound", "500"}, "delay-bound", ondix::OptionValueForm::NextWord, 2},
+      {{"--delay-bound=500"}, "delay-bound", ondix::OptionValueForm::Equals, 1},
+      {{"--delay", "500"}, "--delay", ondix::OptionValueForm::None, 1},
       {{"-q", "vol"}, "progress", ondix::OptionValueForm::None, 1},
       {{"--show-progress", "vol"}, "progress", ondix::OptionValueForm::None, 1},
       {{"--norm", "vol"}, "norm", ondix::OptionValueForm::None, 1},
@@ -172,8 +188,8 @@ TEST(SoXOptionWords, ReadsOptionsAsSoXDoes) {
       {{"-r48000"}, "rate", ondix::OptionValueForm::Attached, 1},
       {{"-m", "vol"}, "combine", ondix::OptionValueForm::None, 1},
       {{"--temp", "/tmp"}, "temp", ondix::OptionValueForm::NextWord, 2},
-      // Options SoX does not have: a value unless the next word looks like an option.
-      {{"--later", "x"}, "--later", ondix::OptionValueForm::NextWord, 2},
+      // Options SoX does not have: one word, as SoX's option parser reads them.
+      {{"--later", "x"}, "--later", ondix::OptionValueForm::None, 1},
       {{"--later", "-S"}, "--later", ondix::OptionValueForm::None, 1},
       {{"-Z", "waveIn"}, "-Z", ondix::OptionValueForm::None, 1},
   };
@@ -289,6 +305,13 @@ TEST(SoXOptions, PreparesTheArgumentList) {
        {"-q", "-c", "1", "-d", "vol", "2", "--comment=Ondix||3|7| -c 1 WAVEIN vol 2 WaveOut",
         take.spec}},
       {"", dflt, kSpeakersDev, "x", {"-q", "-d", "--comment=Ondix|x|1|5|", "-t", T, kSpeakers}},
+      // The endpoints go after the options' values, words or numbers.
+      {"-e signed-integer -r 48k vol 2",
+       kMicDev,
+       take,
+       "",
+       {"-q", "-e", "signed-integer", "-r", "48k", "-t", T, kMic,
+        "--comment=Ondix||7|9| -e signed-integer -r 48k vol 2", take.spec, "vol", "2"}},
       {"-c 2 17 vol 2",  // digits only never make the default place
        dflt,
        take,

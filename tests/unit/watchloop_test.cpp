@@ -479,11 +479,12 @@ TEST_F(WatchLoopTest, KeepsStopLinesStoppedAndOtherLinesRunning) {
 TEST_F(WatchLoopTest, AStopThatFailsIsReportedOnceNotRetried) {
   world.file = {"!" + kDesk};
   world.reps.push_back({kDesk, "Running", 1});
-  world.setRunningFailure = "stop not defined or supported for SoXRepeater repeaters.";
+  world.setRunningFailure = "Cannot start or stop desk: SoX repeaters run until they are closed";
   passes(5);
   EXPECT_EQ(world.takeEvents(),
             std::vector<std::string>{
-                "cannot stop desk: stop not defined or supported for SoXRepeater repeaters."});
+                "cannot stop desk: Cannot start or stop desk: SoX repeaters run until they are "
+                "closed"});
 }
 
 TEST_F(WatchLoopTest, AChangedFileIsAppliedAsADifference) {

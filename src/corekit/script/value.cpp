@@ -31,17 +31,6 @@ std::string toText(const Value& v) {
   return std::visit(visitor, v);
 }
 
-std::string toSource(const Value& v) {
-  const auto* s = std::get_if<std::string>(&v);
-  if (!s) return toText(v);
-  std::string out = "\"";
-  for (char c : *s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 bool truthy(const Value& v) {
   struct {
     bool operator()(const None&) const { return false; }

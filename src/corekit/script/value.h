@@ -16,8 +16,6 @@ using Value = std::variant<None, bool, std::int64_t, double, std::string>;
 
 // The text form the escape command prints: None, True, False, 6, 2.5, 2.0, or the text itself.
 std::string toText(const Value& v);
-// The value as it would be written in an expression (texts quoted).
-std::string toSource(const Value& v);
 // Truth of a value: None, False, 0, 0.0 and the empty text are false.
 bool truthy(const Value& v);
 // The kind name used in failure texts: "None", "truth value", "number", "text".

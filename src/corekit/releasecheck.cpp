@@ -1,5 +1,7 @@
 // The release check: one HTTPS fetch of the release-notes page, its revisions newer than
 // a limit printed as plain text.
+#include "corekit/releasecheck.h"
+
 #include <string_view>
 
 #include "corekit/commandshell.h"
@@ -72,17 +74,17 @@ bool isHttps(const std::string& url) {
 
 }  // namespace
 
-void CommandShell::rel(const std::string& url1, const std::string& url2, const std::string& line) {
-  RelRequest request = parseRelArgs(line, runningRevision(conf_.version));
+void checkReleases(const Conf& conf, const std::string& line) {
+  RelRequest request = parseRelArgs(line, runningRevision(conf.version));
   bool beta = request.page == NotesPage::Beta;
-  const std::string& url = beta ? url2 : url1;
+  const char* key = beta ? kBetaNotesKey : kReleaseNotesKey;
+  const std::string url = conf.get(CommandShell::GlobalSect, key).value_or("");
   if (url.empty())
     throw CommandError(std::string("No ") + (beta ? "beta" : "release") +
-                       "-notes address is set: set " + (beta ? BetaNotesKey : ReleaseNotesKey) +
-                       " in section [" + GlobalSect + "] of " + conf_.confFile);
+                       "-notes address is set: set " + key + " in section [" +
+                       CommandShell::GlobalSect + "] of " + conf.confFile);
   if (!isHttps(url))
-    throw ValueError("Only https:// addresses are fetched, not " + url + " (" +
-                     (beta ? BetaNotesKey : ReleaseNotesKey) + ")");
+    throw ValueError("Only https:// addresses are fetched, not " + url + " (" + key + ")");
 
   platform::FetchOptions options;
   options.extraCaFile = platform::getEnv(kTestCaVariable).value_or("");

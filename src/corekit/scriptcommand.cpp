@@ -1,6 +1,9 @@
 // The escape command: "script <text>" or "!<text>" runs a line of the expression
 // language, which can read the configuration and the interpreter's settings.
-#include "corekit/commandshell.h"
+#include "corekit/scriptcommand.h"
+
+#include <memory>
+
 #include "corekit/errors.h"
 #include "corekit/message.h"
 #include "corekit/script/interpreter.h"
@@ -44,23 +47,21 @@ script::Value configValue(const IniSection& root, const std::string& function,
 
 }  // namespace
 
-void CommandShell::allowScript() {
-  script_ = std::make_unique<script::Interpreter>();
-  script_->setSettings([this](const std::string& name) { return setting(name); });
-  script_->defineFunction("conf", [this](const std::vector<script::Value>& args) {
-    return configValue(conf_.merged(), "conf", args);
+void allowScript(CommandShell& shell) {
+  auto interpreter = std::make_shared<script::Interpreter>();
+  interpreter->setSettings([&shell](const std::string& name) { return shell.setting(name); });
+  interpreter->defineFunction("conf", [&shell](const std::vector<script::Value>& args) {
+    return configValue(shell.conf().merged(), "conf", args);
   });
-  script_->defineFunction("user", [this](const std::vector<script::Value>& args) {
-    return configValue(conf_.userCfg, "user", args);
+  interpreter->defineFunction("user", [&shell](const std::vector<script::Value>& args) {
+    return configValue(shell.conf().userCfg, "user", args);
   });
-  addCommand({"script", kScriptHelp, [this](const std::string& a) { return do_script(a); },
-              Listed::No, ArgText::Text});
-}
-
-CommandResult CommandShell::do_script(const std::string& arg) {
-  if (!script_) throw UnsupportedError("The escape command is not enabled");
-  msgText(script::toText(script_->run(arg)));
-  return {};
+  shell.addCommand({"script", kScriptHelp,
+                    [interpreter](const std::string& text) -> CommandResult {
+                      msgText(script::toText(interpreter->run(text)));
+                      return {};
+                    },
+                    Listed::No, ArgText::Text});
 }
 
 }  // namespace corekit
