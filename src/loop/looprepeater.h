@@ -16,7 +16,6 @@ class LoopRepeaterKind : public RepeaterKind {
  public:
   explicit LoopRepeaterKind(Availability availability) : availability_(availability) {}
   Availability availability() const override { return availability_; }
-  std::string className() const override { return "LoopRepeater"; }
   std::vector<std::string> typeWords() const override { return {"Loop"}; }
   // One repeater per marked loopback module, in module order; none, with a line on the
   // error output saying why, when the server does not answer.

@@ -73,8 +73,6 @@ class RepeaterKind : public DeviceLister {
  public:
   // Here unless the kind says otherwise.
   virtual Availability availability() const { return Availability::Here; }
-  // The kind's class name, e.g. "SoXRepeater"; never shown to the user.
-  virtual std::string className() const = 0;
   // The type words its repeaters report: {"SoX"}, or {"MME", "KS"}.
   virtual std::vector<std::string> typeWords() const = 0;
   // This kind's loaded repeaters, in the order the system enumerates them.

@@ -14,7 +14,6 @@ namespace ondix {
 // The kind: finds marked SoX processes and starts new ones.
 class SoXRepeaterKind : public SoXKind {
  public:
-  std::string className() const override { return "SoXRepeater"; }
   std::vector<std::string> typeWords() const override { return {"SoX"}; }
   // One repeater per marked SoX process, in process-table order. A process whose marker
   // cannot be read is passed over (see repeatersOf).

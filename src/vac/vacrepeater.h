@@ -30,7 +30,6 @@ class VACRepeaterKind : public RepeaterKind {
                            Availability availability = Availability::Here)
       : system_(std::move(system)), availability_(availability) {}
 
-  std::string className() const override { return "VACRepeater"; }
   // As constructed: the program's kind is Here where the system has a desktop of windows.
   Availability availability() const override { return availability_; }
   // A line: its options; one endpoint alone, or a third word without a colon, names the

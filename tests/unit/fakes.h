@@ -151,7 +151,6 @@ class FakeKind : public ondix::RepeaterKind {
     return r;
   }
 
-  std::string className() const override { return className_; }
   std::vector<std::string> typeWords() const override { return typeWords_; }
   std::vector<ondix::RepeaterPtr> findAll() const override {
     ++findAllCalls;
@@ -346,7 +345,6 @@ struct SoXLaunch {
 // `failLaunch` set it then fails as a process that ended at once.
 class FakeSoXKind : public ondix::SoXKind {
  public:
-  std::string className() const override { return "SoXRepeater"; }
   std::vector<std::string> typeWords() const override { return {"SoX"}; }
   std::vector<ondix::RepeaterPtr> findAll() const override { return {}; }
   std::vector<std::string> sourceDevices() const override { return ins; }

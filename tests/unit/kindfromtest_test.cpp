@@ -74,7 +74,6 @@ class Widget : public ondix::Repeater {
 // defaults give it; the kind adds the command "wiggle".
 class WidgetKind : public ondix::RepeaterKind {
  public:
-  std::string className() const override { return "WidgetRepeater"; }
   std::vector<std::string> typeWords() const override { return {"Wid"}; }
   std::vector<ondix::RepeaterPtr> findAll() const override {
     std::vector<ondix::RepeaterPtr> loaded;
