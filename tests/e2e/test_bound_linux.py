@@ -105,7 +105,15 @@ class BoundOnNullSinks(BoundCase):
         self.assertFalse(any("delay-bound" in w for w in self.sox_args("desk")[1:-1]
                              if not w.startswith("--comment=")),
                          "the option is Ondix's: SoX never gets it")
-        health = self.health()
+        # A stream just started may read late until its buffers settle: wait for a reading
+        # with both under their bounds, then everything must agree with it.
+        readings = []
+
+        def settled():
+            readings.append(self.health())
+            return not (readings[-1]["desk"]["late"] or readings[-1]["hall"]["late"])
+        self.assertTrue(self.wait_for(settled), readings[-1])
+        health = readings[-1]
         self.assertEqual(health["desk"]["delay_bound_ms"], 800)
         self.assertEqual(health["hall"]["delay_bound_ms"], 700)
         self.assertEqual(health["plain"]["delay_bound_ms"], 500, "the default")

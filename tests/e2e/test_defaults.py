@@ -181,7 +181,7 @@ class DefaultsCommand(ConfiguredTestCase):
             (["Loop", "--latency"], "--latency needs a value in milliseconds "
                                     "(--latency 30)"),
             (["Loop", "vol", "0.5"], "\"vol\" is no loop option (a loop takes "
-                                     "--latency MS)"),
+                                     "--latency MS and --delay-bound MS)"),
         ]
         for args, failure in cases:
             with self.subTest(args=args):
