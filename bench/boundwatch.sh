@@ -15,6 +15,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+source "$root/bench/benchlib.sh"
+bench_private_namespace "$0" "$@"
+
 program="" seconds=600 ppm="+1000" bound=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -22,22 +25,10 @@ while [ $# -gt 0 ]; do
     --seconds) seconds="$2"; shift 2 ;;
     --ppm) ppm="$2"; shift 2 ;;
     --bound) bound="$2"; shift 2 ;;
-    *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
+    *) bench_usage "$0" ;;
   esac
 done
 
-if [ "${ONDIX_BOUND_BENCH_INSIDE:-}" != yes ]; then
-  if [ "$(id -u)" != 0 ]; then
-    echo "boundwatch.sh: run it as root (it needs a private PID namespace)" >&2
-    exit 1
-  fi
-  args=(--seconds "$seconds" --ppm "$ppm")
-  [ -z "$program" ] || args+=(--program "$program")
-  [ -z "$bound" ] || args+=(--bound "$bound")
-  exec env ONDIX_BOUND_BENCH_INSIDE=yes unshare -pf --mount-proc bash "$0" "${args[@]}"
-fi
-
-source "$root/bench/benchlib.sh"
 bench_program "$program"
 bench_sound_server "clock=Machine_Clock"
 pactl load-module module-pipe-source source_name=mic file="$work/mic.fifo" format=s16le \
