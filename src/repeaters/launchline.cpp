@@ -216,11 +216,19 @@ std::string writeLineAs(const LaunchLine& line, NamePlace place) {
   if (endpoints < 2) options();
   if (endpoints >= 1) append(out, corekit::quoteWord(line.source));
   if (endpoints >= 2) append(out, corekit::quoteWord(line.destination));
-  if (endpoints >= 2) options();
+  // ":name" words that lead the other words go before the options, as they may have
+  // stood: no option reads them, and an option left without its value at the end of the
+  // line would take the first word after it.
+  std::size_t first = 0;
+  if (endpoints >= 2) {
+    for (; first < line.others.size() && isNameWord(line.others[first]); ++first)
+      append(out, corekit::quoteWord(line.others[first]));
+    options();
+  }
   // In a line without a type, a word that ends in a colon and has a word after it stands
   // in double quotes (unless it leads the line), so that it never reads as a name with
   // blanks in front.
-  for (std::size_t k = 0; k < line.others.size(); ++k) {
+  for (std::size_t k = first; k < line.others.size(); ++k) {
     const std::string& word = line.others[k];
     bool inside = !out.empty() && out != "!" && k + 1 < line.others.size();
     append(out, line.type.empty() && inside ? writtenWord(word) : corekit::quoteWord(word));

@@ -74,11 +74,13 @@ std::shared_ptr<SoXRepeater> settle(const SoXRepeaterKind& kind, const StartedSo
   for (;;) {
     RepeaterHealth health = readHealth({repeater.get()}, HealthDepth::Streams).front();
     if (health.connected.verdict == Verdict::Yes) {
-      // SoX opens its output after its input: with a file or a pipe for output, a
-      // connected capture stream says nothing yet of whether the output could be opened.
-      if (!plan->playback &&
-          awaitGone(started.pid, Clock::now() + limits.alive) == platform::ProcessFate::Gone)
-        throw ended("");
+      // SoX opens its output after its input and sets up its effects last: connected
+      // streams say nothing yet of a file it cannot write or an effect it refuses, so it
+      // must also have stayed a while (from its start: launches of one batch wait
+      // together), and with a file or pipe for output a while after its capture came.
+      Clock::time_point stayed = started.started + limits.deviceAlive;
+      if (!plan->playback) stayed = std::max(stayed, Clock::now() + limits.alive);
+      if (awaitGone(started.pid, stayed) == platform::ProcessFate::Gone) throw ended("");
       return confirmed(started, repeater);
     }
     if (health.connected.verdict == Verdict::NotMeasured) {

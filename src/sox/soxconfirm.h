@@ -43,8 +43,9 @@ struct StartedSoX {
 
 // Waits for the event that settles the launch and gives the repeater, its held output then
 // passed on: with a device endpoint, until the health reading finds its streams connected
-// (where that reading is not measured, until the process has stayed `deviceAlive`; with a
-// file or pipe for output, then also `alive` longer, as SoX opens its output last); with
+// and the process has stayed `deviceAlive` since its start (where that reading is not
+// measured, that alone; with a file or pipe for output, also `alive` after the capture
+// connected, as SoX opens its output last); with
 // files and pipes alone, until it has stayed `alive` after its start. Throws the launch's
 // failure with SoX's words when the process ends first, and when the streams are not
 // connected in `streams` (the process is ended then, and the failure says why). Ctrl+C

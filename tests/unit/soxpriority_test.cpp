@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -124,10 +126,10 @@ TEST(SoXPriorityText, SaysWhatTheProcessGot) {
   for (const Case& c : cases) EXPECT_EQ(ondix::soxSchedulingText(c.got), c.text);
 }
 
-// This very process, read back as the system tells it.
+// This very process, read back as the system tells it (Windows tells nothing).
 TEST(ProcessScheduling, ReadsARunningProcess) {
 #ifdef _WIN32
-  GTEST_SKIP() << "Windows tells no scheduling";
+  EXPECT_FALSE(platform::processScheduling(static_cast<int>(GetCurrentProcessId())));
 #else
   auto got = platform::processScheduling(static_cast<int>(getpid()));
   ASSERT_TRUE(got.has_value());
