@@ -116,7 +116,9 @@ class HealthOfRepeaters(pulsefixture.SoXTestCase):
         self.assertRegex(self.ondix("ls", "--health").stdout, r"Running +SoX +carrier +silent\n")
 
         self.tone(SINK1)
-        h = self.health_when("carrier", lambda h: h["signal"]["value"] == "yes")
+        # (A stream just started may read late until its buffers settle.)
+        h = self.health_when("carrier",
+                             lambda h: h["signal"]["value"] == "yes" and not h.get("late"))
         self.assertAlmostEqual(h["level_dbfs"], TONE_DB, delta=3, msg=h)
         self.assertEqual(h["summary"], "ok")
         self.assertIsNone(h["signal"]["reason"])

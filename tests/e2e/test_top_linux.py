@@ -231,9 +231,11 @@ class TopAndVolume(TopCase, pulsefixture.SoXTestCase):
         self.assertIn("q quit", lines[-1])
 
         self.tone(SINK1)
+        # (A stream just started may read late until its buffers settle.)
         lines = view.wait_frame(
-            lambda l: abs(((row_of(l, "deskview") or [0] * 6)[2] or -99) - TONE_DB) <= 3,
-            "the meter never showed the tone's level")
+            lambda l: abs(((row_of(l, "deskview") or [0] * 6)[2] or -99) - TONE_DB) <= 3
+            and (row_of(l, "deskview") or [0] * 6)[5] != "late",
+            "the meter never showed the tone's level with a settled delay")
         self.assertEqual(row_of(lines, "deskview")[5], "ok")
         self.assertIn("█", next(line for line in lines if " deskview " in line))
 
@@ -344,7 +346,8 @@ class TopAndVolume(TopCase, pulsefixture.SoXTestCase):
             self.assertEqual(r.returncode, 0, r.stderr)
             lines = r.stdout.splitlines()
             row = row_of(lines, "snap")
-            if row and row[2] is not None and abs(row[2] - TONE_DB) <= 3:
+            # (A stream just started may read late until its buffers settle.)
+            if row and row[2] is not None and abs(row[2] - TONE_DB) <= 3 and row[5] != "late":
                 break
             self.assertLess(time.monotonic(), end, r.stdout)
         self.assertNotIn("\x1b", r.stdout)
