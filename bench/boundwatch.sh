@@ -60,6 +60,7 @@ wait "$watcher" 2>/dev/null || true
 "$bin" close all >/dev/null 2>&1 || true
 
 python3 "$root/bench/pacer.py" analyse "$work/run" > "$work/analysis.txt"
+echo "watch wrote:"; sed "s/^/  /" "$work/watch.log"
 python3 - "$work" "$seconds" "$ppm" <<'PY'
 import re, sys
 work, seconds, ppm = sys.argv[1], sys.argv[2], sys.argv[3]

@@ -59,6 +59,7 @@ RepeaterHealth judgeHealth(const StreamPlan& plan, const std::vector<SoundStream
   RepeaterHealth h;
   h.depth = depth;
   h.alive = yes();
+  h.clocks = plan.clocks;
   struct Wanted {
     StreamDirection direction;
     const std::optional<std::string>& device;

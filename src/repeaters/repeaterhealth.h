@@ -28,6 +28,11 @@ struct LayerReading {
   std::string reason;
 };
 
+// Whether a repeater follows the clocks of its two devices (the sound server steers it), or
+// not: then the sound a faster source gives piles up inside the repeater, where the server's
+// delay reading does not see it.
+enum class ClockFollow { Follows, DoesNot };
+
 struct RepeaterHealth {
   LayerReading alive, connected, flowing, signal;
   HealthDepth depth = HealthDepth::StreamsAndLevel;  // Streams: the signal was not asked for
@@ -39,7 +44,8 @@ struct RepeaterHealth {
   std::optional<int> delayBoundMs;
   // What to say when the delay is over its bound (Repeater::lateNote); "" for nothing.
   std::string lateNote;
-  std::optional<double> levelDb;  // the playback stream's peak
+  std::optional<double> levelDb;              // the playback stream's peak
+  ClockFollow clocks = ClockFollow::Follows;  // as its plan says
   // The devices the streams are on, as the server names them (nullopt: no such stream).
   std::optional<std::string> capturedFrom, playedTo;
   // The devices it was given that the server has moved a stream of it off (connected:
@@ -59,6 +65,7 @@ struct StreamPlan {
   std::optional<std::string> capture;
   std::optional<std::string> playback;
   OwnerRun run = OwnerRun::Running;  // Halted: its process is stopped (SIGSTOP)
+  ClockFollow clocks = ClockFollow::Follows;
 };
 
 // The four layers of a living repeater from what the server told of its streams.

@@ -52,6 +52,8 @@ std::optional<StreamPlan> SoXRepeater::streamPlan() const {
                   device(source_, options_.sourceKind()),
                   device(destination_, options_.destinationKind())};
   if (platform::isProcessHalted(process_.pid)) plan.run = OwnerRun::Halted;
+  // SoX takes and gives sound at the rate it was told; it steers by neither device's clock.
+  if (plan.capture && plan.playback) plan.clocks = ClockFollow::DoesNot;
   return plan;
 }
 

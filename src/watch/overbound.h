@@ -14,6 +14,9 @@ namespace ondix::watch {
 struct DelayReading {
   std::optional<double> delayMs;
   std::optional<int> boundMs;
+  // Of delayMs, what the repeater is reckoned to have piled up from its devices' clock drift
+  // beyond what the server reads; nullopt when none is reckoned.
+  std::optional<double> driftMs;
 };
 
 class OverBound {

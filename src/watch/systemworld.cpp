@@ -15,6 +15,7 @@
 #include "repeaters/devicefollow.h"
 #include "repeaters/devicenames.h"
 #include "watch/eventline.h"
+#include "watch/hiddendrift.h"
 #include "watch/lineendpoints.h"
 
 namespace ondix::watch {
@@ -80,6 +81,14 @@ void SystemWorld::refresh() {
     }
     loaded_.push_back(std::move(l));
   }
+  // Forget when repeaters no longer there were first seen; take the devices' clocks.
+  for (auto it = runningSince_.begin(); it != runningSince_.end();) {
+    bool there = std::any_of(loaded_.begin(), loaded_.end(), [&](const Loaded& l) {
+      return l.handle && sinceKey(*l.handle) == it->first;
+    });
+    it = there ? std::next(it) : runningSince_.erase(it);
+  }
+  if (clocks_) clocks_->read();
 }
 
 const SystemWorld::Loaded* SystemWorld::loadedOf(const std::string& line,
@@ -202,12 +211,37 @@ std::optional<std::string> SystemWorld::lostStreams(const std::string& line) {
 DelayReading SystemWorld::delayOf(const std::string& line) {
   const RepeaterHealth* h = healthOf(line);
   if (!h) return {};
-  return {h->delayMs, h->delayBoundMs};
+  DelayReading reading{h->delayMs, h->delayBoundMs, std::nullopt};
+  const Loaded* l = loadedFor(line);
+  // A repeater that follows neither clock holds what a faster source gives beyond what the
+  // server reads: the devices' clocks are followed to add it.
+  if (h->clocks != ClockFollow::DoesNot || !h->delayMs || !h->capturedFrom || !h->playedTo || !l ||
+      !l->handle)
+    return reading;
+  if (!clocks_) clocks_ = std::make_unique<platform::DeviceClocks>();
+  Clock::time_point at = now();
+  Clock::time_point since = runningSince_.try_emplace(sinceKey(*l->handle), at).first->second;
+  std::optional<double> drift =
+      hiddenDriftMs(clocks_->ppm(platform::Direction::Input, *h->capturedFrom),
+                    clocks_->ppm(platform::Direction::Output, *h->playedTo), at - since);
+  if (drift && *drift >= 0.5) {
+    reading.delayMs = *reading.delayMs + *drift;
+    reading.driftMs = drift;
+  }
+  return reading;
+}
+
+const SystemWorld::Loaded* SystemWorld::loadedFor(const std::string& line) const {
+  auto f = found_.find(line);
+  return f != found_.end() ? f->second : loadedOf(line, std::nullopt);
+}
+
+std::string SystemWorld::sinceKey(const RepeaterHandle& handle) {
+  return handle.kind + ":" + std::to_string(handle.id);
 }
 
 const RepeaterHealth* SystemWorld::healthOf(const std::string& line) {
-  auto f = found_.find(line);
-  const Loaded* l = f != found_.end() ? f->second : loadedOf(line, std::nullopt);
+  const Loaded* l = loadedFor(line);
   if (!l) return nullptr;
   if (!healths_) {
     std::vector<const Repeater*> all;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/audiodev.h"
+#include "platform/deviceclocks.h"
 #include "platform/devicewatch.h"
 #include "repeaters/repeater.h"
 #include "repeaters/repeaterhealth.h"
@@ -51,6 +52,10 @@ class SystemWorld : public WatchWorld {
     std::optional<RepeaterHandle> handle;
   };
   const Loaded* loadedOf(const std::string& line, std::optional<RepeaterHandle> handle) const;
+  // The line's loaded repeater as found since the refresh, else by its text; null when none.
+  const Loaded* loadedFor(const std::string& line) const;
+  // The key of runningSince_.
+  static std::string sinceKey(const RepeaterHandle& handle);
   // The health of the line's loaded repeater, read for all loaded repeaters at once at the
   // first ask after a refresh; null when the line has no loaded repeater.
   const RepeaterHealth* healthOf(const std::string& line);
@@ -79,6 +84,10 @@ class SystemWorld : public WatchWorld {
   bool listsStale_ = false;  // dropped at the next ask, once per look: no notifications now
   // Names seen as devices once: while one is absent its line waits for it.
   std::set<std::string> knownDevices_;
+  // When each loaded repeater (by sinceKey) was first seen running, for the sound it may
+  // have piled up since; and the devices' clocks, followed once such a repeater is seen.
+  std::map<std::string, Clock::time_point> runningSince_;
+  std::unique_ptr<platform::DeviceClocks> clocks_;
   // Held from the start of a pass (the file read) to the wait after it.
   std::optional<RepeaterTurn> turn_;
 };

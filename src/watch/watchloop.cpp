@@ -304,8 +304,11 @@ bool WatchLoop::closedForDelay(Line& line, Clock::time_point now) {
   std::optional<Clock::duration> over = line.overBound.read(now, reading);
   if (!over) return false;
   line.overBound.reset();
-  std::string why = "delay " + std::to_string(std::lround(*reading.delayMs)) +
-                    " ms, over its bound of " + std::to_string(*reading.boundMs) + " ms for " +
+  std::string drift = reading.driftMs ? " with " + std::to_string(std::lround(*reading.driftMs)) +
+                                            " ms of clock drift"
+                                      : "";
+  std::string why = "delay " + std::to_string(std::lround(*reading.delayMs)) + " ms" + drift +
+                    ", over its bound of " + std::to_string(*reading.boundMs) + " ms for " +
                     std::to_string(wholeSeconds(*over)) + " s";
   try {
     world_.close(text, line.handle);

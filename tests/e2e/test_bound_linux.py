@@ -212,16 +212,36 @@ class BoundOnTwoClocks(BoundCase):
         w = Watcher(self.exe, path, self.env, self.work)
         self.addCleanup(w.stop)
         w.expect(r"^watching ")
-        first = w.expect(r"^relaunched drifty \(delay \d+ ms, over its bound of 100 ms for "
-                         r"1\d s\)$", timeout=60)
+        # Its delay may include the clock drift watch reckons once it has followed the
+        # devices' clocks for 20 s.
+        first = w.expect(r"^relaunched drifty \(delay \d+ ms( with \d+ ms of clock drift)?, "
+                         r"over its bound of 100 ms for 1\d s\)$", timeout=60)
         self.assertTrue(first)
-        w.expect(r"^backing off drifty: closed, delay \d+ ms, over its bound of 100 ms for "
+        w.expect(r"^backing off drifty: closed, delay \d+ ms( with \d+ ms of clock drift)?, "
+                 r"over its bound of 100 ms for "
                  r"1\d s, again \d+ s after the last time, next try in 1 s$", timeout=60)
         w.expect(r"^relaunched fast \(delay \d+ ms, over its bound of 600 ms for 1\d s\)$",
                  timeout=120)
         w.stop(signal.SIGTERM)
         self.assertFalse([e for _, e in w.seen if "steady" in e and not e.startswith("launched")],
                          "the loop between two devices of one clock is left alone")
+
+    def test_watch_relaunches_a_sox_repeater_whose_sound_piles_up_unseen(self):
+        # The server reads some 400 ms through the pipes, well within 1000 ms, for good:
+        # the 20 ms a second that mic gives beyond what spk takes piles up inside SoX. Watch
+        # follows both devices' clocks and adds it; after 30 s it is over the bound.
+        path = os.path.join(self.work, "creep.txt")
+        with open(path, "w") as f:
+            f.write("SoX mic spk --delay-bound 1000 :creeping\n")
+        w = Watcher(self.exe, path, self.env, self.work)
+        self.addCleanup(w.stop)
+        w.expect(r"^launched creeping$")
+        event = w.expect(r"^relaunched creeping \(delay (\d+) ms with (\d+) ms of clock drift, "
+                         r"over its bound of 1000 ms for 1\d s\)$", timeout=120)
+        delay, drift = (int(x) for x in re.search(r"delay (\d+) ms with (\d+) ms", event).groups())
+        self.assertLess(delay - drift, 1000, "the server's reading alone is within the bound")
+        # 20000 ppm for the 40 s or so it ran: about 800 ms.
+        self.assertGreater(drift, 500)
 
 
 if __name__ == "__main__":

@@ -621,6 +621,17 @@ TEST_F(WatchLoopTest, ARepeaterThatKeepsComingBackOverItsBoundIsBackedOff) {
   EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"relaunched desk (" + late + ")"});
 }
 
+TEST_F(WatchLoopTest, TheRelaunchLineSaysHowMuchOfTheDelayIsClockDrift) {
+  world.file = {kDesk};
+  passes(1);
+  world.takeEvents();
+  world.delays[world.rep(kDesk)->id] = {1290.0, 500, 870.4};
+  passes(11);
+  EXPECT_EQ(world.takeEvents(),
+            std::vector<std::string>{"relaunched desk (delay 1290 ms with 870 ms of clock "
+                                     "drift, over its bound of 500 ms for 10 s)"});
+}
+
 TEST_F(WatchLoopTest, AStoppedLineIsNotRelaunchedForItsDelay) {
   world.file = {"!" + kDesk};
   world.launchesDelay = DelayReading{2000.0, 500};
