@@ -80,6 +80,8 @@ log = open(f"{work}/watch.log").read()
 relaunches = len(re.findall(r"relaunched drifty \(delay", log))
 backoffs = len(re.findall(r"backing off drifty", log))
 served = [float(d) for d, _ in health if d != "None"]
+every = [f"{t:.0f}s:{d:.0f}" for k, (t, d) in enumerate(marks) if k % 5 == 0]
+print("real delay (ms) at every fifth tone onset: " + " ".join(every))
 print(f"{ppm} ppm, {seconds} s, bound {bound} ms: real delay start {marks[0][1]:.0f} ms, "
       f"largest {max(d for _, d in marks):.0f} ms, last {marks[-1][1]:.0f} ms; longest over the "
       f"bound {longest:.0f} s; watch relaunches {relaunches}, back-offs {backoffs}; server's "

@@ -60,10 +60,14 @@ def expect(pattern, timeout=120):
             return time.time()
     raise SystemExit(f"no line matching {pattern}; so far:\n" + "\n".join(seen[-20:]))
 
-def cpu():
-    with open(f"/proc/{watch.pid}/stat") as f:
+def cpu(pid=None):
+    with open(f"/proc/{pid or watch.pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / tick
+
+# The sound server's process: its command line names this run's folder.
+server = int(subprocess.run(["pgrep", "-f", "-n", f"^pulseaudio .*{work}/pulse"],
+                            capture_output=True, text=True).stdout.split()[0])
 
 def pactl(*args):
     return subprocess.run(["pactl", *args], capture_output=True, text=True, check=True).stdout
@@ -72,11 +76,13 @@ try:
     for i in range(10):
         expect(r"launched bench\d+$")
     time.sleep(2)
-    before, start = cpu(), time.time()
+    before, served, start = cpu(), cpu(server), time.time()
     time.sleep(seconds)
     used, spent = cpu() - before, time.time() - start
+    served = cpu(server) - served
     print(f"watch with 10 repeaters, nothing changing: {used:.2f} s CPU in {spent:.0f} s "
-          f"= {used * 60 / spent:.3f} s CPU per minute")
+          f"= {used * 60 / spent:.3f} s CPU per minute; the sound server meanwhile "
+          f"{served * 60 / spent:.2f} s CPU per minute (its repeaters' streams included)")
 
     delays = []
     for _ in range(runs):

@@ -13,8 +13,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The followed stream: peaks of the device's sound, a thousand a second, one channel.
-constexpr std::uint32_t kFollowRate = 1000;
+// The followed stream: peaks of the device's sound, a hundred a second, one channel; its
+// position is read every two seconds, from five seconds after it started (a stream just
+// started runs unevenly while the device takes it in).
+constexpr std::uint32_t kFollowRate = 100;
+constexpr auto kAskEvery = std::chrono::seconds(2);
+constexpr auto kSettling = std::chrono::seconds(5);
 constexpr double kFollowBytesPerSecond = kFollowRate * sizeof(float);
 // A device not asked about for this long is no longer followed.
 constexpr auto kUnaskedFor = std::chrono::seconds(30);
@@ -27,7 +31,9 @@ struct Followed {
   pa_stream* stream = nullptr;
   pa_operation* asking = nullptr;  // the timing request not yet answered
   ClockRate rate;
-  Clock::time_point askedAt;
+  Clock::time_point askedAt;                 // by the caller, last
+  std::optional<Clock::time_point> readyAt;  // when the stream was first seen ready
+  std::optional<Clock::time_point> readAt;   // when its position was last asked for
 
   ~Followed() {
     if (asking) {
@@ -107,7 +113,7 @@ struct DeviceClocks::State {
     if (!f->stream) return nullptr;
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr);
-    attr.fragsize = static_cast<std::uint32_t>(kFollowBytesPerSecond / 2);
+    attr.fragsize = static_cast<std::uint32_t>(kFollowBytesPerSecond);
     auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_DONT_MOVE |
                                                 PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
     if (f->pa->stream_connect_record(f->stream, source.c_str(), &attr, flags) < 0) return nullptr;
@@ -146,7 +152,12 @@ void DeviceClocks::read() {
     }
     if (st == PA_STREAM_READY) {
       State::drain(f);
-      if (!f.asking) f.asking = s->api().stream_update_timing_info(f.stream, timingAnswered, &f);
+      if (!f.readyAt) f.readyAt = now;
+      bool due = now - *f.readyAt >= kSettling && (!f.readAt || now - *f.readAt >= kAskEvery);
+      if (due && !f.asking) {
+        f.readAt = now;
+        f.asking = s->api().stream_update_timing_info(f.stream, timingAnswered, &f);
+      }
     }
     ++it;
   }
