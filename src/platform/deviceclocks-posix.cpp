@@ -73,7 +73,9 @@ void timingAnswered(pa_stream* stream, int success, void* userdata) {
 struct DeviceClocks::State {
   std::unique_ptr<PulseSession> session;
   std::optional<Clock::time_point> unreachableAt;
-  std::map<std::pair<Direction, std::string>, std::unique_ptr<Followed>> followed;
+  // By the source recorded: the device itself, or a sink's monitor.
+  std::map<std::string, std::unique_ptr<Followed>> followed;
+  std::map<std::string, std::string> monitors;  // a sink's monitor source, by the sink's name
 
   // The connection, made when there is none and the last try is long enough ago.
   PulseSession* connection() {
@@ -81,6 +83,7 @@ struct DeviceClocks::State {
       return session.get();
     if (session) {
       followed.clear();
+      monitors.clear();
       session.reset();
     }
     if (unreachableAt && Clock::now() - *unreachableAt < kRetryAfter) return nullptr;
@@ -138,6 +141,7 @@ void DeviceClocks::read() {
   if (!s->pump()) {
     // The server went away: every device is followed anew on a new connection.
     state_->followed.clear();
+    state_->monitors.clear();
     state_->session.reset();
     return;
   }
@@ -146,7 +150,9 @@ void DeviceClocks::read() {
     Followed& f = *it->second;
     pa_stream_state_t st = s->api().stream_get_state(f.stream);
     if (now - f.askedAt > kUnaskedFor || !PA_STREAM_IS_GOOD(st)) {
-      // Gone (the device was removed) or no longer asked about: followed anew when asked.
+      // Gone (the device was removed) or no longer asked about: followed anew when asked,
+      // its monitor's name asked anew too.
+      if (!PA_STREAM_IS_GOOD(st)) state_->monitors.clear();
       it = state_->followed.erase(it);
       continue;
     }
@@ -164,16 +170,26 @@ void DeviceClocks::read() {
 }
 
 std::optional<double> DeviceClocks::ppm(Direction d, const std::string& device) {
-  auto key = std::make_pair(d, device);
-  auto it = state_->followed.find(key);
+  // A sink's monitor is followed once, for the sink and for a capture from its monitor.
+  std::string source = device;
+  if (d == Direction::Output) {
+    auto named = state_->monitors.find(device);
+    if (named == state_->monitors.end()) {
+      PulseSession* s = state_->connection();
+      if (!s) return std::nullopt;
+      std::optional<std::string> monitor = state_->sourceOf(*s, d, device);
+      if (!monitor) return std::nullopt;
+      named = state_->monitors.emplace(device, *monitor).first;
+    }
+    source = named->second;
+  }
+  auto it = state_->followed.find(source);
   if (it == state_->followed.end()) {
     PulseSession* s = state_->connection();
     if (!s) return std::nullopt;
-    std::optional<std::string> source = state_->sourceOf(*s, d, device);
-    if (!source) return std::nullopt;
-    std::unique_ptr<Followed> f = state_->follow(*s, *source);
+    std::unique_ptr<Followed> f = state_->follow(*s, source);
     if (!f) return std::nullopt;
-    it = state_->followed.emplace(key, std::move(f)).first;
+    it = state_->followed.emplace(source, std::move(f)).first;
   }
   it->second->askedAt = Clock::now();
   return it->second->rate.ppm();
