@@ -13,13 +13,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The followed stream: peaks of the device's sound, a hundred a second, one channel; its
-// position is read every two seconds, from five seconds after it started (a stream just
-// started runs unevenly while the device takes it in).
-constexpr std::uint32_t kFollowRate = 100;
+// The followed stream takes the device's own format, so that the server passes its sound
+// on as it is, converting nothing; its position is read every two seconds, from five
+// seconds after it started (a stream just started runs unevenly while the device takes it
+// in).
 constexpr auto kAskEvery = std::chrono::seconds(2);
 constexpr auto kSettling = std::chrono::seconds(5);
-constexpr double kFollowBytesPerSecond = kFollowRate * sizeof(float);
 // A device not asked about for this long is no longer followed.
 constexpr auto kUnaskedFor = std::chrono::seconds(30);
 // A server that could not be reached is tried again after this long.
@@ -63,7 +62,10 @@ void timingAnswered(pa_stream* stream, int success, void* userdata) {
   if (!t || t->write_index_corrupt) return;
   // What the device had taken in when the server answered: what the stream was given, and
   // what the device holds that it has not given yet.
-  double position = static_cast<double>(t->write_index) / kFollowBytesPerSecond +
+  const pa_sample_spec* spec = f->pa->stream_get_sample_spec(stream);
+  std::size_t perSecond = spec ? f->pa->bytes_per_second(spec) : 0;
+  if (perSecond == 0) return;
+  double position = static_cast<double>(t->write_index) / static_cast<double>(perSecond) +
                     static_cast<double>(t->source_usec) / 1e6;
   f->rate.add(secondsOf(t->timestamp), position);
 }
@@ -111,13 +113,15 @@ struct DeviceClocks::State {
   std::unique_ptr<Followed> follow(PulseSession& s, const std::string& source) {
     auto f = std::make_unique<Followed>();
     f->pa = &s.api();
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kFollowRate, 1};
+    // A placeholder: the FIX flags take the device's format, rate and channels instead.
+    pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 2};
     f->stream = f->pa->stream_new(s.context(), "Clock follower", &spec, nullptr);
     if (!f->stream) return nullptr;
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr);
-    attr.fragsize = static_cast<std::uint32_t>(kFollowBytesPerSecond);
-    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_DONT_MOVE |
+    attr.fragsize = 48000 * 4;  // about a second
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_FIX_FORMAT | PA_STREAM_FIX_RATE |
+                                                PA_STREAM_FIX_CHANNELS | PA_STREAM_DONT_MOVE |
                                                 PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
     if (f->pa->stream_connect_record(f->stream, source.c_str(), &attr, flags) < 0) return nullptr;
     return f;

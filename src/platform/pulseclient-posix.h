@@ -36,7 +36,8 @@ namespace platform {
   X(context_move_sink_input_by_index) X(context_move_source_output_by_index)                   \
   X(stream_new) X(stream_unref) X(stream_connect_record) X(stream_disconnect)                  \
   X(stream_get_state) X(stream_peek) X(stream_drop) X(stream_set_monitor_stream)               \
-  X(stream_update_timing_info) X(stream_get_timing_info)                                       \
+  X(stream_update_timing_info) X(stream_get_timing_info) X(stream_get_sample_spec)             \
+  X(bytes_per_second)                                                                          \
   X(operation_cancel) X(operation_unref) X(operation_get_state) X(strerror)
 // clang-format on
 
