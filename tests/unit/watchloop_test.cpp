@@ -39,8 +39,10 @@ TEST(OverBound, RelaunchesOnlyAfterEveryReadingStayedOverForTheHold) {
     std::vector<std::pair<int, DelayReading>> readings;  // seconds from the start, reading
     std::optional<int> lastedSeconds;
   };
-  const DelayReading over{900.0, 500}, within{480.0, 500}, atBound{500.0, 500};
-  const DelayReading noDelay{std::nullopt, 500}, noBound{900.0, std::nullopt};
+  const DelayReading over{900.0, 500, std::nullopt}, within{480.0, 500, std::nullopt},
+      atBound{500.0, 500, std::nullopt};
+  const DelayReading noDelay{std::nullopt, 500, std::nullopt},
+      noBound{900.0, std::nullopt, std::nullopt};
   auto every = [](int from, int to, DelayReading r) {
     std::vector<std::pair<int, DelayReading>> out;
     for (int t = from; t <= to; ++t) out.push_back({t, r});
@@ -569,15 +571,15 @@ TEST_F(WatchLoopTest, ARepeaterThatStaysOverItsBoundIsRelaunchedWithOneLine) {
   world.takeEvents();
   std::uint64_t desk = world.rep(kDesk)->id, hall = world.rep(kHall)->id;
   // One late reading among good ones leaves it alone.
-  world.delays[desk] = {900.0, 500};
+  world.delays[desk] = {900.0, 500, std::nullopt};
   passes(1);
-  world.delays[desk] = {120.0, 500};
+  world.delays[desk] = {120.0, 500, std::nullopt};
   passes(20);
   EXPECT_TRUE(world.takeEvents().empty());
   EXPECT_EQ(world.rep(kDesk)->id, desk);
   // Over in every reading: closed and relaunched once it has stayed over for 10 s.
-  world.delays[desk] = {812.4, 500};
-  world.delays[hall] = {499.0, 500};
+  world.delays[desk] = {812.4, 500, std::nullopt};
+  world.delays[hall] = {499.0, 500, std::nullopt};
   passes(10);
   EXPECT_TRUE(world.takeEvents().empty());
   passes(1);
@@ -591,7 +593,8 @@ TEST_F(WatchLoopTest, ARepeaterThatStaysOverItsBoundIsRelaunchedWithOneLine) {
 
 TEST_F(WatchLoopTest, ARepeaterThatKeepsComingBackOverItsBoundIsBackedOff) {
   world.file = {kDesk};
-  world.launchesDelay = DelayReading{2000.0, 500};  // every launch of it is late at once
+  world.launchesDelay =
+      DelayReading{2000.0, 500, std::nullopt};  // every launch of it is late at once
   const std::string late = "delay 2000 ms, over its bound of 500 ms for 10 s";
   passes(12);  // launched at 0 s, read over from 1 s to 11 s
   EXPECT_EQ(world.takeEvents(),
@@ -612,11 +615,11 @@ TEST_F(WatchLoopTest, ARepeaterThatKeepsComingBackOverItsBoundIsBackedOff) {
   passes(1);
   ASSERT_TRUE(world.rep(kDesk));
   // Once it has kept within its bound for a while, a late repeater is relaunched at once.
-  world.delays[world.rep(kDesk)->id] = {100.0, 500};
+  world.delays[world.rep(kDesk)->id] = {100.0, 500, std::nullopt};
   world.takeEvents();
   passes(130);
   EXPECT_TRUE(world.takeEvents().empty());
-  world.delays[world.rep(kDesk)->id] = {2000.0, 500};
+  world.delays[world.rep(kDesk)->id] = {2000.0, 500, std::nullopt};
   passes(11);
   EXPECT_EQ(world.takeEvents(), std::vector<std::string>{"relaunched desk (" + late + ")"});
 }
@@ -634,7 +637,7 @@ TEST_F(WatchLoopTest, TheRelaunchLineSaysHowMuchOfTheDelayIsClockDrift) {
 
 TEST_F(WatchLoopTest, AStoppedLineIsNotRelaunchedForItsDelay) {
   world.file = {"!" + kDesk};
-  world.launchesDelay = DelayReading{2000.0, 500};
+  world.launchesDelay = DelayReading{2000.0, 500, std::nullopt};
   passes(30);
   EXPECT_EQ(world.launches.size(), 1u);
   EXPECT_TRUE(world.closes.empty());
