@@ -66,6 +66,8 @@ class ConfiguredTestCase(unittest.TestCase):
         """The output, then the error line of a failed command: from the command line that
         goes to the error output, and the status is 2."""
         r = self.box.run(list(args), stdin=stdin)
+        # Any other status is a crash (under Wine one ended with no output at all).
+        self.assertIn(r.status, (0, 2), r)
         if args:
             self.assertEqual(r.status == 2, r.stderr != "", r)
         else:
