@@ -98,9 +98,8 @@ struct DeviceClocks::State {
     return session.get();
   }
 
-  // The source a device's sound can be recorded from: itself, or a sink's monitor.
-  std::optional<std::string> sourceOf(PulseSession& s, Direction d, const std::string& device) {
-    if (d == Direction::Input) return device;
+  // The monitor source of the sink of this name, as the server lists it.
+  std::optional<std::string> monitorOf(PulseSession& s, const std::string& device) {
     PulseLists lists;
     std::string failure;
     s.listWhatAnswers(PulseList::Sinks, lists, failure);
@@ -181,7 +180,7 @@ std::optional<double> DeviceClocks::ppm(Direction d, const std::string& device) 
     if (named == state_->monitors.end()) {
       PulseSession* s = state_->connection();
       if (!s) return std::nullopt;
-      std::optional<std::string> monitor = state_->sourceOf(*s, d, device);
+      std::optional<std::string> monitor = state_->monitorOf(*s, device);
       if (!monitor) return std::nullopt;
       named = state_->monitors.emplace(device, *monitor).first;
     }
